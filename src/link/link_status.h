@@ -1,0 +1,45 @@
+// What the link needs from the window it reports to: a status text, a progress bar, and a way to let
+// the user interface process pending events during long operations. The main window implements it;
+// tests use RecordingStatus.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+class LinkStatus {
+public:
+    virtual ~LinkStatus() = default;
+    virtual void SetProgressRange(float min, float max) = 0;
+    virtual void SetProgressValue(float value) = 0;
+    virtual float ProgressValue() const = 0;
+    virtual void SetProgressVisible(bool visible) = 0;
+    virtual std::string StatusText() const = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    // Lets the user interface handle pending events (draw, input). Called from the UI thread only.
+    virtual void ProcessMessages() = 0;
+};
+
+// Keeps the values and a history of status texts; for tests and for running without a window.
+class RecordingStatus : public LinkStatus {
+public:
+    void SetProgressRange(float mn, float mx) override { min = mn, max = mx; }
+    void SetProgressValue(float v) override { value = v; }
+    float ProgressValue() const override { return value; }
+    void SetProgressVisible(bool v) override { visible = v; }
+    std::string StatusText() const override { return text; }
+    void SetStatusText(const std::string& t) override {
+        text = t;
+        texts.push_back(t);
+    }
+    void ProcessMessages() override { ++processed; }
+
+    float min = 0, max = 1, value = 0;
+    bool visible = false;
+    std::string text;
+    std::vector<std::string> texts;
+    int processed = 0;
+};
+
+}  // namespace vantrel
