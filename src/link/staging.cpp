@@ -1,5 +1,7 @@
 #include "link/staging.h"
 
+#include <cstddef>
+
 namespace vantrel::staging {
 
 namespace {
@@ -60,7 +62,7 @@ Pins TwoWireCommand(uint32_t address, bool read) {
 
 Pins TwoWireReadClocks(uint32_t num_bytes) {
     Pins out;
-    out.reserve(size_t{num_bytes} * 32);
+    out.reserve(std::size_t{num_bytes} * 32);
     for (uint32_t i = 0; i < num_bytes * 8; ++i) out.insert(out.end(), {0x00, 0x40, 0x40, 0x00});
     return out;
 }
@@ -89,7 +91,7 @@ Pins FourLineHeader(uint32_t address, bool read) {
 
 Pins FourLineReadClocks(uint32_t num_bytes) {
     Pins out;
-    out.reserve(size_t{num_bytes} * 4 + 3);
+    out.reserve(std::size_t{num_bytes} * 4 + 3);
     for (uint32_t i = 0; i < num_bytes * 2; ++i) out.insert(out.end(), {0x00, kQuadClock});
     out.insert(out.end(), kFourLineEnd.begin(), kFourLineEnd.end());
     return out;

@@ -157,8 +157,13 @@ private:
     bool BUFF_ADD_BYTES(const std::vector<uint8_t>& bytes);
     bool BUFF_FLUSH();
 
-    uint8_t ReadFourLine(uint32_t index, uint8_t* buff, uint32_t address, uint32_t num_bytes);
-    uint8_t ReadTwoWire(uint32_t index, uint8_t* buff, uint32_t address, uint32_t num_bytes);
+    // The frames of a register read, run on the open unit.
+    uint8_t ReadFourLine(uint8_t* buff, uint32_t address, uint32_t num_bytes);
+    uint8_t ReadTwoWire(uint8_t* buff, uint32_t address, uint32_t num_bytes);
+    // FT_Read of exactly `count` queued samples.
+    bool ReadSamples(std::vector<uint8_t>& samples, uint32_t count);
+    // Closes the open unit, ignoring errors, when a driver error cuts an operation short.
+    void AbandonHandle();
 
     LinkStatus& status_;
     Clock& clock_;

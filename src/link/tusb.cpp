@@ -1,0 +1,206 @@
+// Device link: construction, status operations, discovery and custom names.
+#include "link/tusb.h"
+
+#include <cstring>
+
+namespace vantrel {
+
+namespace {
+
+// Bytes of `text` up to its first zero, at most n.
+std::string_view TextOf(const char* text, size_t n) { return std::string_view(text, strnlen(text, n)); }
+
+// Factory identity of a fresh bridge chip, before numbering.
+bool IsFreshBridge(uint32_t id) {
+    uint16_t vid = id >> 16, pid = id & 0xFFFF;
+    return vid == 0x0403 && (pid == 0x6001 || pid == 0x6015);
+}
+
+bool IsSupportedBridge(uint32_t id) {
+    uint16_t vid = id >> 16, pid = id & 0xFFFF;
+    return vid == 0x2E9B && (pid == 0x6000 || pid == 0x6001);
+}
+
+// Closes a handle opened for one EEPROM access, also when a missing driver function raises an error.
+struct CloseOnExit {
+    d2xx::Binding& lib;
+    FT_HANDLE h;
+    ~CloseOnExit() {
+        try {
+            lib.FT_Close(h);
+        } catch (const d2xx::LibraryError&) {
+        }
+    }
+};
+
+}  // namespace
+
+TUSB::TUSB(LinkStatus& status, Clock& clock, std::shared_ptr<d2xx::SymbolSource> library)
+    : status_(status), clock_(clock) {
+    if (library)
+        lib_.Attach(std::move(library));
+    else
+        lib_.Load();
+    t_DevInfo.resize(kMaxDevices);
+    DevInfo.resize(kMaxDevices);
+    buffer.resize(kStagingBufferSize);
+}
+
+TUSB::~TUSB() { lib_.Unload(); }
+
+// ---------------------------------------------------------------------------------------------------
+// Status operations
+
+void TUSB::StatusBarInit(float min, float max, bool update) {
+    status_.SetProgressRange(min, max);
+    status_.SetProgressValue(0);
+    status_.SetProgressVisible(true);
+    if (update) status_.ProcessMessages();
+}
+
+void TUSB::StatusBarInc(float Step, bool update) {
+    status_.SetProgressValue(status_.ProgressValue() + Step);
+    if (update) status_.ProcessMessages();
+}
+
+void TUSB::StatusBarVal(float val, bool update) {
+    status_.SetProgressValue(val);
+    if (update) status_.ProcessMessages();
+}
+
+void TUSB::StatusBarOff(bool update) {
+    status_.SetProgressVisible(false);
+    status_.SetProgressValue(0);
+    if (update) status_.ProcessMessages();
+}
+
+void TUSB::StatusOff() {
+    status_.SetStatusText("");
+    status_.SetProgressVisible(false);
+    status_.SetProgressValue(0);
+    status_.ProcessMessages();
+}
+
+void TUSB::StatusMessage(const std::string& s, bool update) {
+    if (status_.StatusText() != s) status_.SetStatusText(s);
+    if (update) status_.ProcessMessages();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Identity and discovery
+
+void TUSB::USB_Examine_Serial(const char* Serial, int8_t& Version, bool& QPI) {
+    std::string_view serial = TextOf(Serial, 9);
+    std::string_view code = serial.substr(0, 3);
+    struct Rule {
+        const char* codes;
+        int8_t version;
+        bool qpi;
+    };
+    // Later rules override earlier ones.
+    static constexpr Rule kRules[] = {
+        {"RHA RHB RHC RHD ZNA ZNB ZNC YRA JUC JUD GEA GEB SYA SYB TBA TBB HNA HNB EWA EWB", 1, false},
+        {"UJA UKA", 2, false},
+        {"KJA KJB KJC KJD RHE ZNE", 3, false},
+        {"YRB RHF", 5, true},
+    };
+    Version = -1;
+    QPI = false;
+    if (code.size() == 3) {
+        for (const Rule& rule : kRules) {
+            for (std::string_view list = rule.codes; !list.empty();) {
+                std::string_view item = list.substr(0, 3);
+                list.remove_prefix(std::min<size_t>(4, list.size()));
+                if (item == code) Version = rule.version, QPI = rule.qpi;
+            }
+        }
+    }
+    // One early unit carries a serial the program must not drive.
+    if (serial == "ZNA01001") Version = -1, QPI = false;
+}
+
+bool TUSB::USB_Find_Devices(bool TestFeatures) {
+    DWORD driverCount = 0;
+    if (lib_.FT_CreateDeviceInfoList(&driverCount) != FT_OK) {
+        t_NumDevices = 0;
+        Changed = true;
+        return false;
+    }
+    uint32_t count = 0;
+    std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
+    if (driverCount > 0) {
+        nodes.resize(driverCount);
+        DWORD n = driverCount;
+        if (lib_.FT_GetDeviceInfoList(nodes.data(), &n) != FT_OK) {
+            t_NumDevices = 0;
+            Changed = true;
+            nodes.clear();
+        } else {
+            nodes.resize(std::min<DWORD>(n, driverCount));
+        }
+    }
+    for (const FT_DEVICE_LIST_INFO_NODE& node : nodes) {
+        if (count >= kMaxDevices) break;
+        if (TestFeatures && IsFreshBridge(node.ID)) {
+            if (FactoryNumbering) FactoryNumbering(*this, node, FactoryNumberingContext);
+            ++count;
+            Changed = true;
+            continue;
+        }
+        if (!IsSupportedBridge(node.ID)) continue;
+        USB_DEVICE_LIST_TYPE& slot = t_DevInfo[count];
+        std::string_view nodeSerial = TextOf(node.SerialNumber, 9);
+        std::string_view nodeName = TextOf(node.Description, 21);
+        int8_t version;
+        bool qpi;
+        char serialText[10] = {};
+        std::memcpy(serialText, nodeSerial.data(), nodeSerial.size());
+        USB_Examine_Serial(serialText, version, qpi);
+        bool same = nodeSerial == TextOf(slot.Serial, 9) && nodeName == TextOf(slot.Name, 21) &&
+                    !Changed_CustomNameEdit;
+        if (!same) {
+            // Serial cut to 8 characters and description to 20: a longer one never equals its slot, so
+            // such a unit is rewritten (and its custom name re-read) at every scan.
+            std::memset(slot.Serial, 0, sizeof(slot.Serial));
+            std::memcpy(slot.Serial, node.SerialNumber, std::min<size_t>(8, strnlen(node.SerialNumber, 16)));
+            std::memset(slot.Name, 0, sizeof(slot.Name));
+            std::memcpy(slot.Name, node.Description, std::min<size_t>(20, strnlen(node.Description, 64)));
+            slot.Version = version;
+            slot.QPI_PRESENT = qpi;
+            USB_Read_CustomName(slot.Serial, slot.CustomName);
+            Changed = true;
+        }
+        if (version != -1) ++count;
+    }
+    if (count != t_NumDevices) {
+        t_NumDevices = count;
+        Changed = true;
+    }
+    Changed_CustomNameEdit = false;
+    return true;
+}
+
+bool TUSB::USB_Read_CustomName(const char* pSerial, char* pCustomName) {
+    FT_HANDLE h = nullptr;
+    char serial[17] = {};
+    std::memcpy(serial, pSerial, strnlen(pSerial, 16));
+    if (lib_.FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, &h) != FT_OK) return false;
+    CloseOnExit closer{lib_, h};
+    DWORD got = 0;
+    FT_STATUS st = lib_.FT_EE_UARead(h, reinterpret_cast<UCHAR*>(pCustomName), 16, &got);
+    pCustomName[16] = 0;
+    return st == FT_OK && got == 16;
+}
+
+bool TUSB::USB_Write_CustomName(const char* pSerial, const char* pCustomName) {
+    FT_HANDLE h = nullptr;
+    char serial[17] = {};
+    std::memcpy(serial, pSerial, strnlen(pSerial, 16));
+    if (lib_.FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, &h) != FT_OK) return false;
+    CloseOnExit closer{lib_, h};
+    UCHAR name[17];
+    std::memcpy(name, pCustomName, 17);
+    return lib_.FT_EE_UAWrite(h, name, 17) == FT_OK;
+}
+
+}  // namespace vantrel
