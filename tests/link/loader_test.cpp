@@ -1,0 +1,97 @@
+// The driver library found and bound at run time, as the program does it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "link/tusb.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A bench file in a fresh folder; the library reads it through VANTREL_BENCH when it is loaded.
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("vantrel-loader-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "test.bench") << "state = none\n"
+                                             "[device]\nserial = ZNA10234\ncustom_name = Desk\n"
+                                             "register 40 = 0x11 0x22\n"
+                                             "[device]\nserial = YRB00042\n";
+        ::setenv("VANTREL_BENCH", (dir / "test.bench").c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("VANTREL_BENCH");
+        fs::remove_all(dir);
+    }
+    void ListAndRead(TUSB& usb) {
+        ASSERT_TRUE(usb.USB_Find_Devices(false));
+        ASSERT_EQ(usb.t_NumDevices, 2u);
+        usb.NumDevices = 2;
+        usb.DevInfo = usb.t_DevInfo;
+        EXPECT_STREQ(usb.DevInfo[0].CustomName, "Desk");
+        for (uint32_t i = 0; i < 2; ++i) {
+            uint8_t block[512] = {};
+            ASSERT_EQ(usb.FPGA_READ_BYTES(i, block, 0, 512, true), READ_DONE) << i;
+            EXPECT_EQ(block[0], 'G');
+            EXPECT_EQ(block[1], 'W');
+        }
+        uint8_t v = 0x77;
+        ASSERT_TRUE(usb.FPGA_WRITE_BYTES(0, &v, 41, 1));
+        uint8_t back[2] = {};
+        ASSERT_EQ(usb.FPGA_READ_BYTES(0, back, 40, 2, true), READ_DONE);
+        EXPECT_EQ(back[0], 0x11);
+        EXPECT_EQ(back[1], 0x77);
+    }
+    fs::path dir;
+    SystemClock clock;
+    RecordingStatus status;
+};
+
+TEST_F(LoaderTest, BenchLibraryIsLoadedFromTheProgramDirectory) {
+    ASSERT_TRUE(fs::exists(d2xx::ProgramDirectory() + d2xx::kLibraryFileName))
+        << "the build copies the bench library beside this test";
+    TUSB usb(status, clock);
+    EXPECT_TRUE(usb.driver().Loaded());
+    ListAndRead(usb);
+}
+
+TEST_F(LoaderTest, LibraryWithoutOneExportServesEverythingElse) {
+    TUSB usb(status, clock, d2xx::OpenSharedLibrary(VANTREL_NO_EEPROM_LIBRARY));
+    ListAndRead(usb);
+    FT_HANDLE h = nullptr;
+    ASSERT_EQ(usb.driver().FT_OpenEx(const_cast<char*>("ZNA10234"), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+    try {
+        usb.driver().FT_EEPROM_Program(h, nullptr, 56, nullptr, nullptr, nullptr, nullptr);
+        ADD_FAILURE() << "no error raised";
+    } catch (const d2xx::LibraryError& e) {
+        EXPECT_STREQ(e.what(), "USB LIBRARY ERROR (EEPROM_Program)");
+    }
+    EXPECT_EQ(usb.driver().FT_Close(h), FT_OK);
+}
+
+TEST_F(LoaderTest, MissingLibraryRaisesTheLoadError) {
+    try {
+        d2xx::OpenSharedLibrary((dir / "libftd2xx.so").string());
+        ADD_FAILURE() << "no error raised";
+    } catch (const d2xx::LibraryError& e) {
+        EXPECT_STREQ(e.what(), "Can not open <libftd2xx.so>");
+    }
+}
+
+TEST(UnloadedBinding, EveryWrapperAnswersMinusOne) {
+    d2xx::Binding b;
+    DWORD n = 5;
+    EXPECT_EQ(b.FT_CreateDeviceInfoList(&n), 0xFFFFFFFFu);
+    EXPECT_EQ(b.FT_Close(nullptr), 0xFFFFFFFFu);
+    EXPECT_EQ(n, 5u);
+}
+
+}  // namespace
+}  // namespace vantrel
