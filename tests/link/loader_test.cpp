@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "link/staging.h"
 #include "link/tusb.h"
 
 namespace vantrel {
@@ -83,6 +84,45 @@ TEST_F(LoaderTest, MissingLibraryRaisesTheLoadError) {
     } catch (const d2xx::LibraryError& e) {
         EXPECT_STREQ(e.what(), "Can not open <libftd2xx.so>");
     }
+}
+
+// The demo bench as the program sees it: a block read of its two-wire converter and of its four-line
+// extended converter, recorded by the library's capture, is exactly the register bus frames.
+TEST_F(LoaderTest, DemoBenchCaptureOfABlockReadIsTheBusFrames) {
+    fs::copy_file(VANTREL_DEMO_BENCH, dir / "demo.bench");
+    ::setenv("VANTREL_BENCH", (dir / "demo.bench").c_str(), 1);
+    ::setenv("VANTREL_BENCH_CAPTURE", (dir / "captures").c_str(), 1);
+    {
+        TUSB usb(status, clock, d2xx::OpenSharedLibrary(VANTREL_DEMO_LIBRARY));
+        ASSERT_TRUE(usb.USB_Find_Devices(false));
+        usb.NumDevices = usb.t_NumDevices;
+        usb.DevInfo = usb.t_DevInfo;
+        for (const char* code : {"ZNA", "YRB"}) {
+            uint32_t i = 0;
+            while (i < usb.NumDevices && std::string(usb.DevInfo[i].Serial).rfind(code, 0) != 0) ++i;
+            ASSERT_LT(i, usb.NumDevices) << code;
+            uint8_t block[512];
+            ASSERT_EQ(usb.FPGA_READ_BYTES(i, block, 0, 512, true), READ_DONE);
+        }
+    }
+    ::unsetenv("VANTREL_BENCH_CAPTURE");
+    auto captured = [&](const char* code) {
+        for (const auto& entry : fs::directory_iterator(dir / "captures"))
+            if (entry.path().filename().string().rfind(code, 0) == 0) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                return staging::Pins(std::istreambuf_iterator<char>(in), {});
+            }
+        return staging::Pins{};
+    };
+    auto concat = [](std::initializer_list<staging::Pins> parts) {
+        staging::Pins out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    EXPECT_EQ(captured("ZNA"), concat({{0x48}, staging::TwoWireCommand(0, true), staging::TwoWireReadClocks(512),
+                                       {0x00}, staging::kTwoWireStop}));
+    EXPECT_EQ(captured("YRB"),
+              concat({{0x04}, staging::FourLineHeader(0, true), staging::FourLineReadClocks(512)}));
 }
 
 TEST(UnloadedBinding, EveryWrapperAnswersMinusOne) {
