@@ -1,0 +1,511 @@
+// The driver library for real hardware: libftd2xx.so built on libftdi1 and libusb, so that a unit can
+// be driven on Linux by putting this library beside the program.
+//
+// Enumeration lists every attached chip of an accepted identity (ftdi_identity.h) through libusb; the
+// chip's serial and description are read from its string descriptors. A chip opened by this process is
+// listed from what was read when it was opened, flagged as opened and carrying its handle.
+//
+// Opening by serial or description finds the chip the same way and opens it with libftdi by bus and
+// address, then reads its serial again through the new handle: a chip that was swapped at the same
+// address in between is not taken for the one asked for. Handles are numbers handed out once and never
+// reused; every call looks its handle up, so a null, closed or made-up handle answers
+// FT_INVALID_HANDLE without anything being touched.
+//
+// The receive and transmit queues are kept here (ftdi_port.h): libftdi reports no queue status.
+//
+// What is applied and what is not:
+// - baud rate: the divisor for exactly the rate asked for is sent, also while a bit-bang mode is on
+//   (libftdi would otherwise multiply bit-bang rates by four);
+// - bit mode, latency timer, event and error characters, flow control, purge, reset: sent to the chip;
+// - USB transfer sizes: the receive size becomes libftdi's read chunk, the transmit size its write
+//   chunk, both rounded down to whole 64-byte packets;
+// - timeouts: the write timeout bounds every USB write and every wait for samples; see ftdi_port.h;
+// - port cycle: a USB port reset of the chip (libusb_reset_device). The chip starts afresh; when its
+//   descriptors have changed it disconnects and enumerates again. A reset that fails is reported.
+//
+// Not supported, and answered with a failure status rather than pretended:
+// - the EEPROM user area (FT_EE_UARead, FT_EE_UAWrite). The custom name lives there, but where the user
+//   area lies in the FT245R EEPROM and the FT-X memory is not documented firmly enough: the published
+//   FT245R rule (it starts right after the serial number string) is contested by observation of
+//   reserved bytes after that string, the FT-X placement is not published at all, and a write would
+//   also have to rewrite the EEPROM checksum. A wrong guess would corrupt the identity of a unit, so
+//   nothing is read or written;
+// - EEPROM programming (FT_EEPROM_Program, FT_EE_Program): the records it takes are not laid out yet.
+// Each of these notes the reason once on standard error.
+#include <ftdi.h>
+#include <libusb.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "d2xx/ftd2xx.h"
+#include "d2xx/ftdi_identity.h"
+#include "d2xx/ftdi_port.h"
+#include "link/clock.h"
+
+namespace vantrel::ftdi {
+namespace {
+
+class LibftdiTransport : public Transport {
+  public:
+    explicit LibftdiTransport(ftdi_context* context) : context_(context) {}
+    int Write(const uint8_t* data, int n) override { return ftdi_write_data(context_, data, n); }
+    int Read(uint8_t* buffer, int max) override { return ftdi_read_data(context_, buffer, max); }
+    bool PurgeRx() override { return ftdi_tciflush(context_) == 0; }
+    bool PurgeTx() override { return ftdi_tcoflush(context_) == 0; }
+
+  private:
+    ftdi_context* context_;
+};
+
+// One chip opened by this process. `info` does not change after opening; everything else is used only
+// while `mutex` is held.
+struct OpenChip {
+    OpenChip(ftdi_context* ctx, UsbDevice device, Clock& clock)
+        : context(ctx),
+          info(std::move(device)),
+          transport(ctx),
+          port(transport, clock, KindOfRelease(info.release).pin_chunk) {}
+    ~OpenChip() { Release(); }
+
+    void Release() {
+        if (!context) return;
+        ftdi_usb_close(context);
+        ftdi_free(context);
+        context = nullptr;
+    }
+
+    std::mutex mutex;
+    ftdi_context* context;
+    const UsbDevice info;
+    LibftdiTransport transport;
+    SamplePort port;
+};
+
+// Reads a string descriptor; index 0 (no string) reads as empty.
+bool ReadString(libusb_device_handle* handle, uint8_t index, std::string& out) {
+    out.clear();
+    if (index == 0) return true;
+    unsigned char text[256];
+    int n = libusb_get_string_descriptor_ascii(handle, index, text, sizeof text);
+    if (n < 0) return false;
+    out.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(n));
+    return true;
+}
+
+void NoteOnce(std::once_flag& flag, const char* text) {
+    std::call_once(flag, [text] { std::fprintf(stderr, "libftd2xx (libftdi1 bridge): %s\n", text); });
+}
+
+class Library {
+  public:
+    ~Library() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [id, chip] : open_) {
+            std::lock_guard<std::mutex> chip_lock(chip->mutex);
+            chip->Release();
+        }
+        open_.clear();
+        if (usb_) libusb_exit(usb_);
+    }
+
+    FT_STATUS CreateList(DWORD* count) {
+        if (!count) return FT_INVALID_PARAMETER;
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<UsbDevice> found;
+        FT_STATUS status = Scan(found);
+        listed_ = status == FT_OK ? std::move(found) : std::vector<UsbDevice>{};
+        *count = static_cast<DWORD>(listed_.size());
+        return status;
+    }
+
+    FT_STATUS GetList(FT_DEVICE_LIST_INFO_NODE* nodes, DWORD* count) {
+        if (!count) return FT_INVALID_PARAMETER;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!nodes && !listed_.empty()) return FT_INVALID_PARAMETER;
+        for (size_t i = 0; i < listed_.size(); ++i)
+            FillNode(listed_[i], HandleAt(listed_[i].bus, listed_[i].address), nodes[i]);
+        *count = static_cast<DWORD>(listed_.size());
+        return FT_OK;
+    }
+
+    FT_STATUS Open(const char* text, DWORD flags, FT_HANDLE* handle) {
+        if (!handle) return FT_INVALID_PARAMETER;
+        *handle = nullptr;
+        if (!text || (flags != FT_OPEN_BY_SERIAL_NUMBER && flags != FT_OPEN_BY_DESCRIPTION))
+            return FT_INVALID_PARAMETER;
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<UsbDevice> found;
+        if (FT_STATUS status = Scan(found); status != FT_OK) return status;
+        const UsbDevice* wanted = nullptr;
+        for (const UsbDevice& device : found) {
+            if (MatchesOpenRequest(device, text, flags)) {
+                wanted = &device;
+                break;
+            }
+        }
+        if (!wanted) return FT_DEVICE_NOT_FOUND;
+        if (HandleAt(wanted->bus, wanted->address)) return FT_DEVICE_NOT_OPENED;  // already open here
+
+        ftdi_context* context = ftdi_new();
+        if (!context) return FT_OTHER_ERROR;  // no USB context could be created
+        if (ftdi_usb_open_bus_addr(context, wanted->bus, wanted->address) < 0) {
+            ftdi_free(context);
+            return FT_DEVICE_NOT_OPENED;  // no permission, claimed elsewhere, or gone
+        }
+        if (!SameSerial(context, wanted->serial)) {
+            ftdi_usb_close(context);
+            ftdi_free(context);
+            return FT_DEVICE_NOT_FOUND;
+        }
+        uintptr_t id = next_handle_;
+        next_handle_ += kHandleStep;
+        open_[id] = std::make_shared<OpenChip>(context, *wanted, clock_);
+        *handle = reinterpret_cast<FT_HANDLE>(id);
+        return FT_OK;
+    }
+
+    FT_STATUS Close(FT_HANDLE handle) {
+        std::shared_ptr<OpenChip> chip;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = open_.find(reinterpret_cast<uintptr_t>(handle));
+            if (it == open_.end()) return FT_INVALID_HANDLE;
+            chip = std::move(it->second);
+            open_.erase(it);
+        }
+        // A call still running on the chip finishes first. The handle is gone either way, also when the
+        // chip has been unplugged and the USB close reports an error.
+        std::lock_guard<std::mutex> chip_lock(chip->mutex);
+        chip->Release();
+        return FT_OK;
+    }
+
+    std::shared_ptr<OpenChip> Find(FT_HANDLE handle) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = open_.find(reinterpret_cast<uintptr_t>(handle));
+        return it == open_.end() ? nullptr : it->second;
+    }
+
+  private:
+    static constexpr uintptr_t kHandleStep = 0x10;
+
+    // Lists the attached chips of accepted identities. Called with mutex_ held.
+    FT_STATUS Scan(std::vector<UsbDevice>& found) {
+        if (!usb_ && libusb_init(&usb_) != 0) {
+            usb_ = nullptr;
+            return FT_OTHER_ERROR;  // no USB access on this system
+        }
+        libusb_device** list = nullptr;
+        ssize_t n = libusb_get_device_list(usb_, &list);
+        if (n < 0) return FT_IO_ERROR;
+        for (ssize_t i = 0; i < n; ++i) {
+            libusb_device_descriptor descriptor{};
+            if (libusb_get_device_descriptor(list[i], &descriptor) != 0) continue;
+            if (!IsAccepted(descriptor.idVendor, descriptor.idProduct)) continue;
+            UsbDevice device;
+            device.vendor = descriptor.idVendor;
+            device.product = descriptor.idProduct;
+            device.release = descriptor.bcdDevice;
+            device.bus = libusb_get_bus_number(list[i]);
+            device.address = libusb_get_device_address(list[i]);
+            if (auto* entry = OpenAt(device.bus, device.address)) {
+                device.strings_read = entry->second->info.strings_read;
+                device.serial = entry->second->info.serial;
+                device.description = entry->second->info.description;
+            } else {
+                ReadStrings(list[i], descriptor, device);
+            }
+            found.push_back(std::move(device));
+        }
+        libusb_free_device_list(list, 1);
+        SortForListing(found);
+        return FT_OK;
+    }
+
+    static void ReadStrings(libusb_device* usb_device, const libusb_device_descriptor& descriptor,
+                            UsbDevice& device) {
+        libusb_device_handle* handle = nullptr;
+        if (libusb_open(usb_device, &handle) != 0) return;  // listed without strings
+        device.strings_read = ReadString(handle, descriptor.iSerialNumber, device.serial) &&
+                              ReadString(handle, descriptor.iProduct, device.description);
+        if (!device.strings_read) {
+            device.serial.clear();
+            device.description.clear();
+        }
+        libusb_close(handle);
+    }
+
+    static bool SameSerial(ftdi_context* context, const std::string& serial) {
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(libusb_get_device(context->usb_dev), &descriptor) != 0) return false;
+        std::string read;
+        return ReadString(context->usb_dev, descriptor.iSerialNumber, read) && read == serial;
+    }
+
+    // This process's open entry for the chip at bus/address, or nullptr.
+    const std::pair<const uintptr_t, std::shared_ptr<OpenChip>>* OpenAt(uint8_t bus, uint8_t address) const {
+        for (const auto& entry : open_)
+            if (entry.second->info.bus == bus && entry.second->info.address == address) return &entry;
+        return nullptr;
+    }
+
+    FT_HANDLE HandleAt(uint8_t bus, uint8_t address) const {
+        auto* entry = OpenAt(bus, address);
+        return entry ? reinterpret_cast<FT_HANDLE>(entry->first) : nullptr;
+    }
+
+    SystemClock clock_;  // first in, last out: open chips wait on it
+    std::mutex mutex_;
+    libusb_context* usb_ = nullptr;
+    std::vector<UsbDevice> listed_;  // as of the last FT_CreateDeviceInfoList
+    std::map<uintptr_t, std::shared_ptr<OpenChip>> open_;
+    uintptr_t next_handle_ = 0x10000;
+};
+
+Library& Lib() {
+    static Library library;
+    return library;
+}
+
+// Runs `op` on the chip behind `handle` with the chip held.
+template <typename Op>
+FT_STATUS OnChip(FT_HANDLE handle, Op&& op) {
+    std::shared_ptr<OpenChip> chip = Lib().Find(handle);
+    if (!chip) return FT_INVALID_HANDLE;
+    std::lock_guard<std::mutex> lock(chip->mutex);
+    if (!chip->context) return FT_INVALID_HANDLE;  // closed meanwhile
+    return op(*chip);
+}
+
+// The modes the chips know: 0 (reset) or one of the single bits 0x01 to 0x40.
+bool IsBitMode(UCHAR mode) {
+    return mode == 0 || (mode <= 0x40 && (mode & (mode - 1)) == 0);
+}
+
+// Transfer sizes go in whole 64-byte packets, from one packet up to 64 KiB.
+unsigned TransferSize(DWORD requested) {
+    DWORD size = requested > 65536 ? 65536 : requested;
+    return static_cast<unsigned>(size & ~DWORD{63});
+}
+
+std::once_flag user_area_note;
+std::once_flag eeprom_note;
+
+}  // namespace
+}  // namespace vantrel::ftdi
+
+using vantrel::ftdi::Lib;
+using vantrel::ftdi::OnChip;
+using vantrel::ftdi::OpenChip;
+
+extern "C" {
+
+// Declared from the one list of driver functions, so that a definition below with another signature
+// does not compile.
+#define VANTREL_FTDI_DECLARE(name, params, args) FT_STATUS name params;
+VANTREL_D2XX_FUNCTIONS(VANTREL_FTDI_DECLARE)
+#undef VANTREL_FTDI_DECLARE
+
+FT_STATUS FT_CreateDeviceInfoList(DWORD* lpdwNumDevs) {
+    return Lib().CreateList(lpdwNumDevs);
+}
+
+FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE* pDest, DWORD* lpdwNumDevs) {
+    return Lib().GetList(pDest, lpdwNumDevs);
+}
+
+FT_STATUS FT_GetDeviceInfo(FT_HANDLE ftHandle, FT_DEVICE* lpftDevice, DWORD* lpdwID, char* SerialNumber,
+                           char* Description, void* Dummy) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        FT_DEVICE_LIST_INFO_NODE node{};
+        vantrel::ftdi::FillNode(chip.info, ftHandle, node);
+        if (lpftDevice) *lpftDevice = node.Type;
+        if (lpdwID) *lpdwID = node.ID;
+        if (SerialNumber) std::memcpy(SerialNumber, node.SerialNumber, sizeof node.SerialNumber);
+        if (Description) std::memcpy(Description, node.Description, sizeof node.Description);
+        return FT_STATUS{FT_OK};
+    });
+}
+
+FT_STATUS FT_OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
+    return Lib().Open(static_cast<const char*>(pArg1), Flags, pHandle);
+}
+
+FT_STATUS FT_Close(FT_HANDLE ftHandle) {
+    return Lib().Close(ftHandle);
+}
+
+FT_STATUS FT_ResetDevice(FT_HANDLE ftHandle) {
+    return OnChip(ftHandle, [](OpenChip& chip) {
+        if (ftdi_usb_reset(chip.context) != 0) return FT_STATUS{FT_IO_ERROR};
+        chip.port.Forget();
+        return FT_STATUS{FT_OK};
+    });
+}
+
+FT_STATUS FT_SetBitMode(FT_HANDLE ftHandle, UCHAR ucMask, UCHAR ucEnable) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        if (!vantrel::ftdi::IsBitMode(ucEnable)) return FT_STATUS{FT_INVALID_PARAMETER};
+        if (ftdi_set_bitmode(chip.context, ucMask, ucEnable) != 0) return FT_STATUS{FT_IO_ERROR};
+        chip.port.SetSynchronous(ucEnable == FT_BITMODE_SYNC_BITBANG);
+        return FT_STATUS{FT_OK};
+    });
+}
+
+FT_STATUS FT_SetUSBParameters(FT_HANDLE ftHandle, DWORD ulInTransferSize, DWORD ulOutTransferSize) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        unsigned in = vantrel::ftdi::TransferSize(ulInTransferSize);
+        unsigned out = vantrel::ftdi::TransferSize(ulOutTransferSize);
+        if (in == 0) return FT_STATUS{FT_INVALID_PARAMETER};
+        if (ftdi_read_data_set_chunksize(chip.context, in) != 0) return FT_STATUS{FT_INSUFFICIENT_RESOURCES};
+        // A transmit size of 0 leaves the write chunk as it is.
+        if (out && ftdi_write_data_set_chunksize(chip.context, out) != 0) return FT_STATUS{FT_OTHER_ERROR};
+        return FT_STATUS{FT_OK};
+    });
+}
+
+FT_STATUS FT_SetChars(FT_HANDLE ftHandle, UCHAR EventChar, UCHAR EventCharEnabled, UCHAR ErrorChar,
+                      UCHAR ErrorCharEnabled) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        if (ftdi_set_event_char(chip.context, EventChar, EventCharEnabled) != 0 ||
+            ftdi_set_error_char(chip.context, ErrorChar, ErrorCharEnabled) != 0)
+            return FT_STATUS{FT_IO_ERROR};
+        return FT_STATUS{FT_OK};
+    });
+}
+
+FT_STATUS FT_SetTimeouts(FT_HANDLE ftHandle, DWORD ReadTimeout, DWORD WriteTimeout) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        chip.port.SetTimeouts(ReadTimeout, WriteTimeout);
+        uint32_t write_ms = chip.port.WriteTimeoutMs();
+        chip.context->usb_write_timeout = write_ms > INT_MAX ? INT_MAX : static_cast<int>(write_ms);
+        return FT_STATUS{FT_OK};
+    });
+}
+
+FT_STATUS FT_SetLatencyTimer(FT_HANDLE ftHandle, UCHAR ucLatency) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        if (ucLatency == 0) return FT_STATUS{FT_INVALID_PARAMETER};
+        if (ftdi_set_latency_timer(chip.context, ucLatency) != 0) return FT_STATUS{FT_IO_ERROR};
+        return FT_STATUS{FT_OK};
+    });
+}
+
+FT_STATUS FT_SetFlowControl(FT_HANDLE ftHandle, USHORT FlowControl, UCHAR XonChar, UCHAR XoffChar) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        int result;
+        switch (FlowControl) {
+            case 0x0000:
+                result = ftdi_setflowctrl(chip.context, SIO_DISABLE_FLOW_CTRL);
+                break;
+            case FT_FLOW_RTS_CTS:
+                result = ftdi_setflowctrl(chip.context, SIO_RTS_CTS_HS);
+                break;
+            case 0x0200:
+                result = ftdi_setflowctrl(chip.context, SIO_DTR_DSR_HS);
+                break;
+            case 0x0400:
+                result = ftdi_setflowctrl_xonxoff(chip.context, XonChar, XoffChar);
+                break;
+            default:
+                return FT_STATUS{FT_INVALID_PARAMETER};
+        }
+        return result == 0 ? FT_STATUS{FT_OK} : FT_STATUS{FT_IO_ERROR};
+    });
+}
+
+FT_STATUS FT_GetStatus(FT_HANDLE ftHandle, DWORD* dwRxBytes, DWORD* dwTxBytes, DWORD* dwEventDWord) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        if (dwEventDWord) *dwEventDWord = 0;
+        return chip.port.Status(dwRxBytes, dwTxBytes);
+    });
+}
+
+FT_STATUS FT_Purge(FT_HANDLE ftHandle, DWORD Mask) {
+    return OnChip(ftHandle, [&](OpenChip& chip) { return chip.port.Purge(Mask); });
+}
+
+FT_STATUS FT_CyclePort(FT_HANDLE ftHandle) {
+    return OnChip(ftHandle, [](OpenChip& chip) {
+        int result = libusb_reset_device(chip.context->usb_dev);
+        chip.port.Forget();
+        chip.port.SetSynchronous(false);
+        // NOT_FOUND: the chip came back as a new device (its descriptors changed); this handle is then
+        // stale, and the caller closes it.
+        return result == 0 || result == LIBUSB_ERROR_NOT_FOUND ? FT_STATUS{FT_OK} : FT_STATUS{FT_IO_ERROR};
+    });
+}
+
+FT_STATUS FT_SetBaudRate(FT_HANDLE ftHandle, DWORD BaudRate) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        if (BaudRate == 0 || BaudRate > INT_MAX) return FT_STATUS{FT_INVALID_BAUD_RATE};
+        // libftdi multiplies the rate by four while a bit-bang mode is on; the divisor sent must be the
+        // one for the rate asked for, in every mode.
+        unsigned char bitbang = chip.context->bitbang_enabled;
+        chip.context->bitbang_enabled = 0;
+        int result = ftdi_set_baudrate(chip.context, static_cast<int>(BaudRate));
+        chip.context->bitbang_enabled = bitbang;
+        if (result == -1) return FT_STATUS{FT_INVALID_BAUD_RATE};
+        return result == 0 ? FT_STATUS{FT_OK} : FT_STATUS{FT_IO_ERROR};
+    });
+}
+
+FT_STATUS FT_Write(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToWrite, DWORD* lpdwBytesWritten) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        return chip.port.Write(static_cast<const uint8_t*>(lpBuffer), dwBytesToWrite, lpdwBytesWritten);
+    });
+}
+
+FT_STATUS FT_Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead, DWORD* lpdwBytesReturned) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        return chip.port.Read(static_cast<uint8_t*>(lpBuffer), dwBytesToRead, lpdwBytesReturned);
+    });
+}
+
+FT_STATUS FT_EEPROM_Program(FT_HANDLE ftHandle, void* eepromData, DWORD eepromDataSize, char* Manufacturer,
+                            char* ManufacturerId, char* Description, char* SerialNumber) {
+    return OnChip(ftHandle, [](OpenChip&) {
+        vantrel::ftdi::NoteOnce(vantrel::ftdi::eeprom_note,
+                                "EEPROM programming is not supported; the EEPROM is left as it is");
+        return FT_STATUS{FT_EEPROM_WRITE_FAILED};
+    });
+}
+
+FT_STATUS FT_EE_Program(FT_HANDLE ftHandle, PFT_PROGRAM_DATA pData) {
+    return OnChip(ftHandle, [](OpenChip&) {
+        vantrel::ftdi::NoteOnce(vantrel::ftdi::eeprom_note,
+                                "EEPROM programming is not supported; the EEPROM is left as it is");
+        return FT_STATUS{FT_EEPROM_WRITE_FAILED};
+    });
+}
+
+FT_STATUS FT_EE_UAWrite(FT_HANDLE ftHandle, UCHAR* pucData, DWORD dwDataLen) {
+    return OnChip(ftHandle, [&](OpenChip&) {
+        if (!pucData && dwDataLen) return FT_STATUS{FT_INVALID_PARAMETER};
+        vantrel::ftdi::NoteOnce(vantrel::ftdi::user_area_note,
+                                "the EEPROM user area is not supported; custom names can be neither read "
+                                "nor written");
+        return FT_STATUS{FT_EEPROM_WRITE_FAILED};
+    });
+}
+
+FT_STATUS FT_EE_UARead(FT_HANDLE ftHandle, UCHAR* pucData, DWORD dwDataLen, DWORD* lpdwBytesRead) {
+    return OnChip(ftHandle, [&](OpenChip&) {
+        if ((!pucData && dwDataLen) || !lpdwBytesRead) return FT_STATUS{FT_INVALID_PARAMETER};
+        *lpdwBytesRead = 0;
+        vantrel::ftdi::NoteOnce(vantrel::ftdi::user_area_note,
+                                "the EEPROM user area is not supported; custom names can be neither read "
+                                "nor written");
+        return FT_STATUS{FT_EEPROM_READ_FAILED};
+    });
+}
+
+}  // extern "C"
