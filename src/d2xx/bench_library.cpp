@@ -37,10 +37,11 @@ std::filesystem::path OwnDirectory() {
 }
 
 class Library {
-public:
+  public:
     Library() {
         const char* env = std::getenv("VANTREL_BENCH");
-        std::filesystem::path file = env && *env ? std::filesystem::path(env) : OwnDirectory() / kBenchFileName;
+        std::filesystem::path file =
+            env && *env ? std::filesystem::path(env) : OwnDirectory() / kBenchFileName;
         std::optional<std::filesystem::path> capture;
         if (const char* dir = std::getenv("VANTREL_BENCH_CAPTURE"); dir && *dir) capture = dir;
         try {
@@ -52,7 +53,7 @@ public:
 
     vantrel::emu::Bench* bench() { return session_ ? &session_->bench() : nullptr; }
 
-private:
+  private:
     vantrel::SystemClock clock_;
     std::unique_ptr<BenchSession> session_;  // saves changed state when the library is unloaded
 };
@@ -66,10 +67,10 @@ Library& Lib() {
 
 extern "C" {
 
-#define VANTREL_BENCH_EXPORT(name, params, args)                \
-    FT_STATUS name params {                                     \
-        vantrel::emu::Bench* bench = Lib().bench();             \
-        return bench ? bench->name args : FT_OTHER_ERROR;       \
+#define VANTREL_BENCH_EXPORT(name, params, args)          \
+    FT_STATUS name params {                               \
+        vantrel::emu::Bench* bench = Lib().bench();       \
+        return bench ? bench->name args : FT_OTHER_ERROR; \
     }
 
 VANTREL_D2XX_FUNCTIONS(VANTREL_BENCH_EXPORT)

@@ -18,7 +18,9 @@ bool OneOf(std::string_view code, std::initializer_list<std::string_view> list) 
     return std::find(list.begin(), list.end(), code) != list.end();
 }
 
-std::string_view CodeOf(std::string_view serial) { return serial.substr(0, std::min<size_t>(3, serial.size())); }
+std::string_view CodeOf(std::string_view serial) {
+    return serial.substr(0, std::min<size_t>(3, serial.size()));
+}
 
 // Text into a fixed driver field: at most size - 1 characters and a terminating zero.
 void CopyField(char* dest, size_t size, const std::string& text) {
@@ -39,8 +41,8 @@ Family FamilyOfCode(std::string_view code) {
     if (OneOf(code, {"RHA", "RHB", "RHC", "ZNA", "ZNB", "ZNC", "ZNE", "KJA", "KJB", "KJC", "KJD"}))
         return Family::Converter;
     if (OneOf(code, {"RHD", "RHE", "RHF", "YRA", "YRB"})) return Family::Extended;
-    if (OneOf(code, {"JUC", "JUD", "GEA", "GEB", "SYA", "SYB", "TBA", "TBB", "HNA", "HNB", "EWA", "EWB", "UJA",
-                     "UKA"}))
+    if (OneOf(code, {"JUC", "JUD", "GEA", "GEB", "SYA", "SYB", "TBA", "TBB", "HNA", "HNB", "EWA", "EWB",
+                     "UJA", "UKA"}))
         return Family::Multiviewer;
     return Family::None;
 }
@@ -94,7 +96,8 @@ Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
     pins_ = PinBus(config.pull_ups.value_or(bus == BusVariant::TwoWire ? uint8_t(0x7F) : uint8_t(0xFF)));
 
     user_area_.assign(std::max<uint32_t>(config.user_area_size, 16), 0);
-    for (size_t i = 0; i < config.custom_name.size() && i < 16; ++i) user_area_[i] = uint8_t(config.custom_name[i]);
+    for (size_t i = 0; i < config.custom_name.size() && i < 16; ++i)
+        user_area_[i] = uint8_t(config.custom_name[i]);
 
     if (bus != BusVariant::None) {
         fixed_config_ = std::make_shared<FixedConfiguration>(
@@ -113,7 +116,9 @@ Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
     }
 }
 
-void Device::Count(const char* function) { ++stats_.calls[function]; }
+void Device::Count(const char* function) {
+    ++stats_.calls[function];
+}
 
 FT_STATUS Device::CheckFault(const char* function) {
     auto it = faults_.find(function);
@@ -169,28 +174,58 @@ std::string Device::CustomNameUnlocked() const {
 
 #define VANTREL_EMU_LOCK std::lock_guard<std::recursive_mutex> lock(bench_.mutex_)
 
-std::string Device::Serial() const { VANTREL_EMU_LOCK; return id_.serial; }
-std::string Device::Description() const { VANTREL_EMU_LOCK; return id_.description; }
-uint16_t Device::VendorId() const { VANTREL_EMU_LOCK; return id_.vendor_id; }
-uint16_t Device::ProductId() const { VANTREL_EMU_LOCK; return id_.product_id; }
-ChipType Device::Chip() const { return chip_; }
-std::string Device::PendingSerial() const { VANTREL_EMU_LOCK; return pending_.serial; }
-std::string Device::PendingDescription() const { VANTREL_EMU_LOCK; return pending_.description; }
+std::string Device::Serial() const {
+    VANTREL_EMU_LOCK;
+    return id_.serial;
+}
+std::string Device::Description() const {
+    VANTREL_EMU_LOCK;
+    return id_.description;
+}
+uint16_t Device::VendorId() const {
+    VANTREL_EMU_LOCK;
+    return id_.vendor_id;
+}
+uint16_t Device::ProductId() const {
+    VANTREL_EMU_LOCK;
+    return id_.product_id;
+}
+ChipType Device::Chip() const {
+    return chip_;
+}
+std::string Device::PendingSerial() const {
+    VANTREL_EMU_LOCK;
+    return pending_.serial;
+}
+std::string Device::PendingDescription() const {
+    VANTREL_EMU_LOCK;
+    return pending_.description;
+}
 
-std::vector<uint8_t> Device::UserArea() const { VANTREL_EMU_LOCK; return user_area_; }
+std::vector<uint8_t> Device::UserArea() const {
+    VANTREL_EMU_LOCK;
+    return user_area_;
+}
 void Device::SetUserArea(const std::vector<uint8_t>& bytes) {
     VANTREL_EMU_LOCK;
     ++changes_;
     std::fill(user_area_.begin(), user_area_.end(), 0);
     std::copy_n(bytes.begin(), std::min(bytes.size(), user_area_.size()), user_area_.begin());
 }
-std::string Device::CustomName() const { VANTREL_EMU_LOCK; return CustomNameUnlocked(); }
+std::string Device::CustomName() const {
+    VANTREL_EMU_LOCK;
+    return CustomNameUnlocked();
+}
 void Device::SetCustomName(const std::string& name) {
     VANTREL_EMU_LOCK;
     ++changes_;
-    for (size_t i = 0; i < 17 && i < user_area_.size(); ++i) user_area_[i] = i < name.size() && i < 16 ? uint8_t(name[i]) : 0;
+    for (size_t i = 0; i < 17 && i < user_area_.size(); ++i)
+        user_area_[i] = i < name.size() && i < 16 ? uint8_t(name[i]) : 0;
 }
-std::optional<EepromImage> Device::LastEepromProgram() const { VANTREL_EMU_LOCK; return eeprom_; }
+std::optional<EepromImage> Device::LastEepromProgram() const {
+    VANTREL_EMU_LOCK;
+    return eeprom_;
+}
 
 uint8_t Device::Register(uint32_t address) const {
     VANTREL_EMU_LOCK;
@@ -212,7 +247,9 @@ void Device::SetRegisters(uint32_t address, const std::vector<uint8_t>& values) 
     if (fpga_)
         for (size_t i = 0; i < values.size(); ++i) fpga_->registers().Store(address + uint32_t(i), values[i]);
 }
-std::vector<uint8_t> Device::Block() const { return Registers(0, kBlockSize); }
+std::vector<uint8_t> Device::Block() const {
+    return Registers(0, kBlockSize);
+}
 void Device::SetDefaultBlock(const std::vector<uint8_t>& block) {
     VANTREL_EMU_LOCK;
     if (fpga_) fpga_->registers().SetDefaults(block);
@@ -225,8 +262,14 @@ std::vector<std::pair<uint32_t, uint8_t>> Device::WriteOnlyLog() const {
     VANTREL_EMU_LOCK;
     return fpga_ ? fpga_->registers().WriteOnlyLog() : std::vector<std::pair<uint32_t, uint8_t>>{};
 }
-uint64_t Device::LayoutReloads() const { VANTREL_EMU_LOCK; return fpga_ ? fpga_->registers().LayoutReloads() : 0; }
-uint64_t Device::DefaultLoads() const { VANTREL_EMU_LOCK; return fpga_ ? fpga_->registers().DefaultLoads() : 0; }
+uint64_t Device::LayoutReloads() const {
+    VANTREL_EMU_LOCK;
+    return fpga_ ? fpga_->registers().LayoutReloads() : 0;
+}
+uint64_t Device::DefaultLoads() const {
+    VANTREL_EMU_LOCK;
+    return fpga_ ? fpga_->registers().DefaultLoads() : 0;
+}
 void Device::SetFlashGrantDelayMs(uint32_t ms) {
     VANTREL_EMU_LOCK;
     if (fpga_) fpga_->registers().SetFlashGrantDelayUs(uint64_t{ms} * 1000);
@@ -241,8 +284,12 @@ FpgaState Device::FpgaStatus() const {
     bench_.Tick();
     return fpga_ ? fpga_->state() : FpgaState::Unconfigured;
 }
-BusVariant Device::Bus() const { return fpga_ ? fpga_->bus() : BusVariant::None; }
-Family Device::family() const { return fpga_ ? fpga_->registers().family() : Family::None; }
+BusVariant Device::Bus() const {
+    return fpga_ ? fpga_->bus() : BusVariant::None;
+}
+Family Device::family() const {
+    return fpga_ ? fpga_->registers().family() : Family::None;
+}
 void Device::SetFirmwareVersion(FirmwareVersion v) {
     VANTREL_EMU_LOCK;
     if (fixed_config_) fixed_config_->Set(v);
@@ -271,7 +318,10 @@ bool Device::Present() const {
     bench_.Tick();
     return present_;
 }
-bool Device::IsOpen() const { VANTREL_EMU_LOCK; return handle_ != 0; }
+bool Device::IsOpen() const {
+    VANTREL_EMU_LOCK;
+    return handle_ != 0;
+}
 void Device::Unplug() {
     VANTREL_EMU_LOCK;
     present_ = false;
@@ -285,17 +335,35 @@ void Device::Replug() {
     back_at_us_.reset();
     id_ = pending_;
 }
-void Device::SetReenumerationMs(uint32_t ms) { VANTREL_EMU_LOCK; reenumeration_us_ = uint64_t{ms} * 1000; }
-void Device::SetPinBytesPerSecond(uint32_t rate) { VANTREL_EMU_LOCK; pin_rate_ = rate; }
+void Device::SetReenumerationMs(uint32_t ms) {
+    VANTREL_EMU_LOCK;
+    reenumeration_us_ = uint64_t{ms} * 1000;
+}
+void Device::SetPinBytesPerSecond(uint32_t rate) {
+    VANTREL_EMU_LOCK;
+    pin_rate_ = rate;
+}
 
 void Device::FailCalls(const std::string& function, FaultSpec spec, FT_STATUS status) {
     VANTREL_EMU_LOCK;
     faults_[function] = Fault{spec, status, 0};
 }
-void Device::ShortWrites(FaultSpec spec) { VANTREL_EMU_LOCK; short_write_ = Fault{spec, FT_OK, 0}; }
-void Device::StickTxQueue(bool stuck) { VANTREL_EMU_LOCK; tx_stuck_ = stuck; }
-void Device::UnplugAtWrite(uint32_t nth) { VANTREL_EMU_LOCK; unplug_at_write_ = nth; }
-void Device::AnswerAsSerial(const std::string& other_serial) { VANTREL_EMU_LOCK; answer_as_ = other_serial; }
+void Device::ShortWrites(FaultSpec spec) {
+    VANTREL_EMU_LOCK;
+    short_write_ = Fault{spec, FT_OK, 0};
+}
+void Device::StickTxQueue(bool stuck) {
+    VANTREL_EMU_LOCK;
+    tx_stuck_ = stuck;
+}
+void Device::UnplugAtWrite(uint32_t nth) {
+    VANTREL_EMU_LOCK;
+    unplug_at_write_ = nth;
+}
+void Device::AnswerAsSerial(const std::string& other_serial) {
+    VANTREL_EMU_LOCK;
+    answer_as_ = other_serial;
+}
 void Device::ClearFaults() {
     VANTREL_EMU_LOCK;
     faults_.clear();
@@ -305,8 +373,14 @@ void Device::ClearFaults() {
     answer_as_.reset();
 }
 
-DeviceStats Device::Stats() const { VANTREL_EMU_LOCK; return stats_; }
-void Device::ResetStats() { VANTREL_EMU_LOCK; stats_ = DeviceStats{}; }
+DeviceStats Device::Stats() const {
+    VANTREL_EMU_LOCK;
+    return stats_;
+}
+void Device::ResetStats() {
+    VANTREL_EMU_LOCK;
+    stats_ = DeviceStats{};
+}
 BridgeState Device::Bridge() const {
     VANTREL_EMU_LOCK;
     bench_.Tick();
@@ -317,10 +391,22 @@ BridgeState Device::Bridge() const {
     b.tx_queue = tx_stuck_ ? std::max<size_t>(tx_.size(), 1) : tx_.size();
     return b;
 }
-std::vector<uint8_t> Device::Capture() const { VANTREL_EMU_LOCK; return capture_; }
-void Device::ClearCapture() { VANTREL_EMU_LOCK; capture_.clear(); }
-void Device::EnableCapture(bool on) { VANTREL_EMU_LOCK; capture_on_ = on; }
-void Device::SetCaptureSink(std::function<void(uint8_t)> sink) { VANTREL_EMU_LOCK; capture_sink_ = std::move(sink); }
+std::vector<uint8_t> Device::Capture() const {
+    VANTREL_EMU_LOCK;
+    return capture_;
+}
+void Device::ClearCapture() {
+    VANTREL_EMU_LOCK;
+    capture_.clear();
+}
+void Device::EnableCapture(bool on) {
+    VANTREL_EMU_LOCK;
+    capture_on_ = on;
+}
+void Device::SetCaptureSink(std::function<void(uint8_t)> sink) {
+    VANTREL_EMU_LOCK;
+    capture_sink_ = std::move(sink);
+}
 
 void Device::SaveState(const std::filesystem::path& dir) const {
     VANTREL_EMU_LOCK;
@@ -341,7 +427,8 @@ void Device::SaveState(const std::filesystem::path& dir) const {
     }
     if (eeprom_) {
         std::ofstream ee(dir / "eeprom-record.bin", std::ios::binary | std::ios::trunc);
-        ee.write(reinterpret_cast<const char*>(eeprom_->record.data()), std::streamsize(eeprom_->record.size()));
+        ee.write(reinterpret_cast<const char*>(eeprom_->record.data()),
+                 std::streamsize(eeprom_->record.size()));
     }
     for (const auto& part : pins_.Parts()) part->SaveState(dir);
 }
@@ -495,10 +582,10 @@ Device* Bench::Enter(const char* function, FT_HANDLE h, FT_STATUS& status) {
     return d;
 }
 
-#define VANTREL_EMU_ENTER(function, handle)               \
-    std::lock_guard<std::recursive_mutex> lock(mutex_);   \
-    FT_STATUS status = FT_OK;                             \
-    Device* d = Enter(function, handle, status);          \
+#define VANTREL_EMU_ENTER(function, handle)             \
+    std::lock_guard<std::recursive_mutex> lock(mutex_); \
+    FT_STATUS status = FT_OK;                           \
+    Device* d = Enter(function, handle, status);        \
     if (!d) return status
 
 FT_STATUS Bench::FT_CreateDeviceInfoList(DWORD* lpdwNumDevs) {
@@ -536,8 +623,8 @@ FT_STATUS Bench::FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE* pDest, DWORD* lp
     return FT_OK;
 }
 
-FT_STATUS Bench::FT_GetDeviceInfo(FT_HANDLE ftHandle, FT_DEVICE* lpftDevice, DWORD* lpdwID, char* SerialNumber,
-                                  char* Description, void* Dummy) {
+FT_STATUS Bench::FT_GetDeviceInfo(FT_HANDLE ftHandle, FT_DEVICE* lpftDevice, DWORD* lpdwID,
+                                  char* SerialNumber, char* Description, void* Dummy) {
     VANTREL_EMU_ENTER("FT_GetDeviceInfo", ftHandle);
     if (lpftDevice) *lpftDevice = d->chip_ == ChipType::FT240X ? FT_DEVICE_X_SERIES : FT_DEVICE_232R;
     if (lpdwID) *lpdwID = (DWORD(d->id_.vendor_id) << 16) | d->id_.product_id;
@@ -731,8 +818,9 @@ FT_STATUS Bench::FT_Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead
     return FT_OK;
 }
 
-FT_STATUS Bench::FT_EEPROM_Program(FT_HANDLE ftHandle, void* eepromData, DWORD eepromDataSize, char* Manufacturer,
-                                   char* ManufacturerId, char* Description, char* SerialNumber) {
+FT_STATUS Bench::FT_EEPROM_Program(FT_HANDLE ftHandle, void* eepromData, DWORD eepromDataSize,
+                                   char* Manufacturer, char* ManufacturerId, char* Description,
+                                   char* SerialNumber) {
     VANTREL_EMU_ENTER("FT_EEPROM_Program", ftHandle);
     if (!eepromData || eepromDataSize == 0) return FT_INVALID_PARAMETER;
     EepromImage image;

@@ -54,21 +54,21 @@ struct DeviceConfig {
     std::optional<std::string> description;  // default: the code's model name from the catalogue
     uint16_t vendor_id = 0x2E9B;
     uint16_t product_id = 0x6000;
-    std::optional<ChipType> chip;        // default: FT240X for KJA..KJD, RHE, RHF, ZNE, YRB; else FT245R
-    std::optional<BusVariant> bus;       // default: four-line for YRB/RHF, two-wire for other catalogue
-                                         // codes, none (a bare bridge) for anything else
-    std::optional<Family> family;        // default: from the code
-    std::string custom_name;             // first bytes of the EEPROM user area (at most 16 used)
+    std::optional<ChipType> chip;   // default: FT240X for KJA..KJD, RHE, RHF, ZNE, YRB; else FT245R
+    std::optional<BusVariant> bus;  // default: four-line for YRB/RHF, two-wire for other catalogue
+                                    // codes, none (a bare bridge) for anything else
+    std::optional<Family> family;   // default: from the code
+    std::string custom_name;        // first bytes of the EEPROM user area (at most 16 used)
     uint32_t user_area_size = 64;
     std::optional<FirmwareVersion> firmware;  // default: the catalogue's latest for the code, else 1.0
-    std::vector<uint8_t> registers;      // register contents from address 0 (bytes 0..5 are replaced
-                                         // by the signature and version); also the default block
+    std::vector<uint8_t> registers;           // register contents from address 0 (bytes 0..5 are replaced
+                                              // by the signature and version); also the default block
     std::optional<std::vector<uint8_t>> default_block;  // what "load defaults" restores, if different
-    uint32_t fpga_load_ms = 2000;        // time from reset release to the first answer
-    bool fpga_running = true;            // configured at power-up, or still loading from time 0
-    uint32_t reenumeration_ms = 1500;    // port cycle: time until the device is back
-    uint32_t pin_bytes_per_second = 0;   // 0: bytes are clocked onto the pins at once
-    std::optional<uint8_t> pull_ups;     // default: all pins high, except D7 low on two-wire boards
+    uint32_t fpga_load_ms = 2000;                       // time from reset release to the first answer
+    bool fpga_running = true;           // configured at power-up, or still loading from time 0
+    uint32_t reenumeration_ms = 1500;   // port cycle: time until the device is back
+    uint32_t pin_bytes_per_second = 0;  // 0: bytes are clocked onto the pins at once
+    std::optional<uint8_t> pull_ups;    // default: all pins high, except D7 low on two-wire boards
 };
 
 // Fault injection. A fault matches a device's calls of one kind: it lets the first `skip` matching
@@ -85,8 +85,8 @@ struct DeviceStats {
     uint64_t pin_bytes = 0;                 // bytes clocked onto the pins in bit-bang mode
     uint64_t samples_queued = 0;
     uint64_t read_calls = 0;
-    uint64_t samples_read = 0;              // bytes returned by FT_Read
-    uint64_t short_reads = 0;               // FT_Read returned fewer bytes than asked for
+    uint64_t samples_read = 0;  // bytes returned by FT_Read
+    uint64_t short_reads = 0;   // FT_Read returned fewer bytes than asked for
     uint64_t opens = 0;
     uint64_t port_cycles = 0;
 };
@@ -110,8 +110,8 @@ struct BridgeState {
 
 // What FT_EEPROM_Program / FT_EE_Program were last given (kept opaquely; see Bench::SetEepromDecoder).
 struct EepromImage {
-    std::string function;          // "FT_EEPROM_Program" or "FT_EE_Program"
-    std::vector<uint8_t> record;   // the record bytes as passed
+    std::string function;         // "FT_EEPROM_Program" or "FT_EE_Program"
+    std::vector<uint8_t> record;  // the record bytes as passed
     std::string manufacturer, manufacturer_id, description, serial;
 };
 
@@ -124,7 +124,7 @@ struct EepromIdentity {
 class Bench;
 
 class Device {
-public:
+  public:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
@@ -179,8 +179,8 @@ public:
     // --- presence ---
     bool Present() const;
     bool IsOpen() const;
-    void Unplug();   // vanishes from enumeration; an open handle becomes invalid
-    void Replug();   // enumerates again (with any pending identity)
+    void Unplug();  // vanishes from enumeration; an open handle becomes invalid
+    void Replug();  // enumerates again (with any pending identity)
     void SetReenumerationMs(uint32_t ms);
     void SetPinBytesPerSecond(uint32_t rate);
 
@@ -215,7 +215,7 @@ public:
     // Grows with every change of persistent state (registers, user area, EEPROM, board memories).
     uint64_t StateVersion() const;
 
-private:
+  private:
     friend class Bench;
     struct Fault {
         FaultSpec spec;
@@ -232,7 +232,7 @@ private:
     Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id);
 
     // Unlocked helpers (callers hold the bench mutex).
-    void AdvanceTo(uint64_t now_us);    // clock out due transmit bytes, let parts see time pass
+    void AdvanceTo(uint64_t now_us);  // clock out due transmit bytes, let parts see time pass
     void ClockOut(uint8_t byte, uint64_t now_us);
     void ResetBridge();
     FT_STATUS CheckFault(const char* function);
@@ -249,12 +249,12 @@ private:
     bool present_ = true;
     std::optional<uint64_t> back_at_us_;  // when a cycled port enumerates again
     uint64_t reenumeration_us_;
-    uintptr_t handle_ = 0;                // 0: closed
+    uintptr_t handle_ = 0;  // 0: closed
 
     BridgeState bridge_;
     std::deque<uint8_t> tx_;
     std::deque<uint8_t> rx_;
-    double tx_next_due_us_ = 0;           // when the first waiting byte is clocked out (rate model)
+    double tx_next_due_us_ = 0;  // when the first waiting byte is clocked out (rate model)
     uint32_t pin_rate_ = 0;
 
     uint64_t changes_ = 0;  // user area and EEPROM changes
@@ -283,7 +283,7 @@ using EepromDecoder = std::function<std::optional<EepromIdentity>(const std::str
                                                                   const void* record, uint32_t size)>;
 
 class Bench {
-public:
+  public:
     explicit Bench(Clock& clock);
     ~Bench();
     Bench(const Bench&) = delete;
@@ -321,7 +321,7 @@ public:
     VANTREL_D2XX_FUNCTIONS(VANTREL_EMU_BENCH_DECL)
 #undef VANTREL_EMU_BENCH_DECL
 
-private:
+  private:
     friend class Device;
     struct HandleEntry {
         Device* device;

@@ -21,7 +21,7 @@ std::string Lower(std::string s) {
 }
 
 class Parser {
-public:
+  public:
     Parser(std::string name) : name_(std::move(name)) {}
 
     [[noreturn]] void Fail(const std::string& what) const {
@@ -45,7 +45,7 @@ public:
 
     void SetLine(int line) { line_ = line; }
 
-private:
+  private:
     std::string name_;
     int line_ = 0;
 };
@@ -206,7 +206,7 @@ BenchFile ParseBenchFile(const std::filesystem::path& file) {
 }
 
 BenchSession::BenchSession(Clock& clock, const std::filesystem::path& file,
-                           std::optional<std::filesystem::path> capture_override)
+                           std::optional<std::filesystem::path> capture_override, BoardBuilder build_board)
     : bench_(std::make_unique<Bench>(clock)) {
     BenchFile spec = ParseBenchFile(file);
     state_dir_ = spec.state_dir;
@@ -216,6 +216,7 @@ BenchSession::BenchSession(Clock& clock, const std::filesystem::path& file,
     for (const BenchFileDevice& d : spec.devices) {
         Device& dev = bench_->AddDevice(d.config);
         for (const auto& [address, value] : d.write_only) dev.SetWriteOnly(address, value);
+        if (build_board) build_board(dev, d);
         if (state_dir_ && std::filesystem::exists(*state_dir_ / dev.Key())) {
             dev.LoadState(*state_dir_ / dev.Key());
         } else if (state_dir_) {

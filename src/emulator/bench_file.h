@@ -36,6 +36,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,7 +49,7 @@
 namespace vantrel::emu {
 
 class BenchFileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -69,11 +70,16 @@ BenchFile ParseBenchText(const std::string& text, const std::filesystem::path& b
                          const std::string& name_for_errors);
 
 class BenchSession {
-public:
+  public:
+    // Called for each device right after it is created from the file and before its saved state is
+    // loaded: the place to put further board parts (flash, MCU) on it, whose state then loads too.
+    using BoardBuilder = std::function<void(Device&, const BenchFileDevice&)>;
+
     // Builds the bench from `file`, loads saved state, opens capture files. `capture_override` (the
     // environment's capture folder) takes precedence over the file's. Throws BenchFileError.
     BenchSession(Clock& clock, const std::filesystem::path& file,
-                 std::optional<std::filesystem::path> capture_override = std::nullopt);
+                 std::optional<std::filesystem::path> capture_override = std::nullopt,
+                 BoardBuilder build_board = nullptr);
     ~BenchSession();
     BenchSession(const BenchSession&) = delete;
     BenchSession& operator=(const BenchSession&) = delete;
@@ -83,7 +89,7 @@ public:
     void SaveChanged();
     std::optional<std::filesystem::path> StateDir() const { return state_dir_; }
 
-private:
+  private:
     void Save(Device& d);
 
     std::unique_ptr<Bench> bench_;

@@ -42,7 +42,7 @@ enum class BusVariant { None, TwoWire, FourLine };
 
 // Where the FPGA gets its configuration when it leaves reset.
 class ConfigurationSource {
-public:
+  public:
     virtual ~ConfigurationSource() = default;
     // The version of the configuration loaded, or nothing when there is no valid configuration (the
     // FPGA then stays silent until its next reset).
@@ -50,19 +50,19 @@ public:
 };
 
 class FixedConfiguration : public ConfigurationSource {
-public:
+  public:
     explicit FixedConfiguration(FirmwareVersion v) : version_(v) {}
     std::optional<FirmwareVersion> Configure() override { return version_; }
     void Set(FirmwareVersion v) { version_ = v; }
 
-private:
+  private:
     FirmwareVersion version_;
 };
 
 enum class FpgaState { Reset, Loading, Running, Unconfigured };
 
 class Fpga : public PinComponent {
-public:
+  public:
     Fpga(BusVariant bus, Family family, std::shared_ptr<ConfigurationSource> source, uint64_t load_time_us);
 
     void OnPins(uint8_t before, uint8_t after, uint64_t now_us) override;
@@ -94,7 +94,7 @@ public:
     // Frames decoded since creation (for tests of the bus model).
     uint64_t FramesStarted() const { return frames_; }
 
-private:
+  private:
     enum class Phase { Idle, Command, Write, Read };
 
     void Configure();
@@ -112,7 +112,7 @@ private:
     uint64_t load_start_us_ = 0;
 
     Phase phase_ = Phase::Idle;
-    uint32_t shift_ = 0;      // bits or nibbles received of the command/address word
+    uint32_t shift_ = 0;  // bits or nibbles received of the command/address word
     uint32_t word_ = 0;
     uint32_t address_ = 0;
     uint32_t data_count_ = 0;  // bits (two-wire) or nibbles (four-line) of the current data byte

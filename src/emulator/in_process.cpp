@@ -19,7 +19,9 @@ std::mutex g_slots_mutex;
 template <int Slot>
 struct Entry {
 #define VANTREL_EMU_SLOT_ENTRY(name, params, args) \
-    static FT_STATUS name params { return g_slots[Slot].load()->name args; }
+    static FT_STATUS name params {                 \
+        return g_slots[Slot].load()->name args;    \
+    }
     VANTREL_D2XX_FUNCTIONS(VANTREL_EMU_SLOT_ENTRY)
 #undef VANTREL_EMU_SLOT_ENTRY
 
@@ -41,7 +43,7 @@ constexpr std::array<FindFn, sizeof...(Slots)> MakeFinders(std::integer_sequence
 constexpr auto kFinders = MakeFinders(std::make_integer_sequence<int, kInProcessSlots>{});
 
 class InProcess : public d2xx::SymbolSource {
-public:
+  public:
     InProcess(int slot, std::set<std::string> missing) : slot_(slot), missing_(std::move(missing)) {}
     ~InProcess() override {
         std::lock_guard<std::mutex> lock(g_slots_mutex);
@@ -52,7 +54,7 @@ public:
         return kFinders[slot_](name);
     }
 
-private:
+  private:
     int slot_;
     std::set<std::string> missing_;
 };

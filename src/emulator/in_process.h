@@ -18,6 +18,7 @@ namespace vantrel::emu {
 constexpr int kInProcessSlots = 16;
 
 // Throws std::runtime_error when all slots are taken.
-std::shared_ptr<d2xx::SymbolSource> InProcessLibrary(Bench& bench, std::set<std::string> missing_exports = {});
+std::shared_ptr<d2xx::SymbolSource> InProcessLibrary(Bench& bench,
+                                                     std::set<std::string> missing_exports = {});
 
 }  // namespace vantrel::emu

@@ -2,7 +2,9 @@
 
 namespace vantrel::emu {
 
-void PinBus::Attach(std::shared_ptr<PinComponent> part) { parts_.push_back(std::move(part)); }
+void PinBus::Attach(std::shared_ptr<PinComponent> part) {
+    parts_.push_back(std::move(part));
+}
 
 uint8_t PinBus::Resolve() const {
     uint8_t driven_by_parts = 0;

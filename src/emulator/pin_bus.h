@@ -17,6 +17,14 @@
 // board reacted to it; the sample of byte 0 of a write shows the pins as the previous write (or the
 // last direction change) left them. This is the chip's documented behaviour: a sample is one byte
 // behind the output.
+//
+// What that means for a part that answers the link's readers (each checked in the bench's tests):
+//  - a part that presents data at falling clock edges and holds it through the clock-high byte is read
+//    from the sample of the clock-high byte: the FPGA's two-wire and four-line reads, an SPI flash
+//    (mode 0) and a QPI flash;
+//  - an MCU in serial programming mode must change MISO at rising clock edges: the link takes the echo
+//    of an instruction's second byte from samples 36, 38, ..., 50 and the reply byte from samples 51,
+//    53, ..., 65 of the 67-byte instruction frame, which only a rising-edge output satisfies.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +47,7 @@ constexpr uint8_t D7 = 0x80;
 
 // A part of the board wired to the bridge's data pins: the FPGA, a serial flash, an MCU.
 class PinComponent {
-public:
+  public:
     virtual ~PinComponent() = default;
 
     // The pin levels changed from `before` to `after` at clock time `nowUs`.
@@ -60,7 +68,7 @@ public:
 };
 
 class PinBus {
-public:
+  public:
     // Bits set in `pull_ups` float high when nobody drives them, the others float low.
     explicit PinBus(uint8_t pull_ups = 0xFF) : pull_ups_(pull_ups), levels_(pull_ups) {}
 
@@ -78,7 +86,7 @@ public:
     // loop). Zero on a sound board.
     uint64_t Oscillations() const { return oscillations_; }
 
-private:
+  private:
     uint8_t Resolve() const;
     void Settle(uint64_t now_us);
 

@@ -37,8 +37,8 @@ void RegisterFile::Store(uint32_t address, uint8_t value) {
 }
 
 void RegisterFile::SetSignature(FirmwareVersion v) {
-    const uint8_t sig[6] = {'G', 'W', uint8_t(v.major >> 8), uint8_t(v.major), uint8_t(v.minor >> 8),
-                            uint8_t(v.minor)};
+    const uint8_t sig[6] = {
+        'G', 'W', uint8_t(v.major >> 8), uint8_t(v.major), uint8_t(v.minor >> 8), uint8_t(v.minor)};
     for (uint32_t i = 0; i < 6; ++i) dense_[i] = sig[i];
 }
 
@@ -47,7 +47,9 @@ void RegisterFile::SetDefaults(const std::vector<uint8_t>& block) {
     for (size_t i = kFirstSetting; i < block.size() && i < kBlockSize; ++i) defaults_[i] = block[i];
 }
 
-void RegisterFile::SetWriteOnly(uint32_t address, uint8_t read_value) { write_only_[address] = read_value; }
+void RegisterFile::SetWriteOnly(uint32_t address, uint8_t read_value) {
+    write_only_[address] = read_value;
+}
 
 bool RegisterFile::FlashGranted(uint64_t now_us) const {
     return HasFlashHandshake() && flash_requested_ && now_us >= flash_request_us_ + grant_delay_us_;

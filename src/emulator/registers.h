@@ -41,7 +41,7 @@ struct FirmwareVersion {
 enum class Family { None, Converter, Multiviewer, Extended };
 
 class RegisterFile {
-public:
+  public:
     explicit RegisterFile(Family family);
 
     // What a read on the bus returns at clock time `now_us`.
@@ -79,7 +79,7 @@ public:
     void Save(const std::filesystem::path& dir) const;
     void Load(const std::filesystem::path& dir);
 
-private:
+  private:
     Family family_;
     std::vector<uint8_t> dense_;
     std::map<uint32_t, uint8_t> sparse_;

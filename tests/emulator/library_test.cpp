@@ -1,0 +1,340 @@
+// The bench as a shared driver library loaded through the real loader, its bench file, saved state
+// and capture files; the variant without FT_EEPROM_Program; the demo bench.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "emulator/bench_file.h"
+#include "wire.h"
+
+namespace vantrel::emu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A temporary folder with a bench file; the library finds it through VANTREL_BENCH.
+struct LibraryTest : ::testing::Test {
+    fs::path dir;
+    d2xx::Binding drv;
+    Wire wire{drv};
+
+    LibraryTest() {
+        dir = fs::temp_directory_path() / ("vantrel-bench-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "test.bench") << "# a small bench\n"
+                                             "state = saved\n"
+                                             "[device]\n"
+                                             "serial = ZNA10234\n"
+                                             "custom_name = Bench One\n"
+                                             "register 48 = 2 0x01\n"
+                                             "[device]\n"
+                                             "serial = YRB3A0F2\n"
+                                             "register 300 = \"HELLO # not a comment\"\n";
+        ::setenv("VANTREL_BENCH", (dir / "test.bench").c_str(), 1);
+        ::unsetenv("VANTREL_BENCH_CAPTURE");
+    }
+    ~LibraryTest() override {
+        drv.Unload();
+        ::unsetenv("VANTREL_BENCH");
+        ::unsetenv("VANTREL_BENCH_CAPTURE");
+        fs::remove_all(dir);
+    }
+    void Load(const char* path = VANTREL_TEST_BENCH_LIBRARY) { drv.Attach(d2xx::OpenSharedLibrary(path)); }
+    std::vector<std::string> Serials() {
+        DWORD n = 0;
+        EXPECT_EQ(drv.FT_CreateDeviceInfoList(&n), FT_OK);
+        std::vector<FT_DEVICE_LIST_INFO_NODE> nodes(n);
+        if (n) {
+            EXPECT_EQ(drv.FT_GetDeviceInfoList(nodes.data(), &n), FT_OK);
+        }
+        std::vector<std::string> out;
+        for (auto& node : nodes) out.emplace_back(node.SerialNumber);
+        return out;
+    }
+    std::string CustomName(const char* serial) {
+        FT_HANDLE h = nullptr;
+        EXPECT_EQ(drv.FT_OpenEx(const_cast<char*>(serial), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+        UCHAR name[17] = {};
+        DWORD got = 0;
+        EXPECT_EQ(drv.FT_EE_UARead(h, name, 16, &got), FT_OK);
+        EXPECT_EQ(drv.FT_Close(h), FT_OK);
+        return reinterpret_cast<char*>(name);
+    }
+};
+
+TEST_F(LibraryTest, LoadedFromAPathItServesTheBenchFileAndKeepsStateAcrossAReload) {
+    Load();
+    EXPECT_EQ(Serials(), (std::vector<std::string>{"ZNA10234", "YRB3A0F2"}));
+    EXPECT_EQ(CustomName("ZNA10234"), "Bench One");
+    EXPECT_EQ(wire.ReadTwoWire("ZNA10234", 0, 6), (std::vector<uint8_t>{'G', 'W', 0, 1, 0, 7}));
+    EXPECT_EQ(wire.ReadTwoWire("ZNA10234", 48, 2), (std::vector<uint8_t>{2, 1}));
+    EXPECT_EQ(wire.ReadFourLine("YRB3A0F2", 300, 5), (std::vector<uint8_t>{'H', 'E', 'L', 'L', 'O'}));
+
+    ASSERT_TRUE(wire.WriteTwoWire("ZNA10234", 48, {5}));
+    ASSERT_TRUE(wire.WriteFourLine("YRB3A0F2", 0x20000, {0x99}));
+    FT_HANDLE h = nullptr;
+    ASSERT_EQ(drv.FT_OpenEx(const_cast<char*>("ZNA10234"), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+    UCHAR name[17] = "Renamed";
+    ASSERT_EQ(drv.FT_EE_UAWrite(h, name, 17), FT_OK);
+    ASSERT_EQ(drv.FT_Close(h), FT_OK);
+
+    // Saved on close, as plain files.
+    fs::path zna = dir / "saved" / "ZNA10234";
+    std::string regs = Slurp(zna / "registers.bin");
+    ASSERT_EQ(regs.size(), 0x8000u);
+    EXPECT_EQ(regs[48], 5);
+    EXPECT_EQ(Slurp(zna / "user-area.bin").substr(0, 8), std::string("Renamed\0", 8));
+    EXPECT_NE(Slurp(zna / "identity.txt").find("serial = ZNA10234"), std::string::npos);
+    EXPECT_NE(Slurp(dir / "saved" / "YRB3A0F2" / "registers-high.txt").find("0x20000 0x99"),
+              std::string::npos);
+
+    drv.Unload();
+    Load();
+    EXPECT_EQ(CustomName("ZNA10234"), "Renamed");
+    EXPECT_EQ(wire.ReadTwoWire("ZNA10234", 48, 2), (std::vector<uint8_t>{5, 1}));
+    EXPECT_EQ(wire.ReadFourLine("YRB3A0F2", 0x20000, 1), (std::vector<uint8_t>{0x99}));
+}
+
+TEST_F(LibraryTest, CaptureFilesRecordEveryPinByteWritten) {
+    ::setenv("VANTREL_BENCH_CAPTURE", (dir / "pins").c_str(), 1);
+    Load();
+    ASSERT_TRUE(wire.WriteTwoWire("ZNA10234", 48, {0x06}));
+    ASSERT_TRUE(wire.WriteFourLine("YRB3A0F2", 64, {0x12, 0x34}));
+    drv.Unload();
+    uint8_t one = 0x06, two[2] = {0x12, 0x34};
+    staging::Pins zna = {0x48};  // the preset, then the frame
+    auto frame = staging::TwoWireWriteFrame(48, &one, 1);
+    zna.insert(zna.end(), frame.begin(), frame.end());
+    staging::Pins yrb = {0x04};
+    auto qframe = staging::FourLineWriteFrame(64, two, 2);
+    yrb.insert(yrb.end(), qframe.begin(), qframe.end());
+    EXPECT_EQ(Slurp(dir / "pins" / "ZNA10234.pins"), std::string(zna.begin(), zna.end()));
+    EXPECT_EQ(Slurp(dir / "pins" / "YRB3A0F2.pins"), std::string(yrb.begin(), yrb.end()));
+}
+
+TEST_F(LibraryTest, ABrokenBenchFileFailsEveryCall) {
+    std::ofstream(dir / "test.bench") << "[device]\nserial = ZNA1\ncolour = blue\n";
+    ::testing::internal::CaptureStderr();
+    Load();
+    DWORD n = 0;
+    EXPECT_EQ(drv.FT_CreateDeviceInfoList(&n), FT_OTHER_ERROR);
+    FT_HANDLE h = nullptr;
+    EXPECT_EQ(drv.FT_OpenEx(const_cast<char*>("ZNA1"), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OTHER_ERROR);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("test.bench:3: unknown device setting \"colour\""), std::string::npos) << err;
+}
+
+TEST_F(LibraryTest, TheLibraryExportsEveryDriverFunctionAndTheVariantAllButOne) {
+    auto full = d2xx::OpenSharedLibrary(VANTREL_TEST_BENCH_LIBRARY);
+    auto variant = d2xx::OpenSharedLibrary(VANTREL_TEST_BENCH_NO_EEPROM_LIBRARY);
+    int count = 0;
+#define VANTREL_TEST_CHECK_EXPORT(name, params, args)      \
+    ++count;                                               \
+    EXPECT_NE(full->Find(#name), nullptr) << #name;        \
+    if (std::string(#name) == "FT_EEPROM_Program") {       \
+        EXPECT_EQ(variant->Find(#name), nullptr);          \
+    } else {                                               \
+        EXPECT_NE(variant->Find(#name), nullptr) << #name; \
+    }
+    VANTREL_D2XX_FUNCTIONS(VANTREL_TEST_CHECK_EXPORT)
+#undef VANTREL_TEST_CHECK_EXPORT
+    EXPECT_EQ(count, 22);
+    // Nothing of the bench's own insides is visible.
+    EXPECT_EQ(full->Find("_ZN7vantrel3emu5BenchC1ERNS_5ClockE"), nullptr);
+}
+
+TEST_F(LibraryTest, TheVariantListsAndReadsDevicesAndFailsOnlyTheMissingFunction) {
+    Load(VANTREL_TEST_BENCH_NO_EEPROM_LIBRARY);
+    EXPECT_EQ(Serials().size(), 2u);
+    EXPECT_EQ(wire.ReadTwoWire("ZNA10234", 0, 2), (std::vector<uint8_t>{'G', 'W'}));
+    FT_HANDLE h = nullptr;
+    ASSERT_EQ(drv.FT_OpenEx(const_cast<char*>("ZNA10234"), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+    EXPECT_THROW(
+        {
+            try {
+                drv.FT_EEPROM_Program(h, nullptr, 0, nullptr, nullptr, nullptr, nullptr);
+            } catch (const d2xx::LibraryError& e) {
+                EXPECT_STREQ(e.what(), "USB LIBRARY ERROR (EEPROM_Program)");
+                throw;
+            }
+        },
+        d2xx::LibraryError);
+    EXPECT_EQ(drv.FT_Close(h), FT_OK);
+}
+
+TEST(BenchFileTest, ProblemsAreReportedWithTheirLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[device]\nserial = ZNA1\nvendor = 0x10000\n", "t:3: number out of range: \"0x10000\""},
+        {"[device]\nserial = ZNA1\nregister 6 = 1 x2\n", "t:3: not a number: \"x2\""},
+        {"[device]\nserial = ZNA1\nregister 0x7FFF = 1 2\n", "t:3: register bytes run past address 0x7FFF"},
+        {"[device]\ncustom_name = A\n", "t:2: a [device] section has no serial"},
+        {"[device]\nserial = ZNA1\ncustom_name = seventeen chars!!\n",
+         "t:3: a custom name has at most 16 characters"},
+        {"speed = 9\n", "t:1: unknown bench setting \"speed\""},
+        {"[device]\nserial ZNA1\n", "t:2: expected \"key = value\" or [device]"},
+        {"[device]\nserial = ZNA1\nbus = three-wire\n", "t:3: bus is two-wire, four-line or none"},
+        {"[device]\nserial = ZNA1\nregister 9 = \"open\n", "t:3: text without its closing quote"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseBenchText(c.text, "/b", "t");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const BenchFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
+}
+
+TEST(BenchFileTest, SettingsAreTakenAsWritten) {
+    BenchFile f = ParseBenchText(
+        "state = none\ncapture = cap\n[device]\nserial = RHF00001\ndescription = Lab unit\nchip = FT245R\n"
+        "bus = two-wire\nfamily = multiviewer\nfirmware = 2.10\nfpga_load_ms = 5\nreenumeration_ms = 7\n"
+        "user_area_size = 32\nregister 4 = 1 0x02 \"ab\"\nwrite_only 900 = 0x5A\n",
+        "/b", "t");
+    EXPECT_FALSE(f.state_dir);
+    EXPECT_EQ(*f.capture_dir, fs::path("/b/cap"));
+    ASSERT_EQ(f.devices.size(), 1u);
+    const DeviceConfig& c = f.devices[0].config;
+    EXPECT_EQ(c.serial, "RHF00001");
+    EXPECT_EQ(*c.description, "Lab unit");
+    EXPECT_EQ(*c.chip, ChipType::FT245R);
+    EXPECT_EQ(*c.bus, BusVariant::TwoWire);
+    EXPECT_EQ(*c.family, Family::Multiviewer);
+    EXPECT_EQ(*c.firmware, (FirmwareVersion{2, 10}));
+    EXPECT_EQ(c.fpga_load_ms, 5u);
+    EXPECT_EQ(c.reenumeration_ms, 7u);
+    EXPECT_EQ(c.user_area_size, 32u);
+    EXPECT_EQ(c.registers, (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 'a', 'b'}));
+    EXPECT_EQ(f.devices[0].write_only.at(900), 0x5A);
+}
+
+// The demo bench in the demo folder: the devices a new user sees.
+TEST(DemoBenchTest, HoldsTheFourFamiliesWithCatalogueVersionsAndAForeignBridge) {
+    VirtualClock clock;
+    fs::path state = fs::temp_directory_path() / ("vantrel-demo-" + std::to_string(::getpid()));
+    fs::remove_all(state);
+    BenchFile f = ParseBenchFile(VANTREL_TEST_DEMO_BENCH);
+    ASSERT_TRUE(f.state_dir);
+    EXPECT_EQ(f.state_dir->filename(), "state");
+    Bench bench(clock);
+    for (auto& d : f.devices) bench.AddDevice(d.config);
+    d2xx::Binding drv;
+    drv.Attach(InProcessLibrary(bench));
+    Wire wire(drv);
+    struct Expect {
+        const char* serial;
+        BusVariant bus;
+        Family family;
+        std::vector<uint8_t> head;
+        const char* custom_name;
+    };
+    const Expect expected[] = {
+        {"ZNA10234", BusVariant::TwoWire, Family::Converter, {'G', 'W', 0, 1, 0, 7}, "Studio A"},
+        {"SYA20117", BusVariant::TwoWire, Family::Multiviewer, {'G', 'W', 0, 1, 0, 5}, "Gallery Wall"},
+        {"YRB3A0F2", BusVariant::FourLine, Family::Extended, {'G', 'W', 0, 1, 0, 5}, "Edit Suite 2"},
+        {"UJA40512", BusVariant::TwoWire, Family::Multiviewer, {'G', 'W', 0, 1, 0, 2}, "Control Room"},
+    };
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.serial);
+        Device* d = bench.Find(e.serial);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Bus(), e.bus);
+        EXPECT_EQ(d->family(), e.family);
+        EXPECT_EQ(d->CustomName(), e.custom_name);
+        auto head = e.bus == BusVariant::FourLine ? wire.ReadFourLine(e.serial, 0, 6)
+                                                  : wire.ReadTwoWire(e.serial, 0, 6);
+        EXPECT_EQ(head, e.head);
+    }
+    Device* foreign = bench.Find("A10KZP3Q");
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(foreign->VendorId(), 0x0403);
+    drv.Unload();
+    fs::remove_all(state);
+}
+
+// Parts put on a device by the board builder keep their state in the device's folder too.
+TEST(BenchSessionTest, BoardPartsAddedPerDeviceSaveAndLoadTheirState) {
+    struct Memory : PinComponent {
+        uint8_t value = 0;
+        uint64_t version = 0;
+        void OnPins(uint8_t, uint8_t, uint64_t) override {}
+        uint8_t DriveMask() const override { return 0; }
+        uint8_t DriveLevels() const override { return 0; }
+        void SaveState(const fs::path& dir) const override {
+            std::ofstream(dir / "memory.txt") << int(value);
+        }
+        void LoadState(const fs::path& dir) override {
+            std::ifstream in(dir / "memory.txt");
+            int v = 0;
+            if (in >> v) value = uint8_t(v);
+        }
+        uint64_t StateVersion() const override { return version; }
+    };
+    VirtualClock clock;
+    fs::path dir = fs::temp_directory_path() / ("vantrel-parts-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "b.bench") << "[device]\nserial = UJA40512\n";
+    std::shared_ptr<Memory> part;
+    auto builder = [&](Device& d, const BenchFileDevice& spec) {
+        EXPECT_EQ(spec.config.serial, "UJA40512");
+        part = std::make_shared<Memory>();
+        d.Attach(part);
+    };
+    {
+        BenchSession s(clock, dir / "b.bench", std::nullopt, builder);
+        part->value = 42;
+        ++part->version;
+    }
+    EXPECT_EQ(Slurp(dir / "state" / "UJA40512" / "memory.txt"), "42");
+    {
+        BenchSession s(clock, dir / "b.bench", std::nullopt, builder);
+        EXPECT_EQ(part->value, 42);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(BenchSessionTest, SavesOnlyWhatChangedAndLoadsItBack) {
+    VirtualClock clock;
+    fs::path dir = fs::temp_directory_path() / ("vantrel-session-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "b.bench") << "[device]\nserial = SYA20117\nregister 80 = 7\n";
+    {
+        BenchSession s(clock, dir / "b.bench");
+        // A first run writes the state files at once.
+        ASSERT_TRUE(fs::exists(dir / "state" / "SYA20117" / "registers.bin"));
+        auto stamp = fs::last_write_time(dir / "state" / "SYA20117" / "registers.bin");
+        s.bench().At(0).SetRegister(81, 9);
+        s.bench().At(0).SetCustomName("Wall");
+        EXPECT_EQ(fs::last_write_time(dir / "state" / "SYA20117" / "registers.bin"), stamp);
+    }
+    {
+        BenchSession s(clock, dir / "b.bench");
+        Device& d = s.bench().At(0);
+        EXPECT_EQ(d.Register(80), 7);
+        EXPECT_EQ(d.Register(81), 9);
+        EXPECT_EQ(d.CustomName(), "Wall");
+        EXPECT_EQ(d.Register(0), 'G');
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vantrel::emu::testing
