@@ -101,6 +101,47 @@ public:
     bool FPGA_RESET(uint32_t index);
     bool FPGA_LOAD_WAIT(uint32_t index);
 
+    // --- serial flash and MCU programming (public operations) ---
+    // (begin flash/MCU public)
+    // Serial flash. Every operation that opens the unit closes it again before it returns (with a port
+    // cycle on failure), USB_FLASH_PROGRAM apart: on success it leaves the unit open, with the FPGA held
+    // in reset, for ROM writes with SF_SPI_FAST_PROGRAM and for USB_FLASH_PROGRAM_FINISH.
+    bool FPGA_ERASE(uint32_t index, bool wait_for_erase);
+    bool FPGA_SF_READ(uint32_t index, bool ResetFPGA, uint8_t* buff, uint32_t address, uint32_t num_bytes,
+                      bool status_update);
+    bool FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, uint8_t SE_cmd, const uint8_t* buff,
+                           uint32_t address, uint32_t num_bytes, uint32_t sector_size);
+    // Page programming on the unit that is already open (address a multiple of 256).
+    bool SF_SPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes);
+    bool SF_QPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes);
+    // PROGRAM_FAILED, PROGRAM_DONE, or PROGRAM_NOT_APPLICABLE when the device code is not in the catalogue.
+    uint8_t USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool erase_program, bool wait_for_erase,
+                              bool verify_program);
+    bool USB_FLASH_PROGRAM_FINISH();
+
+    // MCU serial programming.
+    bool AVR_BUFF_ADD_SB(uint8_t b);
+    bool AVR_PE();
+    bool AVR_REG_READ(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t& b4);
+    bool AVR_REG_WRITE(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
+    bool AVR_FLASH_PAGE_WRITE(const uint8_t* page, uint8_t a7_0, uint8_t b7);
+    // Stores the nine bytes of SerialNumber in the MCU's EEPROM of the unit opened by DeviceSerialNumber:
+    // PROGRAM_FAILED, PROGRAM_DONE (stored and read back), PROGRAM_NOT_APPLICABLE (no MCU).
+    uint8_t USB_AVR_PROGRAM_SERIAL(const char* DeviceSerialNumber, const uint8_t* SerialNumber);
+    // PROGRAM_FAILED, PROGRAM_DONE, PROGRAM_NOT_APPLICABLE (code not in the catalogue, or no MCU).
+    uint8_t USB_AVR_PROGRAM(bool program_from_hex, uint32_t index);
+
+    enum : uint8_t { PROGRAM_FAILED = 0, PROGRAM_DONE = 1, PROGRAM_NOT_APPLICABLE = 2 };
+
+    // Where the firmware container and the relative build-output paths of the catalogue are looked for;
+    // empty: the program's directory.
+    std::string FirmwareDirectory;
+    // Receives the messages of the container and image readers ("Opening <path>", "Reading <path>", the
+    // binary image size messages); the main window shows them in its error box. Without a sink they go
+    // to the status line. (The elaborated name declares vantrel::MessageSink of firmware/messages.h.)
+    class MessageSink* FirmwareMessages = nullptr;
+    // (end flash/MCU public)
+
     // --- public fields ---
     std::atomic<bool> Changed{false};
     std::atomic<bool> Changed_CustomNameEdit{false};
@@ -158,6 +199,42 @@ private:
     bool BUFF_FLUSH();
 
     // The frames of a register read, run on the open unit.
+    // --- serial flash and MCU primitives ---
+    // (begin flash/MCU private)
+    friend class TUSBFlashTestAccess;
+    bool SetMask(uint8_t mask);
+    // The status line's name for a unit: its serial, at most nine characters.
+    std::string SerialText(const char* serial) const;
+    std::string FirmwareDir() const;
+    std::string FirmwarePath(const char* path) const;
+    // Fills `image` (FFh in every byte, capacity = its size) with the unit's FPGA image; false after the
+    // reader's message.
+    bool ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size);
+    // Polls the flash status until its busy and write-enable bits are clear, at most `limit_ms` of clock
+    // time. `sleep_ms` between polls; `progress` advances the progress bar per busy poll.
+    bool SF_SPI_WAIT(uint32_t sleep_ms, bool progress, uint64_t limit_ms);
+    bool SF_QPI_WAIT(uint32_t sleep_ms, bool progress, uint64_t limit_ms);
+    bool SF_SPI_READ_STATUS(uint8_t& status);
+    bool SF_QPI_READ_STATUS(uint8_t& status);
+    bool SF_QPI_ENTER();
+    bool SF_QPI_EXIT();
+    bool SF_SPI_CHIP_ERASE(bool erase, bool wait);
+    bool SF_QPI_CHIP_ERASE(bool erase, bool wait);
+    bool SF_SPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd);
+    bool SF_QPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd);
+    bool SF_SPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count);
+    bool SF_QPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count);
+    bool SF_SPI_READ(uint32_t address, uint8_t* buf, uint32_t count, bool progress);
+    // Reads `count` bytes in SPI chunks into `out`, or compares them with `expect` (whichever is given).
+    bool SpiReadChunks(uint32_t address, uint8_t* out, const uint8_t* expect, uint32_t count, bool progress);
+    // Stages one MCU instruction frame.
+    bool AvrStageInstruction(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
+    // Polls Poll RDY/BSY up to 100 times until the MCU is ready.
+    bool AvrWaitReady();
+    std::vector<uint8_t> flash_stage_;    // one page or chunk of staged pin bytes, reused
+    std::vector<uint8_t> flash_samples_;  // samples read back, reused
+    // (end flash/MCU private)
+
     uint8_t ReadFourLine(uint8_t* buff, uint32_t address, uint32_t num_bytes);
     uint8_t ReadTwoWire(uint8_t* buff, uint32_t address, uint32_t num_bytes);
     // FT_Read of exactly `count` queued samples.

@@ -1,0 +1,270 @@
+// The link on an in-process bench whose devices carry a serial flash and, where the catalogue says so,
+// an MCU; a scratch firmware directory for the container and build outputs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../link_fixture.h"
+#include "emulator/parts/board.h"
+#include "emulator/parts/logic_probe.h"
+#include "firmware/messages.h"
+#include "firmware/synthetic_container.h"
+
+namespace vantrel {
+
+// Reaches the link's flash and MCU primitives.
+class TUSBFlashTestAccess {
+  public:
+    explicit TUSBFlashTestAccess(TUSB& usb) : usb_(usb) {}
+    bool Open(uint32_t index, uint8_t mask, uint8_t preset, uint32_t baud = 3000000) {
+        return usb_.USB_OPEN_BITBANG(index, mask, baud, preset);
+    }
+    bool Close() { return usb_.USB_CLOSE(); }
+    bool PinsWrite(uint8_t b) { return usb_.PINS_WRITE(b); }
+    bool Mask(uint8_t m) { return usb_.SetMask(m); }
+    bool HandleOpen() const { return usb_.ftHandle != nullptr; }
+    bool SpiStatus(uint8_t& s) { return usb_.SF_SPI_READ_STATUS(s); }
+    bool QpiStatus(uint8_t& s) { return usb_.SF_QPI_READ_STATUS(s); }
+    bool QpiEnter() { return usb_.SF_QPI_ENTER(); }
+    bool QpiExit() { return usb_.SF_QPI_EXIT(); }
+    bool SpiRead(uint32_t a, uint8_t* b, uint32_t n) { return usb_.SF_SPI_READ(a, b, n, false); }
+    bool SpiVerify(uint32_t a, const uint8_t* b, uint32_t n) { return usb_.SF_SPI_VERIFY(a, b, n); }
+    bool QpiVerify(uint32_t a, const uint8_t* b, uint32_t n) { return usb_.SF_QPI_VERIFY(a, b, n); }
+    bool SpiChipErase(bool erase, bool wait) { return usb_.SF_SPI_CHIP_ERASE(erase, wait); }
+    bool QpiChipErase(bool erase, bool wait) { return usb_.SF_QPI_CHIP_ERASE(erase, wait); }
+    bool Stage(uint8_t b) { return usb_.BUFF_ADD(b); }
+    bool Flush() { return usb_.BUFF_FLUSH(); }
+    bool StageAll(const std::vector<uint8_t>& bytes) { return usb_.BUFF_ADD_BYTES(bytes); }
+    bool Drain() { return usb_.USB_DRAIN(); }
+    std::vector<uint8_t> Samples(uint32_t n) {
+        std::vector<uint8_t> s;
+        EXPECT_TRUE(usb_.ReadSamples(s, n));
+        return s;
+    }
+    uint32_t& buffer_pos() { return usb_.buffer_pos; }
+    const std::vector<uint8_t>& buffer() { return usb_.buffer; }
+
+  private:
+    TUSB& usb_;
+};
+
+// A directory of its own for each test, removed afterwards.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = "vantrel-flash-" + std::to_string(::getpid()) + "-" +
+                           (t ? std::string(t->test_suite_name()) + "-" + t->name() : std::string("x"));
+        for (char& c : name)
+            if (c == '/') c = '_';
+        path_ = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string Dir() const { return path_.string() + "/"; }
+    std::filesystem::path Path() const { return path_; }
+    // Writes `bytes` at the relative path, creating its folders.
+    std::string Write(const std::string& rel, const std::string& bytes) const {
+        std::filesystem::path p = path_ / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p.string();
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Intel HEX text of `data` at `address` (linear addressing, 16 bytes a record, with end record).
+inline std::string IntelHex(uint32_t address, const std::vector<uint8_t>& data, bool end_record = true) {
+    std::string out;
+    char line[80];
+    uint32_t upper = ~0u;
+    auto record = [&](uint8_t type, uint16_t addr, const uint8_t* bytes, size_t n) {
+        uint32_t sum = uint32_t(n) + (addr >> 8) + (addr & 0xFF) + type;
+        std::snprintf(line, sizeof line, ":%02X%04X%02X", unsigned(n), unsigned(addr), unsigned(type));
+        out += line;
+        for (size_t i = 0; i < n; ++i) {
+            std::snprintf(line, sizeof line, "%02X", unsigned(bytes[i]));
+            out += line;
+            sum += bytes[i];
+        }
+        std::snprintf(line, sizeof line, "%02X\r\n", unsigned(-sum & 0xFF));
+        out += line;
+    };
+    for (size_t i = 0; i < data.size();) {
+        uint32_t a = address + uint32_t(i);
+        if ((a >> 16) != upper) {
+            upper = a >> 16;
+            uint8_t ext[2] = {uint8_t(upper >> 8), uint8_t(upper)};
+            record(4, 0, ext, 2);
+        }
+        size_t n = std::min<size_t>({16, data.size() - i, 0x10000 - (a & 0xFFFF)});
+        record(0, uint16_t(a), data.data() + i, n);
+        i += n;
+    }
+    if (end_record) record(1, 0, nullptr, 0);
+    return out;
+}
+
+inline std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : v) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 16);
+    }
+    return v;
+}
+
+inline uint8_t Reversed(uint8_t b) {
+    uint8_t r = 0;
+    for (int i = 0; i < 8; ++i) r = uint8_t(r | (((b >> i) & 1) << (7 - i)));
+    return r;
+}
+
+// The synthetic container, written once for the whole test program (it is sparse and cheap on disk).
+class SharedContainer {
+  public:
+    static const std::string& Dir() {
+        static SharedContainer instance;
+        return instance.dir_;
+    }
+    ~SharedContainer() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+  private:
+    SharedContainer() {
+        dir_ = (std::filesystem::temp_directory_path() / ("vantrel-flash-qdx-" + std::to_string(::getpid())))
+                   .string() +
+               "/";
+        std::filesystem::create_directories(dir_);
+        std::string error;
+        SyntheticContainerOptions options;
+        if (!WriteSyntheticContainer(dir_ + "QDX.DAT", options, &error)) ADD_FAILURE() << error;
+    }
+    std::string dir_;
+};
+
+// Status that also keeps the highest progress value reached, and the longest stretch of processor
+// time in which the link gave the user interface no chance to run: neither processed its events nor
+// slept (the window's clock processes events while the link sleeps).
+class ProgressStatus : public RecordingStatus {
+  public:
+    void SetProgressValue(float v) override {
+        RecordingStatus::SetProgressValue(v);
+        peak = std::max(peak, v);
+    }
+    void ProcessMessages() override {
+        RecordingStatus::ProcessMessages();
+        Yielded();
+    }
+    void Yielded() {
+        auto now = ThreadCpu();
+        longest_gap = std::max(longest_gap, now - last_);
+        last_ = now;
+    }
+    void ResetGaps() {
+        last_ = ThreadCpu();
+        longest_gap = {};
+    }
+    float peak = 0;
+    // Processor time of the calling thread, so that other programs on the machine do not count.
+    std::chrono::nanoseconds longest_gap{};
+
+  private:
+    static std::chrono::nanoseconds ThreadCpu() {
+        timespec ts{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    }
+    std::chrono::nanoseconds last_ = ThreadCpu();
+};
+
+// The link's clock: virtual time, and every sleep counts as a chance for the window to run.
+class YieldingClock : public Clock {
+  public:
+    YieldingClock(VirtualClock& clock, ProgressStatus& status) : clock_(clock), status_(status) {}
+    uint64_t NowMs() override { return clock_.NowMs(); }
+    uint64_t NowUs() override { return clock_.NowUs(); }
+    void SleepMs(uint32_t ms) override {
+        status_.Yielded();
+        clock_.SleepMs(ms);
+    }
+
+  private:
+    VirtualClock& clock_;
+    ProgressStatus& status_;
+};
+
+class FlashTest : public LinkTest {
+  protected:
+    // The bench clocks 1,000,000 pin bytes a second: a page's 1,400 idle bytes outlast a page program.
+    static constexpr uint32_t kPinRate = 1000000;
+
+    emu::Device& AddBoard(const std::string& serial, const emu::BoardPartsOptions& options = {}) {
+        emu::Device& d = Add(serial);
+        d.SetPinBytesPerSecond(kPinRate);
+        boards[serial] = emu::AttachBoardParts(d, options);
+        return d;
+    }
+    // Creates the link, scans, and points it at the scratch directory for firmware files.
+    void StartLink() {
+        usb = std::make_unique<TUSB>(status, link_clock, emu::InProcessLibrary(bench));
+        Scan();
+        for (size_t i = 0; i < bench.Size(); ++i) bench.At(i).ResetStats();
+        usb->FirmwareDirectory = scratch.Dir();
+        usb->FirmwareMessages = &messages;
+    }
+    uint32_t IndexOf(const std::string& serial) const {
+        for (uint32_t i = 0; i < usb->NumDevices; ++i)
+            if (serial == usb->DevInfo[i].Serial) return i;
+        ADD_FAILURE() << serial << " not listed";
+        return 0;
+    }
+    emu::SerialFlash& FlashOf(const std::string& serial) { return *boards.at(serial).flash; }
+    emu::AvrMcu& McuOf(const std::string& serial) { return *boards.at(serial).mcu; }
+    // The build output the link reads in file mode for this device code.
+    std::string WriteBuildOutput(const std::string& code, const std::string& bytes) {
+        const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode(code));
+        return scratch.Write(fw.image_path, bytes);
+    }
+    // Opcodes of the executed flash commands, status reads folded into one entry per run of polls.
+    static std::vector<uint8_t> CommandSequence(const std::vector<emu::FlashCommand>& log) {
+        std::vector<uint8_t> seq;
+        for (const auto& c : log) {
+            if (!c.executed) continue;
+            if (c.opcode == 0x05 && !seq.empty() && seq.back() == 0x05) continue;
+            seq.push_back(c.opcode);
+        }
+        return seq;
+    }
+    void LetPortComeBack() { clock.AdvanceUs(3'000'000); }
+
+    ProgressStatus status;
+    YieldingClock link_clock{clock, status};
+    ScratchDir scratch;
+    CollectingMessages messages;
+    std::map<std::string, emu::BoardParts> boards;
+};
+
+}  // namespace vantrel

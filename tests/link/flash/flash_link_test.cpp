@@ -1,0 +1,364 @@
+// The link's serial-flash operations on the bench, on SPI-only (two-wire) and QPI (four-line) units.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "flash_fixture.h"
+#include "link/staging_flash.h"
+
+namespace vantrel {
+namespace {
+
+using staging::Pins;
+
+struct Kind {
+    const char* serial;
+    const char* code;
+    bool qpi;
+    bool reversed;   // the code's build output is stored bit-reversed
+    uint32_t chunk;  // read/verify chunk
+};
+const Kind kKinds[] = {
+    {"ZNA10234", "ZNA", false, true, 3072},
+    {"RHF10001", "RHF", true, false, 14336},
+};
+
+class FlashLinkTest : public FlashTest, public ::testing::WithParamInterface<Kind> {
+  protected:
+    // An image of `n` bytes as a HEX build output; returns the bytes the flash must end up holding.
+    std::vector<uint8_t> WriteHexImage(uint32_t n, uint32_t seed = 1) {
+        std::vector<uint8_t> data = Pattern(n, seed);
+        WriteBuildOutput(GetParam().code, IntelHex(0, data));
+        if (GetParam().reversed)
+            for (auto& b : data) b = Reversed(b);
+        return data;
+    }
+    void ExpectFlashHolds(const std::vector<uint8_t>& data, uint32_t at = 0) {
+        const auto& m = FlashOf(GetParam().serial).Memory();
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), m.begin() + at)) << "image differs";
+        EXPECT_TRUE(std::all_of(m.begin() + at + data.size(), m.begin() + at + data.size() + 4096,
+                                [](uint8_t b) { return b == 0xFF; }));
+    }
+    std::vector<const emu::FlashCommand*> Commands(uint8_t opcode) {
+        std::vector<const emu::FlashCommand*> out;
+        for (const auto& c : FlashOf(GetParam().serial).Log())
+            if (c.executed && c.opcode == opcode) out.push_back(&c);
+        return out;
+    }
+    bool Texted(const std::string& text) const {
+        return std::find(status.texts.begin(), status.texts.end(), text) != status.texts.end();
+    }
+    emu::SerialFlashTiming QuickErase(uint32_t us = 2'000'000) {
+        emu::SerialFlashTiming t;
+        t.chip_erase_us = us;
+        return t;
+    }
+};
+
+TEST_P(FlashLinkTest, EraseProgramVerifyRoundTripEndsOnAPartialPage) {
+    const Kind& k = GetParam();
+    AddBoard(k.serial, {.flash_timing = QuickErase()});
+    StartLink();
+    std::vector<uint8_t> data = WriteHexImage(3 * 256 + 100);
+    ASSERT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_DONE);
+    EXPECT_TRUE(bench.At(0).IsOpen()) << "left open for the ROM images";
+    ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
+    EXPECT_FALSE(bench.At(0).IsOpen());
+    EXPECT_EQ(bench.At(0).Stats().port_cycles, 0u);
+    ExpectFlashHolds(data);
+    EXPECT_FALSE(FlashOf(k.serial).QpiMode());
+
+    std::vector<uint8_t> want =
+        k.qpi ? std::vector<uint8_t>{0x06, 0x01, 0x35, 0x06, 0xC7, 0x05, 0xF5, 0x35, 0x06, 0x02,
+                                     0x06, 0x02, 0x06, 0x02, 0x06, 0x02, 0xF5, 0x35, 0x0B, 0xF5}
+              : std::vector<uint8_t>{0x06, 0xC7, 0x05, 0x06, 0x02, 0x06, 0x02, 0x06, 0x02, 0x06, 0x02, 0x03};
+    EXPECT_EQ(CommandSequence(FlashOf(k.serial).Log()), want);
+    auto pages = Commands(0x02);
+    ASSERT_EQ(pages.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(pages[i]->address, 256 * i);
+        EXPECT_EQ(pages[i]->length, i < 3 ? 256u : 100u);
+    }
+    std::string serial = k.serial;
+    EXPECT_TRUE(Texted("Erasing Flash " + serial));
+    EXPECT_TRUE(Texted("Programming Flash " + serial));
+    EXPECT_TRUE(Texted("Verifying FPGA " + serial));
+}
+
+TEST_P(FlashLinkTest, EraseStartedWithoutWaitIsWaitedForByTheProgram) {
+    const Kind& k = GetParam();
+    AddBoard(k.serial, {.flash_timing = QuickErase(4'000'000)});
+    StartLink();
+    std::vector<uint8_t> data = WriteHexImage(700);
+    uint64_t start = clock.NowUs();
+    ASSERT_TRUE(usb->FPGA_ERASE(0, false));
+    EXPECT_FALSE(bench.At(0).IsOpen());
+    EXPECT_TRUE(FlashOf(k.serial).BusyAt(clock.NowUs()));
+    // A QPI flash ignores the exit command while it erases and stays in QPI mode.
+    EXPECT_EQ(FlashOf(k.serial).QpiMode(), k.qpi);
+    EXPECT_TRUE(Texted(std::string("Erasing ") + k.serial));
+
+    FlashOf(k.serial).ClearLog();
+    ASSERT_EQ(usb->USB_FLASH_PROGRAM(true, 0, false, true, true), TUSB::PROGRAM_DONE);
+    ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
+    EXPECT_TRUE(Commands(0xC7).empty()) << "no second erase";
+    auto seq = CommandSequence(FlashOf(k.serial).Log());
+    ASSERT_FALSE(seq.empty());
+    EXPECT_EQ(seq.front(), 0x05) << "the program waits first";
+    ASSERT_FALSE(Commands(0x02).empty());
+    EXPECT_GE(Commands(0x02).front()->at_us, start + 4'000'000);
+    ExpectFlashHolds(data);
+    EXPECT_FALSE(FlashOf(k.serial).QpiMode());
+}
+
+TEST_P(FlashLinkTest, AVerifyDifferenceFailsAtOnceAndCyclesThePort) {
+    const Kind& k = GetParam();
+    AddBoard(k.serial, {.flash_timing = QuickErase()});
+    StartLink();
+    std::vector<uint8_t> data = Pattern(k.chunk + 500, 3);
+    data[0] = 0x00;
+    WriteBuildOutput(k.code, IntelHex(0, data));
+    FlashOf(k.serial).StickBits(0, 0x01);
+    EXPECT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_FAILED);
+    EXPECT_FALSE(bench.At(0).IsOpen());
+    EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);
+    EXPECT_EQ(Commands(k.qpi ? 0x0B : 0x03).size(), 1u) << "the first chunk's difference ends the verify";
+    EXPECT_FALSE(FlashOf(k.serial).QpiMode());
+    EXPECT_FALSE(status.visible);
+}
+
+TEST_P(FlashLinkTest, AnImageOfSizeZeroWritesNothingAndStillSucceeds) {
+    const Kind& k = GetParam();
+    AddBoard(k.serial);
+    StartLink();
+    WriteBuildOutput(k.code, IntelHex(0, {}));
+    std::vector<uint8_t> before = FlashOf(k.serial).Memory();
+    ASSERT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_DONE);
+    EXPECT_TRUE(bench.At(0).IsOpen());
+    EXPECT_TRUE(FlashOf(k.serial).Log().empty());
+    ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
+    EXPECT_EQ(FlashOf(k.serial).Memory(), before);
+}
+
+TEST_P(FlashLinkTest, SectorEraseCoversTheLastSectorWhole) {
+    const Kind& k = GetParam();
+    struct Case {
+        uint8_t se_cmd;
+        uint32_t sector;
+    };
+    for (Case c : {Case{0xD7, 4096}, Case{0xD8, 65536}}) {
+        SCOPED_TRACE(c.sector);
+        std::string serial = std::string(k.code) + (c.sector == 4096 ? "20001" : "20002");
+        AddBoard(serial, {.blank_flash = true});
+        StartLink();
+        emu::SerialFlash& flash = FlashOf(serial);
+        uint32_t base = 0x40000;
+        std::vector<uint8_t> zeros(4 * c.sector, 0x00);
+        flash.Write(base, zeros.data(), zeros.size());
+        std::vector<uint8_t> data = Pattern(2 * c.sector + 100, 5);
+        ASSERT_TRUE(usb->FPGA_FAST_PROGRAM(IndexOf(serial), true, true, c.se_cmd, data.data(), base,
+                                           uint32_t(data.size()), c.sector));
+        EXPECT_FALSE(bench.Find(serial)->IsOpen());
+        const auto& m = flash.Memory();
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), m.begin() + base));
+        EXPECT_TRUE(std::all_of(m.begin() + base + data.size(), m.begin() + base + 3 * c.sector,
+                                [](uint8_t b) { return b == 0xFF; }))
+            << "the third sector is erased whole";
+        EXPECT_TRUE(std::all_of(m.begin() + base + 3 * c.sector, m.begin() + base + 4 * c.sector,
+                                [](uint8_t b) { return b == 0x00; }))
+            << "nothing beyond it";
+        std::vector<uint32_t> erased;
+        for (const auto& cmd : flash.Log())
+            if (cmd.executed && cmd.opcode == c.se_cmd) erased.push_back(cmd.address);
+        EXPECT_EQ(erased, (std::vector<uint32_t>{base, base + c.sector, base + 2 * c.sector}));
+        EXPECT_FALSE(flash.QpiMode());
+        EXPECT_TRUE(Texted("Erasing Flash " + serial));
+        EXPECT_TRUE(Texted("Programming Flash " + serial));
+    }
+}
+
+TEST_P(FlashLinkTest, ReadBackReturnsTheFlashContents) {
+    const Kind& k = GetParam();
+    AddBoard(k.serial);
+    StartLink();
+    std::vector<uint8_t> want(FlashOf(k.serial).Memory().begin() + 0x100,
+                              FlashOf(k.serial).Memory().begin() + 0x100 + 5000);
+    std::vector<uint8_t> got(5000);
+    ASSERT_TRUE(usb->FPGA_SF_READ(0, true, got.data(), 0x100, 5000, true));
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(Texted(std::string("Reading ") + k.serial));
+    EXPECT_EQ(status.text, "");
+    EXPECT_FALSE(bench.At(0).IsOpen());
+}
+
+TEST_P(FlashLinkTest, ChipEraseWaitPollsUntilTheFlashIsReady) {
+    const Kind& k = GetParam();
+    AddBoard(k.serial, {.flash_timing = QuickErase(3'000'000)});
+    StartLink();
+    uint64_t start = clock.NowMs();
+    ASSERT_TRUE(usb->FPGA_ERASE(0, true));
+    uint64_t took = clock.NowMs() - start;
+    EXPECT_GE(took, 3000u);
+    EXPECT_LT(took, 4500u);
+    EXPECT_TRUE(std::all_of(FlashOf(k.serial).Memory().begin(), FlashOf(k.serial).Memory().end(),
+                            [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_FALSE(FlashOf(k.serial).QpiMode());
+    EXPECT_EQ(status.max, 1200);
+    EXPECT_GT(Commands(0x05).size(), 15u);
+}
+
+TEST_P(FlashLinkTest, AFlashThatStaysBusyEndsTheWaitWithAFailure) {
+    const Kind& k = GetParam();
+    AddBoard(k.serial);
+    StartLink();
+    FlashOf(k.serial).StickBusy(true);
+    EXPECT_FALSE(usb->FPGA_ERASE(0, true));
+    EXPECT_FALSE(bench.At(0).IsOpen());
+    EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);
+}
+
+TEST_P(FlashLinkTest, PagesGoOutInBatchesByteForByte) {
+    const Kind& k = GetParam();
+    AddBoard(k.serial, {.blank_flash = true});
+    StartLink();
+    uint32_t perFlush = k.qpi ? 20 : 10;
+    uint32_t n = (2 * perFlush + 5) * 256 - 17;
+    std::vector<uint8_t> data = Pattern(n, 9);
+    TUSBFlashTestAccess a(*usb);
+    ASSERT_TRUE(a.Open(0, k.qpi ? 0xA6 : 0xB6, k.qpi ? 0x26 : 0xA4));
+    ASSERT_TRUE(a.PinsWrite(k.qpi ? 0x06 : 0x84));
+    bench.At(0).ClearCapture();
+    uint64_t writes = bench.At(0).Stats().write_calls;
+    ASSERT_TRUE(k.qpi ? usb->SF_QPI_FAST_PROGRAM(0, data.data(), n)
+                      : usb->SF_SPI_FAST_PROGRAM(0, data.data(), n));
+    // Three page writes, plus the entry to and exit from QPI mode.
+    EXPECT_EQ(bench.At(0).Stats().write_calls - writes, k.qpi ? 5u : 3u);
+
+    Pins want = k.qpi ? staging::QpiEnter() : Pins{};
+    for (uint32_t done = 0; done < n; done += 256) {
+        uint32_t m = std::min(256u, n - done);
+        if (k.qpi) {
+            staging::QpiPageProgram(want, done, data.data() + done, m);
+        } else {
+            staging::SpiPageProgram(want, done, data.data() + done, m);
+        }
+    }
+    if (k.qpi) {
+        Pins exit = staging::QpiExit();
+        want.insert(want.end(), exit.begin(), exit.end());
+    }
+    EXPECT_EQ(bench.At(0).Capture(), want);
+    EXPECT_EQ(status.max, 3);
+    EXPECT_EQ(status.value, 3);
+    ASSERT_TRUE(a.Close());
+    ExpectFlashHolds(data);
+}
+
+TEST_P(FlashLinkTest, EveryFailureAfterTheOpenCyclesThePortAndCloses) {
+    const Kind& k = GetParam();
+    AddBoard(k.serial, {.flash_timing = QuickErase(300'000)});
+    StartLink();
+    std::vector<uint8_t> data = WriteHexImage(3000);
+    std::vector<uint8_t> readBack(3000);
+    struct Op {
+        const char* name;
+        std::function<bool()> run;
+        bool cycles;  // a failed read still releases and closes normally
+    };
+    const Op ops[] = {
+        {"erase", [&] { return usb->FPGA_ERASE(0, true); }, true},
+        {"program",
+         [&] {
+             if (usb->USB_FLASH_PROGRAM(true, 0, true, true, true) != TUSB::PROGRAM_DONE) return false;
+             return usb->USB_FLASH_PROGRAM_FINISH();
+         },
+         true},
+        {"fast program",
+         [&] { return usb->FPGA_FAST_PROGRAM(0, true, true, 0xD7, data.data(), 0, 3000, 4096); }, true},
+        {"read", [&] { return usb->FPGA_SF_READ(0, true, readBack.data(), 0, 3000, false); }, false},
+    };
+    for (const Op& op : ops) {
+        LetPortComeBack();
+        bench.At(0).ResetStats();
+        ASSERT_TRUE(op.run()) << op.name;
+        uint32_t writes = uint32_t(bench.At(0).Stats().write_calls);
+        // The open's own preset write is the first; fail the second, one in the middle and the last.
+        for (uint32_t skip : {1u, writes / 2, writes - 1}) {
+            SCOPED_TRACE(std::string(op.name) + " write " + std::to_string(skip + 1) + " of " +
+                         std::to_string(writes));
+            LetPortComeBack();
+            bench.At(0).ResetStats();
+            bench.At(0).FailCalls("FT_Write", {skip, 1});
+            EXPECT_FALSE(op.run());
+            bench.At(0).ClearFaults();
+            EXPECT_FALSE(bench.At(0).IsOpen());
+            if (op.cycles || skip == 1 || skip == writes - 1) EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);
+            TUSBFlashTestAccess a(*usb);
+            EXPECT_FALSE(a.HandleOpen());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, FlashLinkTest, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.qpi ? "Qpi" : "Spi"); });
+
+class FlashOperationTest : public FlashTest {};
+
+TEST_F(FlashOperationTest, UnknownCodesGetTwoWithoutOpening) {
+    Add("XYZ12345");
+    StartLink();
+    EXPECT_EQ(usb->USB_FLASH_PROGRAM(false, 0, true, true, true), TUSB::PROGRAM_NOT_APPLICABLE);
+    EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_NOT_APPLICABLE);
+    EXPECT_EQ(bench.At(0).Stats().opens, 0u);
+}
+
+TEST_F(FlashOperationTest, ImageReaderFailuresShowTheirMessageAndCycleThePort) {
+    AddBoard("ZNA10234");
+    AddBoard("YRA10001");
+    StartLink();
+    struct Case {
+        const char* serial;
+        bool from_file;
+        std::string file;  // build output to write first (empty: none)
+        std::string message;
+    };
+    const FIRMWARE_TYPE& yra = FirmwareOfRow(*FindDeviceCode("YRA"));
+    const Case cases[] = {
+        {"ZNA10234", false, "", "Opening " + scratch.Dir() + "QDX.DAT"},
+        {"ZNA10234", true, "", ""},  // a HEX file that cannot be opened fails without a message
+        {"YRA10001", true, std::string(yra.flash_size + 1, 'x'),
+         "File " + scratch.Dir() + yra.image_path + " 16777217/16777216 is greater than Serial Flash!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial + std::string(" ") + c.message);
+        messages.errors.clear();
+        if (!c.file.empty()) WriteBuildOutput(std::string(c.serial).substr(0, 3), c.file);
+        LetPortComeBack();
+        emu::Device& d = *bench.Find(c.serial);
+        d.ResetStats();
+        EXPECT_EQ(usb->USB_FLASH_PROGRAM(c.from_file, IndexOf(c.serial), true, true, false),
+                  TUSB::PROGRAM_FAILED);
+        EXPECT_FALSE(d.IsOpen());
+        EXPECT_EQ(d.Stats().port_cycles, 1u);
+        EXPECT_EQ(messages.errors,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    }
+}
+
+TEST_F(FlashOperationTest, RomImagesGoIntoTheErasedFlashBeforeTheRelease) {
+    AddBoard("YRA10001");
+    StartLink();
+    std::vector<uint8_t> image = Pattern(10000, 11);
+    WriteBuildOutput("YRA", std::string(image.begin(), image.end()));
+    ASSERT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_DONE);
+    std::vector<uint8_t> rom = Pattern(3072, 12);
+    ASSERT_TRUE(usb->SF_SPI_FAST_PROGRAM(0xA10000, rom.data(), uint32_t(rom.size())));
+    ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
+    const auto& m = FlashOf("YRA10001").Memory();
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), m.begin()));
+    EXPECT_TRUE(std::equal(rom.begin(), rom.end(), m.begin() + 0xA10000));
+    EXPECT_FALSE(bench.At(0).IsOpen());
+}
+
+}  // namespace
+}  // namespace vantrel
