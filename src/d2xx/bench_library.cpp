@@ -1,9 +1,12 @@
 // The emulated device bench as a driver library: libftd2xx.so, exporting the driver functions.
 //
 // On its first call the library reads its bench file: the file named in the environment variable
-// VANTREL_BENCH, or devices.bench beside the library itself. Device state is kept in the bench file's
-// state folder (see emulator/bench_file.h); VANTREL_BENCH_CAPTURE=<dir> records every pin byte written
-// to each device in <dir>/<serial>.pins. Time is the system clock.
+// VANTREL_BENCH, or devices.bench beside the library itself. Each unit comes with its board parts (the
+// serial flash it boots from, the MCU where the model has one; DeviceConfig defaults and the file's
+// settings). Device state, flash and MCU memories included, is kept in the bench file's state folder
+// (see emulator/bench_file.h); VANTREL_BENCH_CAPTURE=<dir> records every pin byte written to each
+// device in <dir>/<serial>.pins. Time is the system clock: erase, program and load times pass in real
+// time.
 //
 // A bench file that cannot be read or parsed is reported once on standard error, and every function
 // then fails with FT_OTHER_ERROR: the program sees a driver that does not work, not an empty bus.

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
+#include "emulator/parts/board.h"
 #include "firmware/catalogue.h"
 
 namespace vantrel::emu {
@@ -89,7 +91,7 @@ Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
     pending_ = id_;
     chip_ = config.chip.value_or(ChipOfCode(code));
     reenumeration_us_ = uint64_t{config.reenumeration_ms} * 1000;
-    pin_rate_ = config.pin_bytes_per_second;
+    pin_rate_ = config.pin_bytes_per_second.value_or(0);
 
     BusVariant bus = config.bus.value_or(BusOfCode(code));
     Family family = config.family.value_or(FamilyOfCode(code));
@@ -106,13 +108,17 @@ Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
         RegisterFile& regs = fpga_->registers();
         for (size_t i = 0; i < config.registers.size(); ++i) regs.Store(uint32_t(i), config.registers[i]);
         regs.SetDefaults(config.default_block.value_or(config.registers));
-        uint64_t now = bench_.clock().NowUs();
-        if (config.fpga_running) {
-            fpga_->PowerUp(now);
-        } else {
-            fpga_->BeginLoad(now);
-        }
         pins_.Attach(fpga_);
+    }
+}
+
+void Device::PowerOn(bool fpga_running) {
+    if (!fpga_) return;
+    uint64_t now = bench_.clock().NowUs();
+    if (fpga_running) {
+        fpga_->PowerUp(now);
+    } else {
+        fpga_->BeginLoad(now);
     }
 }
 
@@ -293,6 +299,12 @@ Family Device::family() const {
 void Device::SetFirmwareVersion(FirmwareVersion v) {
     VANTREL_EMU_LOCK;
     if (fixed_config_) fixed_config_->Set(v);
+    if (parts_.flash && parts_.boot) {
+        std::optional<uint32_t> record = parts_.boot->Record();
+        if (!record)
+            throw std::logic_error("no firmware record for " + key_ + ": no image to put into its flash");
+        PutFirmwareImage(*parts_.flash, parts_.boot.get(), *record, v, false);
+    }
 }
 void Device::SetConfigurationSource(std::shared_ptr<ConfigurationSource> source) {
     VANTREL_EMU_LOCK;
@@ -303,6 +315,26 @@ void Device::SetFpgaLoadMs(uint32_t ms) {
     if (fpga_) fpga_->SetLoadTimeUs(uint64_t{ms} * 1000);
 }
 
+BoardParts Device::Parts() const {
+    VANTREL_EMU_LOCK;
+    return parts_;
+}
+void Device::SetParts(const BoardParts& parts) {
+    VANTREL_EMU_LOCK;
+    if (parts_.flash) pins_.Detach(parts_.flash);
+    if (parts_.mcu) pins_.Detach(parts_.mcu);
+    parts_ = parts;
+    if (parts_.flash) pins_.Attach(parts_.flash);
+    if (parts_.mcu) pins_.Attach(parts_.mcu);
+    if (fpga_) {
+        if (parts_.boot) {
+            fpga_->SetSource(parts_.boot);
+        } else {
+            fpga_->SetSource(fixed_config_);
+        }
+    }
+    pins_.Levels(bench_.clock().NowUs());
+}
 void Device::Attach(std::shared_ptr<PinComponent> part) {
     VANTREL_EMU_LOCK;
     pins_.Attach(std::move(part));
@@ -342,6 +374,10 @@ void Device::SetReenumerationMs(uint32_t ms) {
 void Device::SetPinBytesPerSecond(uint32_t rate) {
     VANTREL_EMU_LOCK;
     pin_rate_ = rate;
+}
+uint32_t Device::PinBytesPerSecond() const {
+    VANTREL_EMU_LOCK;
+    return pin_rate_;
 }
 
 void Device::FailCalls(const std::string& function, FaultSpec spec, FT_STATUS status) {
@@ -456,6 +492,10 @@ void Device::LoadState(const std::filesystem::path& dir) {
         id_ = pending_;  // a restart is a fresh enumeration
     }
     for (const auto& part : pins_.Parts()) part->LoadState(dir);
+    // A restart is a power-up: the FPGA configures from what its flash holds now. (One still loading
+    // from its power-up goes on loading and reads the flash when it is done.)
+    if (fpga_ && (fpga_->state() == FpgaState::Running || fpga_->state() == FpgaState::Unconfigured))
+        fpga_->PowerUp(bench_.clock().NowUs());
 }
 
 uint64_t Device::StateVersion() const {
@@ -474,7 +514,29 @@ Bench::Bench(Clock& clock) : clock_(clock) {}
 Bench::~Bench() = default;
 
 std::unique_ptr<Device> Bench::Make(const DeviceConfig& config) {
-    return std::unique_ptr<Device>(new Device(*this, config, next_loc_++));
+    std::unique_ptr<Device> d(new Device(*this, config, next_loc_++));
+    // The board parts of the unit as it comes from the field.
+    std::string_view code = CodeOf(config.serial);
+    bool has_bus = d->Bus() != BusVariant::None;
+    BoardPartsOptions parts;
+    parts.flash = config.flash.value_or(has_bus && FindDeviceCode(code).has_value());
+    parts.mcu = config.mcu.value_or(has_bus && CodeHasMcu(code));
+    parts.image_version =
+        config.firmware.value_or(LatestFirmwareOfCode(code).value_or(FirmwareVersion{1, 0}));
+    parts.blank_flash = config.blank_flash;
+    if (config.chip_erase_ms)
+        parts.flash_timing.chip_erase_us =
+            uint32_t(std::min<uint64_t>(uint64_t{*config.chip_erase_ms} * 1000, UINT32_MAX));
+    if (config.mcu_fuses) {
+        parts.mcu_config.low_fuse = (*config.mcu_fuses)[0];
+        parts.mcu_config.high_fuse = (*config.mcu_fuses)[1];
+    }
+    if (parts.flash || *parts.mcu) {
+        AttachBoardParts(*d, parts);
+        if (!config.pin_bytes_per_second) d->pin_rate_ = kDefaultPinRate;
+    }
+    d->PowerOn(config.fpga_running);
+    return d;
 }
 
 Device& Bench::AddDevice(const DeviceConfig& config) {

@@ -3,9 +3,16 @@
 //
 // A Bench holds devices in the driver's enumeration order. Each Device is a bridge (identity, open
 // state, bit mode, queues, EEPROM user area) with a PinBus carrying the board's parts: the FPGA with
-// its register bus, and later a serial flash and an MCU. The driver functions are members of Bench
-// under the driver's own names; InProcessLibrary (in_process.h) hands them out as plain function
-// pointers, and the bench shared library exports them.
+// its register bus, the serial flash it boots from and, on the models that have one, the MCU (see
+// emulator/parts/board.h). The driver functions are members of Bench under the driver's own names;
+// InProcessLibrary (in_process.h) hands them out as plain function pointers, and the bench shared
+// library exports them.
+//
+// Units of the catalogue come as they are in the field: a serial flash of their firmware record's size
+// holding the image of the firmware they run, the FPGA configured from it at power-up (and again at
+// every reset release: an erased or half-written flash leaves it silent), the MCU on the models that
+// have one, and a bridge that clocks its pins at 1,000,000 bytes a second, so the flash's and the MCU's
+// busy times pass in clock time as the link waits for them. DeviceConfig switches each of these.
 //
 // Bridge model:
 //  - Enumeration lists the present devices. FT_CyclePort makes the device vanish at once (its handle
@@ -27,6 +34,7 @@
 // a test inspecting devices may call in at any time.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -49,6 +57,20 @@ namespace vantrel::emu {
 
 enum class ChipType { FT245R, FT240X };
 
+class SerialFlash;
+class AvrMcu;
+class FlashConfiguration;
+
+// The board parts beyond the FPGA (emulator/parts/board.h builds them).
+struct BoardParts {
+    std::shared_ptr<SerialFlash> flash;
+    std::shared_ptr<AvrMcu> mcu;
+    std::shared_ptr<FlashConfiguration> boot;  // the FPGA's configuration from the flash
+};
+
+// Pin bytes a second of a unit with board parts.
+constexpr uint32_t kDefaultPinRate = 1000000;
+
 struct DeviceConfig {
     std::string serial;                      // bridge serial number as enumerated
     std::optional<std::string> description;  // default: the code's model name from the catalogue
@@ -60,15 +82,31 @@ struct DeviceConfig {
     std::optional<Family> family;   // default: from the code
     std::string custom_name;        // first bytes of the EEPROM user area (at most 16 used)
     uint32_t user_area_size = 64;
-    std::optional<FirmwareVersion> firmware;  // default: the catalogue's latest for the code, else 1.0
-    std::vector<uint8_t> registers;           // register contents from address 0 (bytes 0..5 are replaced
-                                              // by the signature and version); also the default block
+    // The version the unit runs: on a unit with a flash, the version of the image in its flash (which
+    // the FPGA boots from); without a flash, a fixed configuration. Default: the catalogue's latest for
+    // the code, else 1.0.
+    std::optional<FirmwareVersion> firmware;
+    std::vector<uint8_t> registers;  // register contents from address 0 (bytes 0..5 are replaced
+                                     // by the signature and version); also the default block
     std::optional<std::vector<uint8_t>> default_block;  // what "load defaults" restores, if different
     uint32_t fpga_load_ms = 2000;                       // time from reset release to the first answer
-    bool fpga_running = true;           // configured at power-up, or still loading from time 0
-    uint32_t reenumeration_ms = 1500;   // port cycle: time until the device is back
-    uint32_t pin_bytes_per_second = 0;  // 0: bytes are clocked onto the pins at once
-    std::optional<uint8_t> pull_ups;    // default: all pins high, except D7 low on two-wire boards
+    bool fpga_running = true;          // configured at power-up, or still loading from time 0
+    uint32_t reenumeration_ms = 1500;  // port cycle: time until the device is back
+    // Pin bytes clocked a second; 0: at once. Default: kDefaultPinRate on a unit with a flash or an
+    // MCU (their busy times must pass while the link waits), else 0.
+    std::optional<uint32_t> pin_bytes_per_second;
+    std::optional<uint8_t> pull_ups;  // default: all pins high, except D7 low on two-wire boards
+
+    // --- board parts ---
+    // A serial flash of the firmware record's size. Default: every catalogue code with a register bus.
+    std::optional<bool> flash;
+    // The flash starts erased instead of holding the image of `firmware`: the FPGA never configures.
+    bool blank_flash = false;
+    std::optional<uint32_t> chip_erase_ms;  // default: the flash part's own (8 s)
+    // The MCU. Default: the codes whose catalogue row has one (UJA, UKA), when they have a register bus.
+    std::optional<bool> mcu;
+    // Low and high fuse. Default: AFh 11h, as a unit in the field has them.
+    std::optional<std::array<uint8_t, 2>> mcu_fuses;
 };
 
 // Fault injection. A fault matches a device's calls of one kind: it lets the first `skip` matching
@@ -165,16 +203,28 @@ class Device {
     FpgaState FpgaStatus() const;
     BusVariant Bus() const;
     Family family() const;
-    void SetFirmwareVersion(FirmwareVersion v);  // takes effect at the next configuration load
+    // The unit gets firmware `v`, taking effect at the next configuration load: a unit that boots from
+    // its flash gets the image of `v` in it (a change of its content, saved with its state); throws
+    // std::logic_error when its code has no firmware record to build that image from.
+    void SetFirmwareVersion(FirmwareVersion v);
     void SetConfigurationSource(std::shared_ptr<ConfigurationSource> source);
     void SetFpgaLoadMs(uint32_t ms);
     // The FPGA object itself (for further board parts that need to know its state). Not locked: use
     // only under Bench::mutex() or while no driver call runs.
     emu::Fpga* FpgaPart() { return fpga_.get(); }
 
-    // --- further board parts (a flash, an MCU) ---
+    // --- board parts beyond the FPGA ---
+    // The serial flash, the MCU and the FPGA's boot from the flash (each null when the unit has none).
+    BoardParts Parts() const;
+    // Replaces the board parts: the previous flash and MCU leave the pins, the new ones join them, and
+    // the FPGA boots from `parts.boot` from its next configuration load on (from its fixed
+    // configuration when there is none). Its present configuration stays. (AttachBoardParts in
+    // emulator/parts/board.h builds the parts.)
+    void SetParts(const BoardParts& parts);
+    // Further parts on the pins (a logic probe, a test's own part).
     void Attach(std::shared_ptr<PinComponent> part);
     uint8_t PinLevels() const;
+    uint32_t PinBytesPerSecond() const;
 
     // --- presence ---
     bool Present() const;
@@ -211,6 +261,8 @@ class Device {
 
     // --- persistence (plain files in `dir`) ---
     void SaveState(const std::filesystem::path& dir) const;
+    // Loads saved state as a restart of the unit: an FPGA configured at power-up configures again, now
+    // from the loaded flash (a saved flash wins over the set-up's image).
     void LoadState(const std::filesystem::path& dir);
     // Grows with every change of persistent state (registers, user area, EEPROM, board memories).
     uint64_t StateVersion() const;
@@ -230,6 +282,8 @@ class Device {
     };
 
     Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id);
+    // Power-up after the board is complete: the FPGA configures (or starts loading).
+    void PowerOn(bool fpga_running);
 
     // Unlocked helpers (callers hold the bench mutex).
     void AdvanceTo(uint64_t now_us);  // clock out due transmit bytes, let parts see time pass
@@ -264,6 +318,7 @@ class Device {
     PinBus pins_;
     std::shared_ptr<emu::Fpga> fpga_;
     std::shared_ptr<FixedConfiguration> fixed_config_;
+    BoardParts parts_;
 
     std::map<std::string, Fault> faults_;
     std::optional<Fault> short_write_;

@@ -1,7 +1,9 @@
 #include "emulator/bench_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <map>
 #include <sstream>
 
 namespace vantrel::emu {
@@ -61,8 +63,37 @@ BenchFile ParseBenchText(const std::string& text, const std::filesystem::path& b
     std::string raw;
     int line_no = 0;
     BenchFileDevice* dev = nullptr;
+    std::map<std::string, int> seen;  // keys of the current section and their lines
     auto finish = [&]() {
-        if (dev && dev->config.serial.empty()) p.Fail("a [device] section has no serial");
+        if (!dev) return;
+        if (dev->config.serial.empty()) p.Fail("a [device] section has no serial");
+        // Settings that contradict each other, reported at the later of the two lines.
+        auto clash = [&](const char* a, const char* b, const std::string& what) {
+            auto ia = seen.find(a), ib = seen.find(b);
+            if (ia == seen.end() || ib == seen.end()) return;
+            p.SetLine(std::max(ia->second, ib->second));
+            p.Fail(what);
+        };
+        clash("firmware", "flash_image",
+              "firmware and flash_image both give the image in the flash: give one");
+        if (dev->config.flash == false) {
+            clash("flash", "flash_image", "flash_image needs a flash");
+            clash("flash", "chip_erase_ms", "chip_erase_ms needs a flash");
+        }
+        if (dev->config.mcu == false) clash("mcu", "mcu_fuses", "mcu_fuses needs an MCU");
+        seen.clear();
+    };
+    auto yes_no = [&](const std::string& key, const std::string& value) {
+        std::string v = Lower(value);
+        if (v == "yes") return true;
+        if (v == "no") return false;
+        p.Fail(key + " is yes or no");
+    };
+    auto version = [&](const std::string& key, const std::string& value) {
+        auto dot = value.find('.');
+        if (dot == std::string::npos) p.Fail(key + " is major.minor");
+        return FirmwareVersion{uint16_t(p.Number(value.substr(0, dot), 0xFFFF)),
+                               uint16_t(p.Number(value.substr(dot + 1), 0xFFFF))};
     };
     while (std::getline(in, raw)) {
         p.SetLine(++line_no);
@@ -105,6 +136,7 @@ BenchFile ParseBenchText(const std::string& text, const std::filesystem::path& b
             continue;
         }
         DeviceConfig& c = dev->config;
+        seen[word] = line_no;
         if (key == "serial") {
             if (value.empty() || value.size() > 15) p.Fail("a serial has 1 to 15 characters");
             c.serial = value;
@@ -152,10 +184,30 @@ BenchFile ParseBenchText(const std::string& text, const std::filesystem::path& b
             if (value.size() > 16) p.Fail("a custom name has at most 16 characters");
             c.custom_name = value;
         } else if (key == "firmware") {
-            auto dot = value.find('.');
-            if (dot == std::string::npos) p.Fail("firmware is major.minor");
-            c.firmware = FirmwareVersion{uint16_t(p.Number(value.substr(0, dot), 0xFFFF)),
-                                         uint16_t(p.Number(value.substr(dot + 1), 0xFFFF))};
+            c.firmware = version(key, value);
+        } else if (key == "flash") {
+            c.flash = yes_no(key, value);
+        } else if (key == "flash_image") {
+            std::string v = Lower(value);
+            c.blank_flash = v == "blank";
+            if (v == "latest") {
+                c.firmware.reset();
+            } else if (v != "blank") {
+                if (value.find('.') == std::string::npos)
+                    p.Fail("flash_image is latest, major.minor or blank");
+                c.firmware = version(key, value);
+            }
+        } else if (key == "chip_erase_ms") {
+            c.chip_erase_ms = uint32_t(p.Number(value, 3600000));
+        } else if (key == "mcu") {
+            c.mcu = yes_no(key, value);
+        } else if (key == "mcu_fuses") {
+            std::istringstream fuses(value);
+            std::string low, high, more;
+            if (!(fuses >> low >> high) || (fuses >> more)) p.Fail("mcu_fuses is the low and the high fuse");
+            c.mcu_fuses = std::array<uint8_t, 2>{uint8_t(p.Number(low, 0xFF)), uint8_t(p.Number(high, 0xFF))};
+        } else if (key == "pin_rate") {
+            c.pin_bytes_per_second = uint32_t(p.Number(value, 100000000));
         } else if (key == "fpga_load_ms") {
             c.fpga_load_ms = uint32_t(p.Number(value, 600000));
         } else if (key == "reenumeration_ms") {

@@ -16,7 +16,18 @@
 //   bus = two-wire             two-wire, four-line or none; default from the code
 //   family = converter         converter, multiviewer, extended or none; default from the code
 //   custom_name = Studio A     at most 16 characters, kept in the EEPROM user area
-//   firmware = 1.7             FPGA version major.minor; default: the catalogue's latest
+//   firmware = 1.7             the version the unit runs, major.minor: on a unit with a flash the
+//                              version of the image in its flash; default: the catalogue's latest
+//   flash = yes                a serial flash of the firmware record's size that the FPGA boots from;
+//                              default: yes for a catalogue code with a register bus
+//   flash_image = latest       what the flash holds at the start: latest (the catalogue's version),
+//                              major.minor (that version's image), or blank (erased: the FPGA never
+//                              configures); another way of giving `firmware`, so give only one of them
+//   chip_erase_ms = 8000       time a chip erase keeps the flash busy; default 8000
+//   mcu = yes                  the MCU; default: yes for the codes with one (UJA, UKA)
+//   mcu_fuses = 0xAF 0x11      the MCU's low and high fuse at the start; default 0xAF 0x11
+//   pin_rate = 1000000         pin bytes the bridge clocks out a second (0: at once); default 1000000
+//                              on a unit with a flash or an MCU, else 0
 //   fpga_load_ms = 2000        time from reset release to the first answer
 //   reenumeration_ms = 1500    time a cycled port stays away
 //   user_area_size = 64        bytes of EEPROM user area
@@ -30,8 +41,12 @@
 // State folder: <state>/<serial the bench file gives>/ holds registers.bin (register bytes 0..0x7FFF),
 // registers-high.txt (four-line registers above that), user-area.bin, identity.txt (the identity the
 // device enumerates with, EEPROM programs included) and eeprom-record.bin (the last record written);
-// further board parts add their own files. The state is loaded when the session starts and saved
-// whenever a device is closed after a change, and when the session ends.
+// the board parts add theirs as raw images: flash.bin (the whole flash; written only once the flash
+// differs from what the bench file puts there) and flash-status.bin, mcu-flash.bin, mcu-eeprom.bin and
+// mcu-fuses.bin (low, high, extended fuse, lock bits). The state is loaded when the session starts, and
+// what it holds wins over the bench file (a unit updated once boots the updated image from then on);
+// it is saved whenever a device is closed after a change, and when the session ends. Delete a unit's
+// folder to start it afresh from the bench file.
 #pragma once
 
 #include <filesystem>
@@ -71,8 +86,9 @@ BenchFile ParseBenchText(const std::string& text, const std::filesystem::path& b
 
 class BenchSession {
   public:
-    // Called for each device right after it is created from the file and before its saved state is
-    // loaded: the place to put further board parts (flash, MCU) on it, whose state then loads too.
+    // Called for each device right after it is created from the file (with the board parts the file
+    // gives it) and before its saved state is loaded: the place to put other or further parts on it
+    // (AttachBoardParts replaces the flash and the MCU), whose state then loads too.
     using BoardBuilder = std::function<void(Device&, const BenchFileDevice&)>;
 
     // Builds the bench from `file`, loads saved state, opens capture files. `capture_override` (the

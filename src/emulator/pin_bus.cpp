@@ -1,9 +1,15 @@
 #include "emulator/pin_bus.h"
 
+#include <algorithm>
+
 namespace vantrel::emu {
 
 void PinBus::Attach(std::shared_ptr<PinComponent> part) {
     parts_.push_back(std::move(part));
+}
+
+void PinBus::Detach(const std::shared_ptr<PinComponent>& part) {
+    parts_.erase(std::remove(parts_.begin(), parts_.end(), part), parts_.end());
 }
 
 uint8_t PinBus::Resolve() const {

@@ -73,6 +73,9 @@ class PinBus {
     explicit PinBus(uint8_t pull_ups = 0xFF) : pull_ups_(pull_ups), levels_(pull_ups) {}
 
     void Attach(std::shared_ptr<PinComponent> part);
+    // Takes a part off the board: it drives nothing and hears nothing from now on. The levels settle
+    // again at the next bridge change or inspection.
+    void Detach(const std::shared_ptr<PinComponent>& part);
     const std::vector<std::shared_ptr<PinComponent>>& Parts() const { return parts_; }
 
     // The bridge drives the pins in `mask` to `levels` (mask 0: the bridge drives nothing).

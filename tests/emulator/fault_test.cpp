@@ -7,7 +7,8 @@ namespace vantrel::emu::testing {
 namespace {
 
 struct FaultTest : BenchFixture {
-    Device& dev = bench.AddDevice({.serial = "ZNA10234"});
+    // Clocked at once: each write's effect shows without letting time pass.
+    Device& dev = bench.AddDevice({.serial = "ZNA10234", .pin_bytes_per_second = 0});
     Device& other = bench.AddDevice({.serial = "SYA20117"});
 };
 

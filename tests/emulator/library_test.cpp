@@ -6,8 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "emulator/bench_file.h"
+#include "emulator/parts/board.h"
+#include "link/staging_avr.h"
+#include "link/staging_flash.h"
 #include "wire.h"
 
 namespace vantrel::emu::testing {
@@ -44,6 +48,8 @@ struct LibraryTest : ::testing::Test {
                                              "register 300 = \"HELLO # not a comment\"\n";
         ::setenv("VANTREL_BENCH", (dir / "test.bench").c_str(), 1);
         ::unsetenv("VANTREL_BENCH_CAPTURE");
+        // The library runs on the system clock: its bridges clock their pins in real time.
+        wire.clock_sleep_ = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     }
     ~LibraryTest() override {
         drv.Unload();
@@ -105,6 +111,97 @@ TEST_F(LibraryTest, LoadedFromAPathItServesTheBenchFileAndKeepsStateAcrossAReloa
     EXPECT_EQ(CustomName("ZNA10234"), "Renamed");
     EXPECT_EQ(wire.ReadTwoWire("ZNA10234", 48, 2), (std::vector<uint8_t>{5, 1}));
     EXPECT_EQ(wire.ReadFourLine("YRB3A0F2", 0x20000, 1), (std::vector<uint8_t>{0x99}));
+}
+
+// Flash and MCU memories through the library: what is written to them is saved as raw images when the
+// device is closed and the library unloaded, and wins over the bench file at the next load; a unit's
+// folder deleted starts it afresh from the bench file.
+TEST_F(LibraryTest, FlashAndMcuMemoriesPersistAsRawImagesAndWinOverTheBenchFile) {
+    using Bytes = std::vector<uint8_t>;
+    std::ofstream(dir / "test.bench") << "state = saved\n"
+                                         "[device]\nserial = KJB0M7R2\nchip_erase_ms = 20\n"
+                                         "[device]\nserial = UJA40512\nflash_image = 1.0\n";
+    const fs::path kjb = dir / "saved" / "KJB0M7R2", uja = dir / "saved" / "UJA40512";
+    const Bytes data = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                        0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    auto sleep_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    // The MCU of the UJA in programming mode (the link's mask and preset for a two-wire unit).
+    auto mcu_program_mode = [&] {
+        ASSERT_TRUE(wire.Open("UJA40512", 0xB2, 0x24));
+        ASSERT_TRUE(wire.PinsWrite(0x20) && wire.PinsWrite(0x00));
+        ASSERT_TRUE(wire.Flush(staging::AvrInstruction(0xAC, 0x53, 0x00, 0x00)));
+        Bytes s = wire.Read(staging::avr::kInstructionBytes);
+        ASSERT_EQ(s.size(), staging::avr::kInstructionBytes);
+        ASSERT_EQ(staging::DecodeAvrByte(s.data(), staging::avr::kEchoFirstSample), 0x53);
+    };
+    auto mcu = [&](uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
+        EXPECT_TRUE(wire.Drain() && wire.Flush(staging::AvrInstruction(b1, b2, b3, b4)));
+        Bytes s = wire.Read(staging::avr::kInstructionBytes);
+        return s.size() == staging::avr::kInstructionBytes
+                   ? staging::DecodeAvrByte(s.data(), staging::avr::kReplyFirstSample)
+                   : uint8_t(0xEE);
+    };
+
+    Load();
+    EXPECT_EQ(wire.ReadTwoWire("KJB0M7R2", 0, 6), (Bytes{'G', 'W', 0, 1, 0, 1}));
+    EXPECT_EQ(wire.ReadTwoWire("UJA40512", 0, 6), (Bytes{'G', 'W', 0, 1, 0, 0}));
+    EXPECT_FALSE(fs::exists(kjb / "flash.bin")) << "the bench file gives this flash anyway";
+    EXPECT_EQ(fs::file_size(uja / "mcu-flash.bin"), 128u * 1024);
+
+    // KJB: chip erase with the FPGA held in reset and D7 routing the pins to the flash, then one page.
+    ASSERT_TRUE(wire.Open("KJB0M7R2", 0xB6, 0xA4));
+    ASSERT_TRUE(wire.PinsWrite(0x84));
+    ASSERT_TRUE(wire.Flush(staging::SpiChipErase()));
+    sleep_ms(60);
+    staging::Pins page;
+    staging::SpiPageProgram(page, 0x1000, data.data(), uint32_t(data.size()));
+    ASSERT_TRUE(wire.Drain() && wire.Flush(page));
+    ASSERT_TRUE(wire.Close());
+    // UJA: EEPROM byte 5 := 5Ah and low fuse := E1h.
+    mcu_program_mode();
+    mcu(0xC0, 0x00, 0x05, 0x5A);
+    sleep_ms(30);
+    mcu(0xAC, 0xA0, 0x00, 0xE1);
+    sleep_ms(30);
+    ASSERT_TRUE(wire.Close());
+    drv.Unload();
+
+    Bytes flash = [&] {
+        std::string f = Slurp(kjb / "flash.bin");
+        return Bytes(f.begin(), f.end());
+    }();
+    ASSERT_EQ(flash.size(), 1u << 20);
+    Bytes expected(flash.size(), 0xFF);
+    std::copy(data.begin(), data.end(), expected.begin() + 0x1000);
+    EXPECT_EQ(flash, expected);
+    EXPECT_EQ(Slurp(uja / "mcu-eeprom.bin").at(5), '\x5A');
+    EXPECT_EQ(Slurp(uja / "mcu-fuses.bin").substr(0, 2), "\xE1\x11");
+    EXPECT_FALSE(fs::exists(uja / "flash.bin"));
+
+    Load();
+    // The erased flash was loaded instead of the bench file's image: the FPGA finds nothing to boot.
+    EXPECT_EQ(wire.ReadTwoWire("KJB0M7R2", 0, 2), (Bytes{0xFF, 0xFF}));
+    EXPECT_EQ(wire.ReadTwoWire("UJA40512", 0, 6), (Bytes{'G', 'W', 0, 1, 0, 0}));
+    ASSERT_TRUE(wire.Open("KJB0M7R2", 0xB6, 0xA4));
+    ASSERT_TRUE(wire.PinsWrite(0x84));
+    staging::Pins read;
+    staging::SpiRead(read, 0x1000, uint32_t(data.size()));
+    ASSERT_TRUE(wire.Drain() && wire.Flush(read));
+    Bytes samples = wire.Read(DWORD(read.size()));
+    ASSERT_EQ(samples.size(), read.size());
+    Bytes back(data.size());
+    staging::DecodeSpiRead(samples.data(), uint32_t(back.size()), back.data());
+    EXPECT_EQ(back, data);
+    ASSERT_TRUE(wire.Close());
+    mcu_program_mode();
+    EXPECT_EQ(mcu(0xA0, 0x00, 0x05, 0x00), 0x5A);
+    EXPECT_EQ(mcu(0x50, 0x00, 0x00, 0x00), 0xE1);
+    ASSERT_TRUE(wire.Close());
+    drv.Unload();
+
+    fs::remove_all(kjb);
+    Load();
+    EXPECT_EQ(wire.ReadTwoWire("KJB0M7R2", 0, 6), (Bytes{'G', 'W', 0, 1, 0, 1}));
 }
 
 TEST_F(LibraryTest, CaptureFilesRecordEveryPinByteWritten) {
@@ -190,6 +287,24 @@ TEST(BenchFileTest, ProblemsAreReportedWithTheirLine) {
         {"[device]\nserial ZNA1\n", "t:2: expected \"key = value\" or [device]"},
         {"[device]\nserial = ZNA1\nbus = three-wire\n", "t:3: bus is two-wire, four-line or none"},
         {"[device]\nserial = ZNA1\nregister 9 = \"open\n", "t:3: text without its closing quote"},
+        {"[device]\nserial = ZNA1\nflash = maybe\n", "t:3: flash is yes or no"},
+        {"[device]\nserial = ZNA1\nmcu = 1\n", "t:3: mcu is yes or no"},
+        {"[device]\nserial = ZNA1\nflash_image = newest\n",
+         "t:3: flash_image is latest, major.minor or blank"},
+        {"[device]\nserial = ZNA1\nflash_image = 1.x\n", "t:3: not a number: \"x\""},
+        {"[device]\nserial = ZNA1\nfirmware = 1.7\nflash_image = blank\n[device]\nserial = ZNA2\n",
+         "t:4: firmware and flash_image both give the image in the flash: give one"},
+        {"[device]\nserial = ZNA1\nflash_image = 1.0\nfirmware = 1.0\n",
+         "t:4: firmware and flash_image both give the image in the flash: give one"},
+        {"[device]\nserial = ZNA1\nchip_erase_ms = 5\nflash = no\n", "t:4: chip_erase_ms needs a flash"},
+        {"[device]\nserial = ZNA1\nflash = no\nflash_image = latest\n", "t:4: flash_image needs a flash"},
+        {"[device]\nserial = UJA1\nmcu_fuses = 0xAF 0x11\nmcu = no\n", "t:4: mcu_fuses needs an MCU"},
+        {"[device]\nserial = UJA1\nmcu_fuses = 0xAF\n", "t:3: mcu_fuses is the low and the high fuse"},
+        {"[device]\nserial = UJA1\nmcu_fuses = 0xAF 0x11 0xFD\n",
+         "t:3: mcu_fuses is the low and the high fuse"},
+        {"[device]\nserial = UJA1\nmcu_fuses = 0xAF 0x111\n", "t:3: number out of range: \"0x111\""},
+        {"[device]\nserial = ZNA1\nchip_erase_ms = fast\n", "t:3: not a number: \"fast\""},
+        {"[device]\nserial = ZNA1\npin_rate = 200000000\n", "t:3: number out of range: \"200000000\""},
     };
     for (const Case& c : cases) {
         try {
@@ -222,6 +337,58 @@ TEST(BenchFileTest, SettingsAreTakenAsWritten) {
     EXPECT_EQ(c.user_area_size, 32u);
     EXPECT_EQ(c.registers, (std::vector<uint8_t>{0, 0, 0, 0, 1, 2, 'a', 'b'}));
     EXPECT_EQ(f.devices[0].write_only.at(900), 0x5A);
+    // Left out, the board settings take their defaults.
+    EXPECT_FALSE(c.flash);
+    EXPECT_FALSE(c.blank_flash);
+    EXPECT_FALSE(c.chip_erase_ms);
+    EXPECT_FALSE(c.mcu);
+    EXPECT_FALSE(c.mcu_fuses);
+    EXPECT_FALSE(c.pin_bytes_per_second);
+}
+
+TEST(BenchFileTest, BoardSettingsAreTakenAsWritten) {
+    struct Case {
+        const char* lines;
+        std::function<void(const DeviceConfig&)> check;
+    };
+    const Case cases[] = {
+        {"flash = no\nmcu = yes\npin_rate = 0\n",
+         [](const DeviceConfig& c) {
+             EXPECT_EQ(c.flash, false);
+             EXPECT_EQ(c.mcu, true);
+             EXPECT_EQ(c.pin_bytes_per_second, 0u);
+         }},
+        {"flash = YES\nflash_image = 1.0\nchip_erase_ms = 250\nmcu = no\npin_rate = 250000\n",
+         [](const DeviceConfig& c) {
+             EXPECT_EQ(c.flash, true);
+             EXPECT_EQ(c.firmware, (FirmwareVersion{1, 0}));
+             EXPECT_FALSE(c.blank_flash);
+             EXPECT_EQ(c.chip_erase_ms, 250u);
+             EXPECT_EQ(c.mcu, false);
+             EXPECT_EQ(c.pin_bytes_per_second, 250000u);
+         }},
+        {"flash_image = blank\nmcu_fuses = 0xE1 153\n",
+         [](const DeviceConfig& c) {
+             EXPECT_TRUE(c.blank_flash);
+             EXPECT_FALSE(c.firmware);
+             EXPECT_EQ(c.mcu_fuses, (std::array<uint8_t, 2>{0xE1, 0x99}));
+         }},
+        {"flash_image = Latest\n",
+         [](const DeviceConfig& c) {
+             EXPECT_FALSE(c.firmware);
+             EXPECT_FALSE(c.blank_flash);
+         }},
+        {"firmware = 1.0\n",
+         [](const DeviceConfig& c) {
+             EXPECT_EQ(c.firmware, (FirmwareVersion{1, 0}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        BenchFile f = ParseBenchText(std::string("[device]\nserial = UJA40512\n") + c.lines, "/b", "t");
+        ASSERT_EQ(f.devices.size(), 1u);
+        c.check(f.devices[0].config);
+    }
 }
 
 // The demo bench in the demo folder: the devices a new user sees.
@@ -237,6 +404,7 @@ TEST(DemoBenchTest, HoldsTheFourFamiliesWithCatalogueVersionsAndAForeignBridge) 
     d2xx::Binding drv;
     drv.Attach(InProcessLibrary(bench));
     Wire wire(drv);
+    wire.clock_sleep_ = [&](uint32_t ms) { clock.SleepMs(ms); };
     struct Expect {
         const char* serial;
         BusVariant bus;
@@ -249,6 +417,7 @@ TEST(DemoBenchTest, HoldsTheFourFamiliesWithCatalogueVersionsAndAForeignBridge) 
         {"SYA20117", BusVariant::TwoWire, Family::Multiviewer, {'G', 'W', 0, 1, 0, 5}, "Gallery Wall"},
         {"YRB3A0F2", BusVariant::FourLine, Family::Extended, {'G', 'W', 0, 1, 0, 5}, "Edit Suite 2"},
         {"UJA40512", BusVariant::TwoWire, Family::Multiviewer, {'G', 'W', 0, 1, 0, 2}, "Control Room"},
+        {"KJB0M7R2", BusVariant::TwoWire, Family::Converter, {'G', 'W', 0, 1, 0, 0}, "Truck 3"},
     };
     for (const Expect& e : expected) {
         SCOPED_TRACE(e.serial);
@@ -260,7 +429,17 @@ TEST(DemoBenchTest, HoldsTheFourFamiliesWithCatalogueVersionsAndAForeignBridge) 
         auto head = e.bus == BusVariant::FourLine ? wire.ReadFourLine(e.serial, 0, 6)
                                                   : wire.ReadTwoWire(e.serial, 0, 6);
         EXPECT_EQ(head, e.head);
+        // Each unit boots from its flash, the models with an MCU have it.
+        BoardParts parts = d->Parts();
+        ASSERT_NE(parts.flash, nullptr);
+        ASSERT_NE(parts.boot, nullptr);
+        EXPECT_EQ(parts.mcu != nullptr, std::string(e.serial).rfind("UJA", 0) == 0);
     }
+    // The unit back from the field runs older firmware than the catalogue's: its panel asks for the
+    // update.
+    EXPECT_NE(*LatestFirmwareOfCode("KJB"), (FirmwareVersion{1, 0}));
+    // The converter's SDI input is locked (HD, fractional rate, code 5: 1920x1080i59.94), HDMI absent.
+    EXPECT_EQ(wire.ReadTwoWire("ZNA10234", 16, 4), (std::vector<uint8_t>{0x85, 0x06, 0x00, 0x00}));
     Device* foreign = bench.Find("A10KZP3Q");
     ASSERT_NE(foreign, nullptr);
     EXPECT_EQ(foreign->VendorId(), 0x0403);

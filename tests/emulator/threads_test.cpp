@@ -21,6 +21,7 @@ TEST(BenchThreadsTest, WorkerTransfersAndInspectionOverlapSafely) {
         d2xx::Binding drv;
         drv.Attach(InProcessLibrary(bench));
         Wire wire(drv);
+        wire.clock_sleep_ = [&](uint32_t ms) { clock.SleepMs(ms); };  // the bridges clock in clock time
         while (!stop.load()) {
             DWORD n = 0;
             drv.FT_CreateDeviceInfoList(&n);

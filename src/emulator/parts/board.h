@@ -1,5 +1,5 @@
-// How the serial flash and the MCU sit on the boards of the catalogue, and a helper that puts them on a
-// bench device.
+// How the serial flash and the MCU sit on the boards of the catalogue, and the helper that puts them on
+// a bench device.
 //
 // Two-wire boards route the bridge pins to the flash while D7 is high (the board pulls D7 low) and to
 // the FPGA's bus and the MCU while D7 is low. Four-line boards share the FPGA's bus pins with the flash.
@@ -7,7 +7,8 @@
 // multiviewer, after granting flash access through its handshake register. The MCU (UJA and UKA) sits on
 // D0, D1, D4 and the shared reset D5.
 //
-// Header only: it uses the bench's Device and Fpga, so only code that links the bench includes it.
+// The bench gives every catalogue unit these parts when it is created (DeviceConfig chooses); a test
+// that wants other parts calls AttachBoardParts again, which replaces them.
 #pragma once
 
 #include <memory>
@@ -70,52 +71,15 @@ struct BoardPartsOptions {
     }();
 };
 
-struct BoardParts {
-    std::shared_ptr<SerialFlash> flash;
-    std::shared_ptr<AvrMcu> mcu;
-    std::shared_ptr<FlashConfiguration> boot;
-};
-
 // Gives a bench device its flash (sized by its firmware record) and, where the catalogue says so, its
-// MCU. Call before the device is used (the FPGA part is touched without the bench lock).
-inline BoardParts AttachBoardParts(Device& device, const BoardPartsOptions& options = {}) {
-    BoardParts parts;
-    std::string code = device.Serial().substr(0, 3);
-    Fpga* fpga = device.FpgaPart();
-    BusVariant bus = device.Bus();
-    if (options.flash) {
-        SerialFlashConfig config;
-        config.size = FlashSizeOfCode(code);
-        config.timing = options.flash_timing;
-        parts.flash = std::make_shared<SerialFlash>(config);
-        parts.flash->SetGate(FlashGate(fpga, bus));
-        std::optional<uint32_t> record = FirmwareRecordOfCode(code);
-        if (record && !options.blank_flash) {
-            FirmwareVersion v = options.image_version.value_or(FirmwareVersion{});
-            if (!options.image_version) {
-                std::vector<uint8_t> block = device.Registers(2, 4);
-                v = FirmwareVersion{uint16_t(block[0] << 8 | block[1]), uint16_t(block[2] << 8 | block[3])};
-            }
-            std::vector<uint8_t> image = BuildSyntheticFpgaImage(*record, v.major, v.minor);
-            parts.flash->Write(0, image.data(), image.size());
-        }
-        device.Attach(parts.flash);
-        if (options.boot_from_flash) {
-            parts.boot = std::make_shared<FlashConfiguration>(parts.flash, record);
-            device.SetConfigurationSource(parts.boot);
-        }
-    }
-    if (options.mcu.value_or(CodeHasMcu(code))) {
-        parts.mcu = std::make_shared<AvrMcu>(options.mcu_config);
-        // Four-line boards have no flash routing; on two-wire boards the MCU is on the D7-low side.
-        if (bus == BusVariant::FourLine) {
-            parts.mcu->SetGate(0, 0);
-        } else {
-            parts.mcu->SetGate(pin::D7, 0);
-        }
-        device.Attach(parts.mcu);
-    }
-    return parts;
-}
+// MCU, in place of the parts it had. The flash's image is built only when the flash is first read or
+// changed. Call before the device is used or while no driver call runs.
+BoardParts AttachBoardParts(Device& device, const BoardPartsOptions& options = {});
+
+// Puts the synthetic image of firmware record `record` with version `v` into `flash` (built on demand)
+// and tells `boot`, when given, that the flash now holds a valid image of `v`. `set_up`: the image is
+// what the unit was set up with (an unchanged flash is then not saved), else a change of its content.
+void PutFirmwareImage(SerialFlash& flash, FlashConfiguration* boot, uint32_t record, FirmwareVersion v,
+                      bool set_up);
 
 }  // namespace vantrel::emu

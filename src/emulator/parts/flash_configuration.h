@@ -21,6 +21,16 @@ class FlashConfiguration : public ConfigurationSource {
 
     std::optional<FirmwareVersion> Configure() override;
 
+    // The caller has just put a valid image carrying `version` into the flash (at its state
+    // `flash_state`, see SerialFlash::StateVersion): boots take that as the check's result until the
+    // flash changes, without building the memory or running the checksum over the whole image.
+    void Assume(uint64_t flash_state, FirmwareVersion version) {
+        cached_version_ = flash_state;
+        cached_ = version;
+    }
+
+    // The firmware record whose image the FPGA accepts (nothing: any record).
+    std::optional<uint32_t> Record() const { return record_; }
     // Boots so far, and how many of them found no valid image.
     uint64_t Boots() const { return boots_; }
     uint64_t FailedBoots() const { return failed_; }

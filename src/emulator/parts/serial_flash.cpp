@@ -34,8 +34,7 @@ uint8_t PinsOf(uint8_t nibble) {
 
 }  // namespace
 
-SerialFlash::SerialFlash(const SerialFlashConfig& config)
-    : config_(config), memory_(config.size, 0xFF), mask_(config.size - 1) {
+SerialFlash::SerialFlash(const SerialFlashConfig& config) : config_(config), mask_(config.size - 1) {
     if (config.size == 0 || (config.size & (config.size - 1)) != 0)
         throw std::invalid_argument("serial flash size must be a power of two");
     if (config.quad_enable) status_nv_ = kQuadEnable;
@@ -147,6 +146,7 @@ void SerialFlash::ClockOut() {
 uint8_t SerialFlash::NextOutputByte() {
     ++out_bytes_;
     if (reading_status_) return Status();
+    Build();
     uint8_t b = memory_[read_address_];
     read_address_ = (read_address_ + 1) & mask_;
     return b;
@@ -285,6 +285,8 @@ void SerialFlash::Execute(uint64_t now_us) {
         case 0x02:
             ok = whole && wel_ && data_bytes_ > 0;
             if (ok) {
+                Build();
+                as_set_up_ = false;
                 uint32_t base = address_ & mask_ & ~(kPageSize - 1);
                 for (uint32_t i = 0; i < kPageSize; ++i) memory_[base + i] &= page_[i];
                 for (auto it = stuck_bits_.lower_bound(base);
@@ -311,6 +313,8 @@ void SerialFlash::Finish(uint64_t now_us) {
 }
 
 void SerialFlash::EraseRange(uint32_t start, uint32_t length) {
+    Build();
+    as_set_up_ = false;
     length = std::min(length, Size() - start);
     std::memset(memory_.data() + start, 0xFF, length);
 }
@@ -343,21 +347,60 @@ void SerialFlash::SetQuadEnabled(bool on) {
     ++changes_;
 }
 
+void SerialFlash::Build() const {
+    if (!memory_.empty()) return;
+    memory_.assign(config_.size, 0xFF);
+    if (image_) {
+        std::vector<uint8_t> image = image_();
+        std::copy_n(image.begin(), std::min<size_t>(image.size(), memory_.size()), memory_.begin());
+        image_ = nullptr;
+    }
+}
+
+const std::vector<uint8_t>& SerialFlash::Memory() const {
+    Build();
+    return memory_;
+}
+
 void SerialFlash::Write(uint32_t address, const uint8_t* data, size_t n) {
+    Build();
     for (size_t i = 0; i < n; ++i) memory_[(address + i) & mask_] = data[i];
+    as_set_up_ = false;
     ++changes_;
 }
 
 void SerialFlash::Fill(uint8_t value) {
+    Build();
     std::fill(memory_.begin(), memory_.end(), value);
+    as_set_up_ = false;
     ++changes_;
 }
 
+void SerialFlash::SetImage(ImageBuilder build) {
+    std::vector<uint8_t>().swap(memory_);
+    image_ = std::move(build);
+    as_set_up_ = true;
+    ++changes_;
+}
+
+void SerialFlash::ReplaceImage(ImageBuilder build) {
+    SetImage(std::move(build));
+    as_set_up_ = false;
+}
+
 void SerialFlash::SaveState(const std::filesystem::path& dir) const {
-    // The image is large; write it only when it changed since it was last saved to the same place.
-    if (dir == saved_dir_ && changes_ == saved_version_ && std::filesystem::exists(dir / kMemoryFile)) return;
+    // The image is large; write it only when it changed since it was last saved to the same place, and
+    // not at all while it holds what the set-up gives anyway.
+    if (dir == saved_dir_ && changes_ == saved_version_ &&
+        (as_set_up_ || std::filesystem::exists(dir / kMemoryFile)))
+        return;
     std::filesystem::create_directories(dir);
-    {
+    if (as_set_up_) {
+        // A memory file left from an earlier content would win over the set-up at the next load.
+        std::error_code ec;
+        std::filesystem::remove(dir / kMemoryFile, ec);
+    } else {
+        Build();
         std::ofstream f(dir / kMemoryFile, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(memory_.data()), std::streamsize(memory_.size()));
     }
@@ -372,13 +415,20 @@ void SerialFlash::SaveState(const std::filesystem::path& dir) const {
 
 void SerialFlash::LoadState(const std::filesystem::path& dir) {
     if (std::ifstream f(dir / kMemoryFile, std::ios::binary); f) {
+        // A raw image of the whole memory; whatever a short file does not cover is erased.
+        memory_.assign(config_.size, 0xFF);
+        image_ = nullptr;
         f.read(reinterpret_cast<char*>(memory_.data()), std::streamsize(memory_.size()));
+        as_set_up_ = false;
         ++changes_;
     }
     if (std::ifstream f(dir / kStatusFile, std::ios::binary); f) {
         char s = 0;
-        if (f.read(&s, 1)) status_nv_ = uint8_t(uint8_t(s) & 0xFC);
-        ++changes_;
+        // Only a real change counts: an unchanged flash keeps what is known of its content.
+        if (f.read(&s, 1) && uint8_t(uint8_t(s) & 0xFC) != status_nv_) {
+            status_nv_ = uint8_t(uint8_t(s) & 0xFC);
+            ++changes_;
+        }
     }
     saved_dir_ = dir;
     saved_version_ = changes_;

@@ -21,6 +21,12 @@
 // of clock time; WEL clears when the operation ends. While busy only the status read is answered; every
 // other command is ignored. Program only clears bits; data past the end of a page wraps to its start,
 // and a program whose last byte is incomplete is ignored. Addresses wrap at the end of the memory.
+//
+// Memory. The memory is built only when something first reads or changes it: until then it is what
+// the set-up says (erased, or an image from address 0 that a builder makes on demand). A bench of many
+// units that nobody programs so costs neither the memory nor the time to fill it. The memory saved to
+// a state folder is skipped while it still holds what the set-up put there (loading the same set-up
+// gives it back); once programmed, written or loaded it is saved in full.
 #pragma once
 
 #include <array>
@@ -78,10 +84,23 @@ class SerialFlash : public PinComponent {
     uint64_t StateVersion() const override { return changes_; }
 
     // --- inspection and set-up (no timing, no write protection) ---
-    uint32_t Size() const { return static_cast<uint32_t>(memory_.size()); }
-    const std::vector<uint8_t>& Memory() const { return memory_; }
+    using ImageBuilder = std::function<std::vector<uint8_t>()>;
+
+    uint32_t Size() const { return config_.size; }
+    // The whole memory (built now if it was not yet).
+    const std::vector<uint8_t>& Memory() const;
     void Write(uint32_t address, const uint8_t* data, size_t n);  // stores bytes as they are
     void Fill(uint8_t value);
+    // Set-up: the memory holds what `build` returns from address 0 (cut at the memory's end) and is
+    // erased above it; `build` runs only when the memory is first needed. Counts as what the set-up
+    // gives, so an unchanged memory is not saved.
+    void SetImage(ImageBuilder build);
+    // The same as a change of the unit's content (saved like a program).
+    void ReplaceImage(ImageBuilder build);
+    // The memory still holds what the set-up put there.
+    bool AsSetUp() const { return as_set_up_; }
+    // The memory has been built (for tests of the lazy set-up).
+    bool Built() const { return !memory_.empty(); }
     uint8_t Status() const;
     bool Busy() const { return busy_; }
     // Busy as of `now_us` (an operation whose time is over is no longer busy).
@@ -121,8 +140,13 @@ class SerialFlash : public PinComponent {
     void Record(bool executed, uint64_t now_us);
     bool Connected(uint8_t levels, uint64_t now_us) const { return !gate_ || gate_(levels, now_us); }
 
+    // Builds the memory from the set-up if it is not built yet.
+    void Build() const;
+
     SerialFlashConfig config_;
-    std::vector<uint8_t> memory_;
+    mutable std::vector<uint8_t> memory_;  // empty until built
+    mutable ImageBuilder image_;           // what the set-up puts at address 0
+    bool as_set_up_ = true;
     uint32_t mask_;  // size - 1
     Gate gate_;
 

@@ -1,0 +1,309 @@
+#include "app/commands.h"
+
+#include <cstring>
+#include <exception>
+
+#include "app/main_form.h"
+#include "firmware/catalogue.h"
+#include "panels/extended/yra_panel.h"
+
+namespace vantrel {
+
+namespace {
+
+const char* const kNextDevice = "Do you wish to continue to the next device?";
+
+const char* const kUpdateAllQuestion =
+    "Do you wish to update all devices?\r\n"
+    " - Click Yes to update all devices\r\n"
+    " - Click No to update only devices with different versions\r\n"
+    " - Click Cancel to abort operation\r\n"
+    "\r\n"
+    "Please do not disconnect any devices until programming is complete.";
+
+bool Missing(uint8_t version_result) {
+    return version_result == VERSION_READ_FAILED || version_result == VERSION_OTHER_UNIT;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Shared steps
+
+bool TDeviceCommands::Begin(bool setBusy, bool needDevice) {
+    TUSB& usb = *form_.usb;
+    if (form_.App_Busy || usb.Dev_Changing) return false;
+    if (needDevice && usb.NumDevices == 0) return false;
+    usb.Dev_Changing = true;
+    usb.BUS_ACCESS();
+    if (setBusy) form_.App_Busy = true;
+    return true;
+}
+
+void TDeviceCommands::End() {
+    form_.usb->BUS_ACCESS_DONE();
+    form_.usb->Dev_Changing = false;
+    form_.App_Busy = false;
+}
+
+void TDeviceCommands::ClearStatus() {
+    form_.usb->StatusBarOff(false);
+    form_.usb->StatusMessage("", true);
+}
+
+template <typename Work>
+void TDeviceCommands::Guarded(Work&& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        // Only the driver binding raises (a function missing from the library); the unit has been
+        // closed by the link already.
+        ClearStatus();
+        Error(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+uint32_t TDeviceCommands::Selected() const {
+    const int item = form_.DevicesComboBox->currentIndex();
+    return item > 0 ? static_cast<uint32_t>(item) : 0u;
+}
+
+QString TDeviceCommands::SerialOf(uint32_t index) const {
+    const char* serial = form_.usb->DevInfo[index].Serial;
+    return QString::fromLatin1(serial, static_cast<int>(strnlen(serial, 9)));
+}
+
+bool TDeviceCommands::VerifyAfterProgram() const {
+    return form_.MM_VerifyProgram->isChecked();
+}
+
+void TDeviceCommands::Error(const QString& text) {
+    form_.Dialogs().Error(text);
+}
+
+bool TDeviceCommands::AskContinue(const QString& text) {
+    return form_.Dialogs().AskYesNo(text + "\r\n" + kNextDevice, DialogKind::Error);
+}
+
+bool TDeviceCommands::StepQuestion(const char* step, uint32_t index) {
+    return AskContinue(step + SerialOf(index) + " FAILED!");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// ROM images
+
+bool TDeviceCommands::UpdateROM(uint32_t CBIndex, uint32_t unit_num) {
+    if (unit_num >= DEVICE_CODE_TABLE.size()) return false;
+    const uint8_t rom_num = FirmwareOfRow(unit_num).rom_num;
+    if (rom_num >= 1 && rom_num <= 6) {
+        // The multiviewers' layout ROMs (window layouts with their scaler factors) are written by the
+        // multiviewer panel's layout programming, which this version does not have yet. The unit's
+        // flash is erased, so its layouts are gone: report the ROM step as failed rather than let the
+        // update look complete.
+        return false;
+    }
+    if (rom_num == 7 || rom_num == 8) return form_.YRA_Panel->ROM_Program(CBIndex, rom_num);
+    return true;  // no ROM set
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Update Firmware
+
+void TDeviceCommands::UpdateDeviceButtonClick() {
+    if (!Begin(true, false)) return;
+    TUSB& usb = *form_.usb;
+    Guarded([&] {
+        if (usb.NumDevices == 0) return;
+        const uint32_t index = Selected();
+        if (index >= usb.NumDevices) return;
+        const QString serial = SerialOf(index);
+        uint16_t major = 0, minor = 0;
+        uint32_t unit_num = 0;
+        const uint8_t version = usb.FPGA_FIND_VERSION(index, major, minor, unit_num);
+        if (version == VERSION_LATEST &&
+            !form_.Dialogs().AskYesNo(
+                "Device " + serial + " already has the latest firmware, are you sure you wish to continue?",
+                DialogKind::Warning)) {
+            return;
+        }
+        if (Missing(version)) {
+            Error("Device " + serial + " is missing?");
+            form_.DevicesOff(true);
+            return;
+        }
+        form_.DevicesOff(false);
+
+        [&] {
+            if (DEVICE_CODE_TABLE[unit_num].has_mcu &&
+                usb.USB_AVR_PROGRAM(false, index) == TUSB::PROGRAM_FAILED) {
+                Error("PROGRAMMING OF MCU FAILED!");
+                return;
+            }
+            // Only a completed write leaves the unit open for the ROM images and the release; a unit
+            // the catalogue has no image for was never opened, and its flash is untouched.
+            if (usb.USB_FLASH_PROGRAM(false, index, true, true, VerifyAfterProgram()) != TUSB::PROGRAM_DONE) {
+                Error("PROGRAMMING OF FLASH FAILED!");
+                return;
+            }
+            if (!UpdateROM(index, unit_num)) Error("PROGRAMMING OF FLASH FAILED!");
+            if (!usb.USB_FLASH_PROGRAM_FINISH()) {
+                Error("PROGRAMMING OF FLASH FAILED!");
+            } else if (!usb.FPGA_LOAD_WAIT(index)) {
+                Error("Device " + serial + " did not start!");
+            }
+        }();
+        ClearStatus();
+    });
+    End();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Update All Devices
+
+void TDeviceCommands::MM_UpdateAllDevicesClick() {
+    if (!Begin(true, true)) return;
+    TUSB& usb = *form_.usb;
+    // Clean-up of every way out but two: the "is missing?" end and a No after a failed FPGA write, which
+    // leave the status line as it is.
+    bool clearStatus = true;
+    Guarded([&] {
+        const DialogButton answer =
+            form_.Dialogs().AskYesNoCancel(kUpdateAllQuestion, DialogKind::Confirmation);
+        if (answer == DialogButton::Cancel) return;
+        const bool all = answer == DialogButton::Yes;
+        form_.DevicesOff(false);
+        const uint32_t n = usb.NumDevices;
+
+        // Versions: which units to update. The first missing unit ends the command before anything is
+        // written.
+        for (uint32_t i = 0; i < n; ++i) {
+            uint16_t major = 0, minor = 0;
+            uint32_t unit_num = 0;
+            const uint8_t version = usb.FPGA_FIND_VERSION(i, major, minor, unit_num);
+            if (Missing(version)) {
+                Error("Device " + SerialOf(i) + " is missing?");
+                form_.DevicesOff(true);
+                clearStatus = false;
+                return;
+            }
+            usb.DevInfo[i].UpdateRequired = all || version != VERSION_LATEST;
+            usb.DevInfo[i].UpdateUnitNum = unit_num;
+        }
+
+        // MCUs (a unit without one answers "not applicable" and passes).
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!usb.DevInfo[i].UpdateRequired) continue;
+            if (usb.USB_AVR_PROGRAM(false, i) == TUSB::PROGRAM_FAILED &&
+                !StepQuestion("PROGRAMMING OF MCU ", i))
+                return;
+        }
+
+        // Chip erases, only started: the units erase at the same time.
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!usb.DevInfo[i].UpdateRequired) continue;
+            if (!usb.FPGA_ERASE(i, false) && !StepQuestion("ERASING OF DEVICE ", i)) return;
+        }
+
+        // Programs: each waits for its erase, programs, verifies, writes the ROM images and releases.
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!usb.DevInfo[i].UpdateRequired) continue;
+            if (usb.USB_FLASH_PROGRAM(false, i, false, true, VerifyAfterProgram()) == TUSB::PROGRAM_DONE) {
+                if (!UpdateROM(i, usb.DevInfo[i].UpdateUnitNum) && !StepQuestion("PROGRAMMING OF ROM ", i)) {
+                    // The unit is still open with its FPGA held in reset: let it go before stopping.
+                    usb.USB_FLASH_PROGRAM_FINISH();
+                    return;
+                }
+                if (!usb.USB_FLASH_PROGRAM_FINISH() && !StepQuestion("RELEASING ", i)) return;
+            } else {
+                const bool next = StepQuestion("PROGRAMMING OF FPGA ", i);
+                ClearStatus();
+                if (!next) {
+                    clearStatus = false;
+                    return;
+                }
+            }
+        }
+
+        // Starts: every unit, marked or not, must answer again.
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!usb.FPGA_LOAD_WAIT(i) && !AskContinue("Device " + SerialOf(i) + " did not start!")) return;
+        }
+    });
+    if (clearStatus) ClearStatus();
+    End();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Update MCU and RST (factory buttons)
+
+void TDeviceCommands::UpdateMCUButtonClick() {
+    if (!Begin(false, false)) return;
+    TUSB& usb = *form_.usb;
+    Guarded([&] {
+        if (usb.NumDevices == 0) return;
+        const uint32_t index = Selected();
+        if (index >= usb.NumDevices) return;
+        uint16_t major = 0, minor = 0;
+        uint32_t unit_num = 0;
+        usb.FPGA_FIND_VERSION(index, major, minor, unit_num);  // for the catalogue row only
+        if (DEVICE_CODE_TABLE[unit_num].has_mcu &&
+            usb.USB_AVR_PROGRAM(false, index) == TUSB::PROGRAM_FAILED) {
+            Error("PROGRAMMING OF MCU FAILED!");
+        } else {
+            ClearStatus();
+        }
+    });
+    End();
+}
+
+void TDeviceCommands::ResetFPGAButtonClick() {
+    if (!Begin(false, false)) return;
+    TUSB& usb = *form_.usb;
+    Guarded([&] {
+        if (usb.NumDevices == 0) return;
+        const uint32_t index = Selected();
+        if (index < usb.NumDevices) usb.FPGA_RESET(index);
+    });
+    End();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Defaults
+
+void TDeviceCommands::LoadDefaultsButtonClick() {
+    if (!Begin(true, false)) return;
+    TUSB& usb = *form_.usb;
+    Guarded([&] {
+        if (usb.NumDevices == 0) return;
+        const uint32_t index = Selected();
+        if (index >= usb.NumDevices) return;
+        const uint8_t load = 1;
+        if (usb.FPGA_WRITE_BYTES(index, &load, 0, 1)) {
+            usb.rx_reg[0] = load;
+        } else {
+            Error("PROGRAMMING OF DEVICE FAILED!");
+        }
+    });
+    End();
+}
+
+void TDeviceCommands::MM_LoadDefaultsForAllDevicesClick() {
+    if (!Begin(false, true)) return;
+    TUSB& usb = *form_.usb;
+    Guarded([&] {
+        const uint8_t load = 1;
+        for (uint32_t i = 0; i < usb.NumDevices; ++i) {
+            const QString serial = SerialOf(i);
+            form_.SetStatusText("Reseting " + serial, true);
+            if (usb.FPGA_WRITE_BYTES(i, &load, 0, 1)) {
+                usb.rx_reg[0] = load;
+            } else if (!AskContinue("PROGRAMMING OF DEVICE " + serial + " FAILED!")) {
+                return;  // the status line keeps naming the unit that failed
+            }
+        }
+        form_.SetStatusText("", false);
+    });
+    End();
+}
+
+}  // namespace vantrel

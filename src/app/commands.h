@@ -1,0 +1,74 @@
+// The main window's commands that reprogram units or restore their settings: "Update Firmware",
+// "&Update All Devices", the hidden "Update MCU" and "RST", "Load Defaults" and "&Reset All Devices to
+// their Defaults", and UpdateROM, which hands a unit's ROM images to the panel that writes them.
+//
+// Every command runs on the user-interface thread and follows the window's pattern: nothing happens
+// while App_Busy or the link's Dev_Changing is set; otherwise Dev_Changing is set, the link is taken
+// from the polling worker (BUS_ACCESS) and, for the update commands and "Load Defaults", App_Busy is
+// set; at the end BUS_ACCESS_DONE, Dev_Changing := false, App_Busy := false, in that order. The link's
+// long operations let the window process its events (through its clock and status reports), so the
+// window stays responsive while the flags keep every other command, the device list and the F-keys out.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+class TMainForm;
+
+class TDeviceCommands {
+  public:
+    explicit TDeviceCommands(TMainForm& form) : form_(form) {}
+    TDeviceCommands(const TDeviceCommands&) = delete;
+    TDeviceCommands& operator=(const TDeviceCommands&) = delete;
+
+    // "Update Firmware": the selected unit (MCU where the model has one, chip erase, FPGA image,
+    // optional verify, ROM images, release, wait until the FPGA answers).
+    void UpdateDeviceButtonClick();
+    // "&Update All Devices": every attached unit, pass by pass (versions, MCUs, erases started together,
+    // programs, starts), asking after each failed step whether to go on.
+    void MM_UpdateAllDevicesClick();
+    // "Update MCU": the selected unit's MCU only.
+    void UpdateMCUButtonClick();
+    // "RST": restarts the selected unit's FPGA.
+    void ResetFPGAButtonClick();
+    // "Load Defaults": writes 1 to register 0 of the selected unit.
+    void LoadDefaultsButtonClick();
+    // "&Reset All Devices to their Defaults": the same for every attached unit.
+    void MM_LoadDefaultsForAllDevicesClick();
+
+    // Writes the ROM images of unit CBIndex, whose catalogue row is unit_num, into its flash while it is
+    // still open after USB_FLASH_PROGRAM. True when the model carries no ROM set.
+    bool UpdateROM(uint32_t CBIndex, uint32_t unit_num);
+
+  private:
+    // The guard and the take-over of the link; false when the command must not run.
+    bool Begin(bool setBusy, bool needDevice);
+    // BUS_ACCESS_DONE, Dev_Changing := false, App_Busy := false.
+    void End();
+    // The status line and the progress bar cleared (the progress bar without, the text with message
+    // processing).
+    void ClearStatus();
+    // Runs a command's work; a driver failure (a missing library function) is shown in an error box
+    // instead of leaving the command half done with the link held.
+    template <typename Work>
+    void Guarded(Work&& work);
+
+    // The index of the selected unit: the device list's item when greater than 0, else 0.
+    uint32_t Selected() const;
+    // The unit's serial as the messages show it (at most nine characters).
+    QString SerialOf(uint32_t index) const;
+    bool VerifyAfterProgram() const;
+
+    void Error(const QString& text);
+    // "Do you wish to continue to the next device?" after `text`; true for Yes.
+    bool AskContinue(const QString& text);
+    // The step question of "Update All Devices": step + serial + " FAILED!" and the question.
+    bool StepQuestion(const char* step, uint32_t index);
+
+    TMainForm& form_;
+};
+
+}  // namespace vantrel

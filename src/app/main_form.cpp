@@ -1,0 +1,679 @@
+#include "app/main_form.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/artwork.h"
+#include "app/commands.h"
+#include "app/ui_clock.h"
+#include "firmware/catalogue.h"
+#include "panels/common/cutils.h"
+#include "panels/common/design_geometry.h"
+#include "panels/common/ui_ids.h"
+#include "panels/converter/zna_panel.h"
+#include "panels/extended/yra_panel.h"
+#include "panels/multiviewer/sya_panel.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kDesignWidth = 720;
+constexpr int kDesignHeight = 526;
+constexpr int kStatusBarHeight = 22;
+constexpr int kProgressLeft = 226;
+// The progress bar shows float ranges (counts of bytes, seconds) on an integer bar of this resolution.
+constexpr int kProgressSteps = 10000;
+constexpr int kVersion[3] = {3, 0, 6};
+
+// Device code -> family panel and its variant arguments.
+constexpr PanelDispatch kDispatch[] = {
+    {"RHA", PanelFamily::Converter, 0, 0, 0},    {"RHB", PanelFamily::Converter, 1, 0, 0},
+    {"RHC", PanelFamily::Converter, 2, 0, 0},    {"RHD", PanelFamily::Extended, 5, 0, 0},
+    {"RHE", PanelFamily::Extended, 6, 0, 0},     {"RHF", PanelFamily::Extended, 7, 0, 0},
+    {"ZNA", PanelFamily::Converter, 6, 0, 0},    {"ZNB", PanelFamily::Converter, 7, 0, 0},
+    {"ZNC", PanelFamily::Converter, 8, 0, 0},    {"ZNE", PanelFamily::Converter, 9, 0, 0},
+    {"KJA", PanelFamily::Converter, 10, 0, 0},   {"KJB", PanelFamily::Converter, 11, 0, 0},
+    {"KJC", PanelFamily::Converter, 12, 0, 0},   {"KJD", PanelFamily::Converter, 13, 0, 0},
+    {"JUC", PanelFamily::Multiviewer, 4, 0, 0},  {"JUD", PanelFamily::Multiviewer, 4, 2, 0},
+    {"GEA", PanelFamily::Multiviewer, 4, 1, 0},  {"GEB", PanelFamily::Multiviewer, 4, 1, 1},
+    {"EWA", PanelFamily::Multiviewer, 16, 1, 0}, {"EWB", PanelFamily::Multiviewer, 16, 1, 1},
+    {"SYA", PanelFamily::Multiviewer, 6, 0, 0},  {"SYB", PanelFamily::Multiviewer, 6, 0, 1},
+    {"TBA", PanelFamily::Multiviewer, 12, 0, 0}, {"TBB", PanelFamily::Multiviewer, 12, 0, 1},
+    {"HNA", PanelFamily::Multiviewer, 16, 0, 0}, {"HNB", PanelFamily::Multiviewer, 16, 0, 1},
+    {"UJA", PanelFamily::Multiviewer, 9, 0, 0},  {"UKA", PanelFamily::Multiviewer, 4, 4, 0},
+    {"YRA", PanelFamily::Extended, 0, 0, 0},     {"YRB", PanelFamily::Extended, 1, 0, 0},
+};
+
+}  // namespace
+
+const PanelDispatch* FindPanelDispatch(const char* code3) {
+    for (const PanelDispatch& row : kDispatch) {
+        if (std::strncmp(row.code, code3, 3) == 0 && std::strlen(code3) >= 3) return &row;
+    }
+    return nullptr;
+}
+
+TMainForm::TMainForm(MainFormOptions options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)) {
+    setObjectName("TMainForm");
+    StyleBook1 = new QObject(this);
+    StyleBook1->setObjectName("StyleBook1");
+    if (qApp && !qApp->property("vantrelLook").toBool()) {
+        ApplyVantrelLook();
+        qApp->setProperty("vantrelLook", true);
+    }
+    CreateControls();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    FormClose();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Controls
+
+void TMainForm::CreateControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName("MFClient");
+    setCentralWidget(client);
+    client->installEventFilter(this);  // the design surface follows the client area's size
+    MFScaledLayout = new TScaledLayout(client, kDesignWidth, kDesignHeight);
+    MFScaledLayout->setObjectName("MFScaledLayout");
+
+    Kalvorine_Logo_Image1 = new QLabel(MFScaledLayout);
+    Kalvorine_Logo_Image1->setObjectName("Kalvorine_Logo_Image1");
+    Kalvorine_Logo_Image1->setPixmap(DrawMakerLogo(QSize(400, 124)));
+    Kalvorine_Logo_Image1->setScaledContents(true);
+    Kalvorine_Logo_Image1->setAccessibleName("KALVORINE DESIGN");
+    PlaceDesign(Kalvorine_Logo_Image1, 5, 4, 200, 62);
+    Kalvorine_Website_Label1 = NewLabelEx(MFScaledLayout, "Kalvorine_Website_Label1", kMakerWebAddress, 5, 68,
+                                          200, 20, TextAlign::Centre, 0xFFE0E0E0);
+
+    DevicesGroupBox = new QGroupBox("Available Devices = 0 ", MFScaledLayout);
+    DevicesGroupBox->setObjectName("DevicesGroupBox");
+    PlaceDesign(DevicesGroupBox, 212, 2, 503, 90);
+    DevicesComboBox = NewComboBox(DevicesGroupBox, "DevicesComboBox", 8, 22, 487, 26, 0, {"None"}, 0);
+    DevicesComboBox->setAccessibleName("Available Devices");
+    LoadDefaultsButton = NewButton(DevicesGroupBox, "LoadDefaultsButton", "Load Defaults", 8, 56, 120, 26, 0);
+    UpdateDeviceButton =
+        NewButton(DevicesGroupBox, "UpdateDeviceButton", "Update Firmware", 134, 56, 120, 26, 0);
+    UpdateMCUButton = NewButton(DevicesGroupBox, "UpdateMCUButton", "Update MCU", 260, 56, 100, 26, 0);
+    ResetFPGAButton = NewButton(DevicesGroupBox, "ResetFPGAButton", "RST", 366, 56, 40, 26, 0);
+    // Factory controls (serial numbering); hidden at start and never shown by the program.
+    ReSerialAllButton = NewButton(DevicesGroupBox, "ReSerialAllButton", "Re-Serial All", 260, 56, 110, 26, 0);
+    SerialCurrentButton =
+        NewButton(DevicesGroupBox, "SerialCurrentButton", "Serial Current", 376, 56, 119, 26, 0);
+    NewDeviceSerialCheckBox =
+        NewCheckBox(DevicesGroupBox, "NewDeviceSerialCheckBox", 250, 22, 20, 26, "", false, 0);
+    NewDeviceSerialComboBox =
+        NewComboBox(DevicesGroupBox, "NewDeviceSerialComboBox", 272, 22, 70, 26, -1, {}, 0);
+    NewDeviceSerialEdit =
+        NewEdit(DevicesGroupBox, "NewDeviceSerialEdit", "00000", 344, 22, 60, 26, false, 5, 1000);
+    NewDeviceNameEdit =
+        NewEdit(DevicesGroupBox, "NewDeviceNameEdit", "INVALID!", 406, 22, 89, 26, false, 0, 1001);
+
+    SYA_GPI_Image1 = new QLabel(MFScaledLayout);
+    SYA_GPI_Image1->setObjectName("SYA_GPI_Image1");
+    SYA_GPI_Image1->setPixmap(DrawGpiConnector(QSize(640, 170)));
+    SYA_GPI_Image1->setScaledContents(true);
+    PlaceDesign(SYA_GPI_Image1, 150, 300, 420, 112);
+    SYA_GPI_Image1->hide();  // shown on the multiviewer panel's GPI tab only
+
+    connect(DevicesComboBox, &QComboBox::currentIndexChanged, this, [this] { DevicesComboBoxChange(); });
+    Commands = std::make_unique<TDeviceCommands>(*this);
+    connect(LoadDefaultsButton, &QPushButton::clicked, this, [this] { Commands->LoadDefaultsButtonClick(); });
+    connect(UpdateDeviceButton, &QPushButton::clicked, this, [this] { Commands->UpdateDeviceButtonClick(); });
+    connect(UpdateMCUButton, &QPushButton::clicked, this, [this] { Commands->UpdateMCUButtonClick(); });
+    connect(ResetFPGAButton, &QPushButton::clicked, this, [this] { Commands->ResetFPGAButtonClick(); });
+    connect(ReSerialAllButton, &QPushButton::clicked, this, [this] { CommandNotAvailable("RE-SERIAL ALL"); });
+    connect(SerialCurrentButton, &QPushButton::clicked, this,
+            [this] { CommandNotAvailable("SERIAL CURRENT"); });
+
+    CreateMenu();
+    CreateActions();
+    CreateStatusBar();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    OpenDialog1 = {"Load Settings for Device", "kds", "", "", ""};
+    SaveDialog1 = {"Save Settings for Device", "kds", "", "", ""};
+}
+
+void TMainForm::CreateMenu() {
+    MenuBar1 = new QMenuBar(this);
+    MenuBar1->setObjectName("MenuBar1");
+    setMenuBar(MenuBar1);
+    auto item = [this](QMenu* menu, const char* name, const QString& text, auto handler) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    auto separator = [](QMenu* menu, const char* name) {
+        QAction* a = menu->addSeparator();
+        a->setObjectName(name);
+        a->setText("-");
+        return a;
+    };
+    MM_File = MenuBar1->addMenu("&File");
+    MM_File->setObjectName("MM_File");
+    MM_File->menuAction()->setObjectName("MM_File");
+    MM_LoadSettings =
+        item(MM_File, "MM_LoadSettings", "&Load Settings", [this] { CommandNotAvailable("LOAD SETTINGS"); });
+    MM_SaveSettings =
+        item(MM_File, "MM_SaveSettings", "&Save Settings", [this] { CommandNotAvailable("SAVE SETTINGS"); });
+    MM_N1 = separator(MM_File, "MM_N1");
+    MM_SYA_LoadLayouts =
+        item(MM_File, "MM_SYA_LoadLayouts", "L&oad Layouts", [this] { CommandNotAvailable("LOAD LAYOUTS"); });
+    MM_SYA_SaveLayouts =
+        item(MM_File, "MM_SYA_SaveLayouts", "S&ave Layouts", [this] { CommandNotAvailable("SAVE LAYOUTS"); });
+    MM_N2 = separator(MM_File, "MM_N2");
+    MM_Exit1 = item(MM_File, "MM_Exit1", "E&xit", [this] { MM_Exit1Click(); });
+
+    MM_Options = MenuBar1->addMenu("&Options");
+    MM_Options->setObjectName("MM_Options");
+    MM_Options->menuAction()->setObjectName("MM_Options");
+    MM_UpdateAllDevices = item(MM_Options, "MM_UpdateAllDevices", "&Update All Devices",
+                               [this] { Commands->MM_UpdateAllDevicesClick(); });
+    MM_LoadDefaultsForAllDevices =
+        item(MM_Options, "MM_LoadDefaultsForAllDevices", "&Reset All Devices to their Defaults",
+             [this] { Commands->MM_LoadDefaultsForAllDevicesClick(); });
+    MM_VerifyProgram =
+        item(MM_Options, "MM_VerifyProgram", "&Verify after program", [this] { MM_VerifyProgramClick(); });
+    MM_VerifyProgram->setCheckable(true);
+    MM_GenerateIncDat = item(MM_Options, "MM_GenerateIncDat", "&Generate INC+DAT",
+                             [this] { CommandNotAvailable("GENERATE INC+DAT"); });
+    // The check mark is ours to set (MM_VerifyProgramClick), not the menu's.
+    disconnect(MM_VerifyProgram, &QAction::triggered, nullptr, nullptr);
+    connect(MM_VerifyProgram, &QAction::triggered, this, [this](bool checked) {
+        MM_VerifyProgram->setChecked(!checked);  // undo the automatic toggle
+        MM_VerifyProgramClick();
+    });
+}
+
+void TMainForm::CreateActions() {
+    ActionList1 = new QObject(this);
+    ActionList1->setObjectName("ActionList1");
+    MAC_Command_Q_Action = new QAction(this);
+    MAC_Command_Q_Action->setObjectName("MAC_Command_Q_Action");
+    MAC_Command_Q_Action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    MAC_Command_Q_Action->setProperty("shortcutValue", 4177);
+    MAC_Command_Q_Action->setProperty("actionList", "ActionList1");
+    addAction(MAC_Command_Q_Action);
+    connect(MAC_Command_Q_Action, &QAction::triggered, this, [this] { MAC_Command_Q_ActionExecute(); });
+    for (int i = 0; i < 12; ++i) {
+        auto* a = new QAction(this);
+        a->setObjectName(QString("F%1_Settings_Load_Action").arg(i + 1));
+        a->setShortcut(QKeySequence(Qt::Key_F1 + i));
+        a->setProperty("tag", i);
+        a->setProperty("actionList", "ActionList1");
+        addAction(a);
+        connect(a, &QAction::triggered, this,
+                [this, i] { CommandNotAvailable(QString("QUICK LOAD F%1").arg(i + 1)); });
+        F_Settings_Load_Actions[i] = a;
+    }
+}
+
+void TMainForm::CreateStatusBar() {
+    MFStatusBar = new QStatusBar(this);
+    MFStatusBar->setObjectName("MFStatusBar");
+    MFStatusBar->setSizeGripEnabled(false);
+    MFStatusBar->setFixedHeight(kStatusBarHeight);
+    setStatusBar(MFStatusBar);
+    MFStatusLabel = new QLabel(MFStatusBar);
+    MFStatusLabel->setObjectName("MFStatusLabel");
+    MFStatusLabel->setGeometry(4, 0, kProgressLeft - 10, kStatusBarHeight);
+    MFStatusLine = new QFrame(MFStatusBar);
+    MFStatusLine->setObjectName("MFStatusLine");
+    MFStatusLine->setFrameShape(QFrame::VLine);
+    MFStatusLine->setGeometry(kProgressLeft - 4, 2, 2, kStatusBarHeight - 4);
+    QPalette grey = MFStatusLine->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x90, 0x90, 0x90));
+    MFStatusLine->setPalette(grey);
+    MFProgressBar = new QProgressBar(MFStatusBar);
+    MFProgressBar->setObjectName("MFProgressBar");
+    MFProgressBar->setTextVisible(false);
+    MFProgressBar->setRange(0, kProgressSteps);
+}
+
+void TMainForm::LayoutStatusBar() {
+    const int w = centralWidget() ? centralWidget()->width() : width();
+    MFProgressBar->setGeometry(kProgressLeft, 2, std::max(0, w - 230), 19);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Start and close
+
+void TMainForm::FormCreate() {
+    App_Busy = false;
+    Filling_Devices = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             NewDeviceSerialCheckBox, NewDeviceSerialComboBox, NewDeviceSerialEdit, NewDeviceNameEdit,
+             ReSerialAllButton, SerialCurrentButton, UpdateMCUButton, ResetFPGAButton}) {
+        w->hide();
+    }
+    MM_GenerateIncDat->setVisible(false);
+
+    if (options_.clock) {
+        clock_ = options_.clock;
+    } else {
+        own_clock_ = std::make_unique<UiClock>(QThread::currentThread());
+        clock_ = own_clock_.get();
+    }
+    if (options_.dialogs) {
+        dialogs_ = options_.dialogs;
+    } else {
+        own_dialogs_ = std::make_unique<QtDialogService>(this);
+        dialogs_ = own_dialogs_.get();
+    }
+
+    usb = new TUSB(*this, *clock_, options_.library);  // a missing driver library ends FormCreate here
+    usb->FirmwareMessages = this;  // the container and image readers' messages go to the error box
+
+    ZNA_Panel = new TZNA_Panel(MFScaledLayout, *usb, DevicesComboBox, *this);
+    SYA_Panel = new TSYA_Panel(MFScaledLayout, *usb, DevicesComboBox, SYA_GPI_Image1, *this);
+    YRA_Panel = new TYRA_Panel(MFScaledLayout, *usb, DevicesComboBox, *this);
+
+    centralWidget()->resize(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, MenuBar1->sizeHint().height() + kDesignHeight + kStatusBarHeight);
+    MFScaledLayout->SetScale(1);
+    MFScaledLayout->move(0, 0);
+
+    SetProgressRange(0, 1);
+    SetProgressValue(1);
+    MFProgressBar->hide();
+    LayoutStatusBar();
+
+    DevicesOff(false);
+
+    for (const DEVICE_CODE_TYPE& row : DEVICE_CODE_TABLE) NewDeviceSerialComboBox->addItem(row.code);
+    NewDeviceSerialComboBox->setCurrentIndex(27);
+
+    setWindowTitle(QString("KALVORINE DESIGN Vantrel Version %1.%2.%3")
+                       .arg(kVersion[0])
+                       .arg(kVersion[1])
+                       .arg(kVersion[2]));
+
+    usb->Flags.Read_Index_Req = 0;
+    usb->Flags.Pause_Req = false;
+    usb->Flags.Scan_Req = false;
+    usb->Flags.Read_Req = false;
+
+    // The worker's "Scan" / "Read" are posted to the window and shown there later. The worker calls
+    // nothing of the toolkit: it leaves the text in a mailbox and writes a byte into a pipe whose read
+    // end the window watches.
+    if (pipe2(label_pipe_, O_NONBLOCK | O_CLOEXEC) == 0) {
+        label_notifier_ = new QSocketNotifier(label_pipe_[0], QSocketNotifier::Read, this);
+        connect(label_notifier_, &QSocketNotifier::activated, this, [this] { TakeWorkerLabel(); });
+    }
+    MyThread = new TMyThread(false, *usb, [this](const char* text) {
+        {
+            const std::lock_guard<std::mutex> lock(label_mutex_);
+            label_mailbox_ = text;
+        }
+        if (label_pipe_[1] >= 0) {
+            const char wake = 1;
+            [[maybe_unused]] ssize_t n = ::write(label_pipe_[1], &wake, 1);  // a full pipe is awake already
+        }
+    });
+
+    ApplyUiIds(this);
+    InstallUiIds();
+
+    Timer1Timer();
+    if (options_.start_timer) Timer1->start();
+}
+
+void TMainForm::FormClose() {
+    if (closed_ || closing_) return;
+    closing_ = true;
+    Timer1->stop();
+    if (usb && MyThread) {
+        usb->Flags.Pause_Req = true;
+        while (!usb->Flags.Pause_Ack.load()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            clock_->SleepMs(1);
+        }
+    }
+    if (MyThread) {
+        MyThread->WaitFor();
+        delete MyThread;
+        MyThread = nullptr;
+    }
+    if (label_pipe_[0] >= 0) {
+        TakeWorkerLabel();
+        delete label_notifier_;
+        label_notifier_ = nullptr;
+        ::close(label_pipe_[0]);
+        ::close(label_pipe_[1]);
+        label_pipe_[0] = label_pipe_[1] = -1;
+    }
+    disconnect(DevicesComboBox, nullptr, this, nullptr);
+    delete usb;  // unloads the driver library
+    usb = nullptr;
+    delete ZNA_Panel;
+    delete SYA_Panel;
+    delete YRA_Panel;
+    ZNA_Panel = nullptr;
+    SYA_Panel = nullptr;
+    YRA_Panel = nullptr;
+    closed_ = true;
+    closing_ = false;
+}
+
+void TMainForm::TakeWorkerLabel() {
+    char drain[64];
+    while (::read(label_pipe_[0], drain, sizeof drain) > 0) {
+    }
+    std::string text;
+    {
+        const std::lock_guard<std::mutex> lock(label_mutex_);
+        text = label_mailbox_;
+    }
+    if (MFStatusLabel) MFStatusLabel->setText(QString::fromLocal8Bit(text.c_str()));
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // A command or handler that holds the link is still on the stack (it processes events while it
+    // waits): finish it first, then close.
+    if (!closed_ && usb && (usb->Dev_Changing || usb->BUS_Accessing || App_Busy || closing_)) {
+        event->ignore();
+        QTimer::singleShot(50, this, [this] { close(); });
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::MM_Exit1Click() {
+    if (App_Busy) return;
+    close();
+}
+
+void TMainForm::MM_VerifyProgramClick() {
+    if (App_Busy) return;
+    MM_VerifyProgram->setChecked(!MM_VerifyProgram->isChecked());
+}
+
+void TMainForm::CommandNotAvailable(const QString& command) {
+    if (App_Busy || closed_) return;
+    dialogs_->Error(QString("%1 IS NOT AVAILABLE IN THIS VERSION!").arg(command));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Scaling
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize) FormResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FormResize() {
+    if (!MFScaledLayout || !centralWidget()) return;
+    const double W = centralWidget()->width();
+    const double S = MFStatusBar->height();
+    const double H = centralWidget()->height() + S;
+    const double f = std::min(W / MFScaledLayout->DesignWidth(), (H - S) / MFScaledLayout->DesignHeight());
+    if (f > 0) {
+        MFScaledLayout->SetScale(f);
+        MFScaledLayout->move(static_cast<int>(std::lround((W - f * MFScaledLayout->DesignWidth()) / 2)), 0);
+    }
+    LayoutStatusBar();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Polling
+
+void TMainForm::Timer1Timer() {
+    if (!usb || closed_) return;
+    if (usb->Checking || usb->Flags.Pause_Req || usb->Flags.Pause_Ack) return;
+    usb->Checking = true;
+    if (!usb->Read_Now) {
+        if (ScanStep()) usb->Read_Now = true;
+    } else if (ReadStep()) {
+        usb->Read_Now = false;
+        ++cycles_;
+        usb->Checking = false;
+        emit CycleCompleted(cycles_);
+        return;
+    }
+    usb->Checking = false;
+}
+
+bool TMainForm::ScanStep() {
+    PollHandshake& f = usb->Flags;
+    if (f.Scan_Req != f.Scan_Ack) return false;
+    if (f.Read_Req || f.Read_Ack) return false;
+    if (!f.Scan_Ack) {
+        f.Scan_Req = true;
+        return false;
+    }
+    uint32_t sel = 0;
+    const uint32_t found = std::min<uint32_t>(usb->t_NumDevices.load(), kMaxDevices);
+    if (found > 0) {
+        const int item = DevicesComboBox->currentIndex();
+        const uint32_t cur = item >= 1 ? static_cast<uint32_t>(item) : 0u;
+        if (usb->NumDevices > 0 && cur < usb->DevInfo.size()) {
+            for (uint32_t i = 0; i < found; ++i) {
+                if (std::strncmp(usb->t_DevInfo[i].Serial, usb->DevInfo[cur].Serial, 9) == 0) {
+                    sel = i;
+                    break;
+                }
+            }
+        }
+        std::copy_n(usb->t_DevInfo.begin(), found, usb->DevInfo.begin());
+    }
+    usb->NumDevices = found;
+    FillDeviceList(sel);
+    f.Scan_Req = false;
+    return true;
+}
+
+void TMainForm::FillDeviceList(uint32_t select) {
+    // Rebuilt when the scan changed the list, when the list is empty, and after DevicesOff emptied it
+    // to "None" (the units may still be there with nothing changed).
+    if (usb->Changed || DevicesComboBox->count() < 1 || list_emptied_) {
+        DevicesComboBox->setEnabled(false);
+        Filling_Devices = true;
+        DevicesComboBox->clear();
+        if (usb->NumDevices > 0) {
+            QStringList items;
+            for (uint32_t i = 0; i < usb->NumDevices; ++i) {
+                const USB_DEVICE_LIST_TYPE& d = usb->DevInfo[i];
+                QString text = BytesToStr(d.Name, 20) + " (" + BytesToStr(d.Serial, 8);
+                if (d.CustomName[0] != 0) text += " / " + BytesToStr(d.CustomName, 16);
+                items.append(text + ")");
+            }
+            DevicesComboBox->addItems(items);
+            DevicesComboBox->setCurrentIndex(static_cast<int>(std::min(select, usb->NumDevices - 1)));
+        } else {
+            DevicesComboBox->addItem("None");
+            DevicesComboBox->setCurrentIndex(0);
+        }
+        usb->Changed = false;
+        list_emptied_ = false;
+        DevicesComboBox->setEnabled(true);
+        DevicesComboBox->update();
+        Filling_Devices = false;
+    }
+    DevicesGroupBox->setTitle(QString("Available Devices = %1 ").arg(usb->NumDevices));
+}
+
+bool TMainForm::ReadStep() {
+    PollHandshake& f = usb->Flags;
+    if (f.Read_Req != f.Read_Ack) return false;
+    if (f.Scan_Req || f.Scan_Ack) return false;
+    if (f.Read_Ack) {
+        usb->rx_reg = usb->t_rx_reg;
+        ShowDevicePanel();
+        f.Read_Req = false;
+        return true;
+    }
+    const int item = DevicesComboBox->currentIndex();
+    if (usb->NumDevices > 0 && item >= 0) {
+        f.Read_Index_Req = static_cast<uint32_t>(item);
+        f.Read_Req = true;
+        return false;
+    }
+    DevicesOff(true);
+    return true;
+}
+
+void TMainForm::DevicesComboBoxChange() {
+    if (App_Busy || Filling_Devices || closed_ || !usb) return;
+    // A command holding the link processes events while it waits; jumping to a read now would give the
+    // link back to the worker under its feet. The next cycle reads the new selection anyway.
+    if (usb->BUS_Accessing) return;
+    usb->BUS_ACCESS();
+    const int item = DevicesComboBox->currentIndex();
+    if (usb->NumDevices > 0 && item >= 0) {
+        usb->Flags.Read_Index_Req = static_cast<uint32_t>(item);
+        usb->Read_Now = true;
+        usb->Flags.Read_Req = true;
+    }
+    usb->BUS_ACCESS_DONE();
+}
+
+void TMainForm::DevicesOff(bool noDevice) {
+    if (noDevice) {
+        usb->NumDevices = 0;
+        Filling_Devices = true;
+        DevicesComboBox->clear();
+        DevicesComboBox->addItem("None");
+        DevicesComboBox->setCurrentIndex(0);
+        DevicesComboBox->update();
+        Filling_Devices = false;
+        list_emptied_ = true;
+        UpdateDeviceButton->setEnabled(false);
+    } else {
+        UpdateDeviceButton->setEnabled(true);
+    }
+    LoadDefaultsButton->setEnabled(false);
+    ZNA_Panel->Panel_Off();
+    SYA_Panel->Panel_Off();
+    YRA_Panel->Panel_Off();
+}
+
+void TMainForm::ShowDevicePanel() {
+    usb->Dev_Changing = true;
+    const uint8_t result = usb->Flags.Read_Result;
+    if (result != READ_DONE && result != 3) {
+        DevicesOff(true);
+    } else {
+        const uint32_t index = usb->Flags.Read_Index;
+        const PanelDispatch* row =
+            index < usb->DevInfo.size() ? FindPanelDispatch(usb->DevInfo[index].Serial) : nullptr;
+        if (row) {
+            switch (row->family) {
+                case PanelFamily::Converter:
+                    SYA_Panel->Panel_Off();
+                    YRA_Panel->Panel_Off();
+                    ZNA_Panel->UpdateControls(index, row->a);
+                    break;
+                case PanelFamily::Extended:
+                    SYA_Panel->Panel_Off();
+                    ZNA_Panel->Panel_Off();
+                    YRA_Panel->UpdateControls(index, row->a);
+                    break;
+                case PanelFamily::Multiviewer:
+                    ZNA_Panel->Panel_Off();
+                    YRA_Panel->Panel_Off();
+                    SYA_Panel->UpdateControls(index, row->a, row->b, row->c);
+                    break;
+                case PanelFamily::None:
+                    break;
+            }
+        } else {
+            // No panel knows this unit: none may keep showing another unit's settings.
+            ZNA_Panel->Panel_Off();
+            SYA_Panel->Panel_Off();
+            YRA_Panel->Panel_Off();
+        }
+        UpdateDeviceButton->setEnabled(row != nullptr);
+        LoadDefaultsButton->setEnabled(row != nullptr);
+    }
+    usb->Dev_Changing = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Status
+
+void TMainForm::SetStatusText(const QString& text, bool process) {
+    if (MFStatusLabel->text() != text) MFStatusLabel->setText(text);
+    if (process) ProcessMessages();
+}
+
+void TMainForm::SetStatusText(const std::string& text) {
+    SetStatusText(QString::fromStdString(text), false);
+}
+
+std::string TMainForm::StatusText() const {
+    return MFStatusLabel->text().toStdString();
+}
+
+void TMainForm::SetProgressRange(float min, float max) {
+    progress_min_ = min;
+    progress_max_ = max;
+    SetProgressValue(progress_value_);
+}
+
+void TMainForm::SetProgressValue(float value) {
+    progress_value_ = value;
+    const double span = progress_max_ - progress_min_;
+    const double frac = span > 0 ? std::clamp((value - progress_min_) / span, 0.0, 1.0) : 0.0;
+    MFProgressBar->setValue(static_cast<int>(std::lround(frac * kProgressSteps)));
+}
+
+void TMainForm::SetProgressVisible(bool visible) {
+    MFProgressBar->setVisible(visible);
+}
+
+void TMainForm::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::Error(const std::string& text) {
+    dialogs_->Error(QString::fromStdString(text));
+}
+
+QStringList TMainForm::DescribeState() const {
+    QStringList lines;
+    lines << QString("TITLE %1").arg(windowTitle());
+    lines << QString("GROUP %1").arg(DevicesGroupBox->title());
+    for (int i = 0; i < DevicesComboBox->count(); ++i) {
+        lines << QString("DEVICE %1%2 %3")
+                     .arg(i)
+                     .arg(i == DevicesComboBox->currentIndex() ? "*" : "")
+                     .arg(DevicesComboBox->itemText(i));
+    }
+    for (TPanelBase* p : std::initializer_list<TPanelBase*>{ZNA_Panel, SYA_Panel, YRA_Panel}) {
+        if (p && !p->MainTabControl->isHidden()) {
+            lines << QString("PANEL %1 NAME %2 FIRMWARE %3 COLOUR %4 ENABLED %5")
+                         .arg(p->objectName(), p->Status_CustomNameEdit->text(),
+                              p->Status_FirmwareVersionEdit->text())
+                         .arg(p->FirmwareColour(), 8, 16, QChar('0'))
+                         .arg(p->MainTabControl->isEnabled() ? 1 : 0);
+        }
+    }
+    return lines;
+}
+
+}  // namespace vantrel

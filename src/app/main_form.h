@@ -1,0 +1,219 @@
+// TMainForm: the program's one window. It owns the device link, the three family panels and the
+// polling worker; a 200 ms timer alternates a scan phase (the worker rescans the bus, the device list
+// follows) and a read phase (the worker reads the selected unit's register block, the panel of the
+// unit's family shows it). Commands that talk to a unit take the link from the worker with BUS_ACCESS.
+//
+// Everything of the window lives on a 720 x 526 design surface (MFScaledLayout) that scales uniformly
+// with the window and stays centred under the menu. The window is the link's status reporter
+// (LinkStatus), the panels' host (dialogs, App_Busy) and the firmware readers' message sink.
+#pragma once
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QStatusBar>
+#include <QTimer>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/my_thread.h"
+#include "firmware/messages.h"
+#include "link/clock.h"
+#include "link/d2xx_binding.h"
+#include "link/link_status.h"
+#include "link/tusb.h"
+#include "panels/common/dialog_service.h"
+#include "panels/common/panel_host.h"
+#include "panels/common/scaled_layout.h"
+
+namespace vantrel {
+
+class TDeviceCommands;
+class TZNA_Panel;
+class TSYA_Panel;
+class TYRA_Panel;
+
+struct MainFormOptions {
+    // The driver: nullptr loads libftd2xx.so from the program's directory.
+    std::shared_ptr<d2xx::SymbolSource> library;
+    // The link's clock: nullptr gives the user-interface-aware system clock.
+    Clock* clock = nullptr;
+    // Message boxes and file dialogs: nullptr gives the real modal ones.
+    DialogService* dialogs = nullptr;
+    // Whether FormCreate enables Timer1 (tests drive Timer1Timer themselves).
+    bool start_timer = true;
+};
+
+// Which family panel a device code selects, and with which variant arguments.
+enum class PanelFamily { None, Converter, Multiviewer, Extended };
+struct PanelDispatch {
+    const char* code;
+    PanelFamily family;
+    uint8_t a;  // converter / extended: unit_version; multiviewer: NumWindows
+    uint8_t b;  // multiviewer: Model
+    uint8_t c;  // multiviewer: Rev
+};
+// The dispatch row of a device code, or nullptr for a code no panel shows.
+const PanelDispatch* FindPanelDispatch(const char* code3);
+
+class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, public MessageSink {
+    Q_OBJECT
+  public:
+    // Builds the window and runs FormCreate. Throws d2xx::LibraryError when the driver cannot be
+    // loaded ("Can not open <libftd2xx.so>"); nothing else of FormCreate runs then.
+    explicit TMainForm(MainFormOptions options = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // --- program-wide state ---
+    bool App_Busy = false;
+    bool Filling_Devices = false;
+
+    // --- polling ---
+    void Timer1Timer();
+    bool ScanStep();
+    bool ReadStep();
+    void FillDeviceList(uint32_t select);
+    void DevicesComboBoxChange();
+    void DevicesOff(bool noDevice);
+    void ShowDevicePanel();
+    // Stops the timer, pauses the worker (processing events until it acknowledges), ends it, and
+    // frees the link and the panels. Idempotent.
+    void FormClose();
+    void FormResize();
+    bool Closed() const { return closed_; }
+
+    // Sets MFStatusLabel when the text differs; lets the window process events when `process`.
+    void SetStatusText(const QString& text, bool process);
+
+    // --- menu, buttons and actions ---
+    void MM_Exit1Click();
+    void MM_VerifyProgramClick();
+    void MAC_Command_Q_ActionExecute() {}
+
+    // --- LinkStatus ---
+    void SetProgressRange(float min, float max) override;
+    void SetProgressValue(float value) override;
+    float ProgressValue() const override { return progress_value_; }
+    void SetProgressVisible(bool visible) override;
+    std::string StatusText() const override;
+    void SetStatusText(const std::string& text) override;
+    void ProcessMessages() override;
+
+    // --- PanelHost ---
+    DialogService& Dialogs() override { return *dialogs_; }
+    bool AppBusy() const override { return App_Busy; }
+    void SetAppBusy(bool busy) override { App_Busy = busy; }
+
+    // --- MessageSink ---
+    void Error(const std::string& text) override;
+
+    // --- owned objects ---
+    TUSB* usb = nullptr;
+    TZNA_Panel* ZNA_Panel = nullptr;
+    TSYA_Panel* SYA_Panel = nullptr;
+    TYRA_Panel* YRA_Panel = nullptr;
+    TMyThread* MyThread = nullptr;
+    // "Update Firmware", "Update All Devices", "Update MCU", "RST", "Load Defaults", "Reset All Devices".
+    std::unique_ptr<TDeviceCommands> Commands;
+
+    // --- controls ---
+    QMenuBar* MenuBar1 = nullptr;
+    QMenu* MM_File = nullptr;
+    QAction* MM_LoadSettings = nullptr;
+    QAction* MM_SaveSettings = nullptr;
+    QAction* MM_N1 = nullptr;
+    QAction* MM_SYA_LoadLayouts = nullptr;
+    QAction* MM_SYA_SaveLayouts = nullptr;
+    QAction* MM_N2 = nullptr;
+    QAction* MM_Exit1 = nullptr;
+    QMenu* MM_Options = nullptr;
+    QAction* MM_UpdateAllDevices = nullptr;
+    QAction* MM_LoadDefaultsForAllDevices = nullptr;
+    QAction* MM_VerifyProgram = nullptr;
+    QAction* MM_GenerateIncDat = nullptr;
+    QObject* ActionList1 = nullptr;
+    QAction* MAC_Command_Q_Action = nullptr;
+    std::array<QAction*, 12> F_Settings_Load_Actions{};  // F1_Settings_Load_Action ... F12_...
+    QObject* StyleBook1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    FileDialogRequest OpenDialog1;
+    FileDialogRequest SaveDialog1;
+
+    QStatusBar* MFStatusBar = nullptr;
+    QLabel* MFStatusLabel = nullptr;
+    QFrame* MFStatusLine = nullptr;
+    QProgressBar* MFProgressBar = nullptr;
+    TScaledLayout* MFScaledLayout = nullptr;
+    QLabel* Kalvorine_Logo_Image1 = nullptr;
+    QLabel* Kalvorine_Website_Label1 = nullptr;
+    QGroupBox* DevicesGroupBox = nullptr;
+    QComboBox* DevicesComboBox = nullptr;
+    QPushButton* LoadDefaultsButton = nullptr;
+    QPushButton* UpdateDeviceButton = nullptr;
+    QPushButton* UpdateMCUButton = nullptr;
+    QPushButton* ResetFPGAButton = nullptr;
+    QPushButton* ReSerialAllButton = nullptr;
+    QPushButton* SerialCurrentButton = nullptr;
+    QCheckBox* NewDeviceSerialCheckBox = nullptr;
+    QComboBox* NewDeviceSerialComboBox = nullptr;
+    QLineEdit* NewDeviceSerialEdit = nullptr;
+    QLineEdit* NewDeviceNameEdit = nullptr;
+    QLabel* SYA_GPI_Image1 = nullptr;
+
+    // Completed polling cycles (read phases that handed a block over or switched the panels off).
+    uint64_t Cycles() const { return cycles_; }
+    // Lines describing the device list and the panel shown (the self-test prints them).
+    QStringList DescribeState() const;
+
+  signals:
+    // A polling cycle completed (after ReadStep finished its phase).
+    void CycleCompleted(quint64 cycles);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void CreateControls();
+    void CreateMenu();
+    void CreateActions();
+    void CreateStatusBar();
+    void FormCreate();
+    // A command whose implementation is not part of this build: says so in an error box.
+    void CommandNotAvailable(const QString& command);
+    void LayoutStatusBar();
+
+    MainFormOptions options_;
+    std::unique_ptr<Clock> own_clock_;
+    std::unique_ptr<DialogService> own_dialogs_;
+    Clock* clock_ = nullptr;
+    DialogService* dialogs_ = nullptr;
+    float progress_min_ = 0;
+    float progress_max_ = 1;
+    float progress_value_ = 0;
+    bool closed_ = false;
+    bool closing_ = false;
+    bool list_emptied_ = false;
+    // The worker's last status text, picked up on the user-interface thread when the pipe wakes it.
+    void TakeWorkerLabel();
+    std::mutex label_mutex_;
+    std::string label_mailbox_;
+    int label_pipe_[2] = {-1, -1};
+    QSocketNotifier* label_notifier_ = nullptr;  // DevicesOff emptied the list: the next scan rebuilds it
+    uint64_t cycles_ = 0;
+};
+
+}  // namespace vantrel

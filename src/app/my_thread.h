@@ -1,0 +1,50 @@
+// TMyThread: the polling worker. It serves the user-interface thread's requests through the link's
+// handshake flags (usb.Flags): a rescan of the bus, or a read of one unit's 512-byte register block,
+// and it stops touching the link while the user-interface thread holds it (Pause_Req / Pause_Ack).
+// It polls the flags every millisecond through the link's clock. Knows nothing of the window: the
+// "Scan" / "Read" texts go out through a callback that posts them to the user-interface thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "link/tusb.h"
+
+namespace vantrel {
+
+class TMyThread {
+  public:
+    using PostLabel = std::function<void(const char* text)>;
+
+    // Clears Pause_Req, Scan_Ack and Read_Ack and starts the loop at once.
+    TMyThread(bool aTEST_FEATURES, TUSB& ausb, PostLabel aLabel);
+    // Terminates and waits for the loop to end.
+    ~TMyThread();
+    TMyThread(const TMyThread&) = delete;
+    TMyThread& operator=(const TMyThread&) = delete;
+
+    // Asks the loop to end; it leaves within about one pass (1 ms).
+    void Terminate();
+    // Terminates and waits until the thread has ended (idempotent).
+    void WaitFor();
+    bool Terminated() const { return terminated_.load(); }
+
+    // One pass of the loop without the sleep (the loop runs this, then sleeps 1 ms).
+    void Pass();
+    // The read branch: up to 4 attempts of reading the block of device Read_Index_Req.
+    void ReadBranch();
+
+    static constexpr int kReadAttempts = 4;
+
+  private:
+    void Execute();
+
+    const bool F_TEST_FEATURES;
+    TUSB& F_usb;
+    PostLabel F_Label;
+    std::atomic<bool> terminated_{false};
+    std::thread thread_;
+};
+
+}  // namespace vantrel

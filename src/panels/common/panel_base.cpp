@@ -1,0 +1,427 @@
+#include "panels/common/panel_base.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPalette>
+#include <stdexcept>
+
+#include "panels/common/design_geometry.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr uint32_t kCustomNameLength = 16;
+
+bool IsEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+FirmwareCheckResult CheckFirmwareBlock(const uint8_t* block, const FIRMWARE_TYPE* expected) {
+    if (block[0] != 'G' || block[1] != 'W') {
+        return {QStringLiteral("UNKNOWN, UPDATE REQUIRED!"), false, kFirmwareUpdateColour};
+    }
+    const uint32_t major = block[2] * 256u + block[3];
+    const uint32_t minor = block[4] * 256u + block[5];
+    const QString version = QString("%1.%2").arg(major).arg(minor);
+    if (expected && major == expected->fw_major && minor == expected->fw_minor) {
+        return {version, true, kFirmwareOkColour};
+    }
+    return {version + ", UPDATE REQUIRED!", false, kFirmwareUpdateColour};
+}
+
+QWidget* TPanelBase::BoundField::Widget() const {
+    if (combo) return combo;
+    if (check) return check;
+    if (bar) return bar;
+    if (spin) return spin;
+    return radios.empty() ? nullptr : radios.front();
+}
+
+TPanelBase::TPanelBase(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& Ahost,
+                       const QString& family)
+    : QObject(AOwner), usb(Ausb), DevicesComboBox(ADevicesComboBox), host(Ahost) {
+    setObjectName(family);
+    // The panel's frame carries the family's name, so the three panels' like-named controls can be told
+    // apart by path; it covers exactly the tab control and is shown and hidden with it.
+    Frame = new QWidget(AOwner);
+    Frame->setObjectName(family);
+    PlaceDesign(Frame, 5, 95, 710, 428);
+    MainTabControl = new QTabWidget(Frame);
+    MainTabControl->setObjectName("MainTabControl");
+    PlaceDesign(MainTabControl, 0, 0, 710, 428);
+    MainTabControl->setEnabled(false);
+    MainTabControl->hide();
+    Frame->hide();
+
+    Status_TabItem = NewTab("Status_TabItem", "Status");
+    Status_CustomNameEdit =
+        NewEdit(Status_TabItem, "Status_CustomNameEdit", "", RowGeometry::kControlX, RowGeometry::Y(0), 200,
+                RowGeometry::kHeight, false, kCustomNameLength, 0);
+    NewRowLabel(Status_TabItem, "Status_Labels[0]", "Custom Name", 0, Status_CustomNameEdit);
+    Status_FirmwareVersionEdit =
+        NewEdit(Status_TabItem, "Status_FirmwareVersionEdit", "", RowGeometry::kControlX, RowGeometry::Y(1),
+                200, RowGeometry::kHeight, true, 0, 0);
+    NewRowLabel(Status_TabItem, "Status_Labels[1]", "Firmware Version", 1, Status_FirmwareVersionEdit);
+    Status_CustomNameEdit->installEventFilter(this);
+}
+
+TPanelBase::~TPanelBase() = default;
+
+QWidget* TPanelBase::NewTab(const QString& name, const QString& caption) {
+    auto* page = new QWidget();
+    page->setObjectName(name);
+    MainTabControl->addTab(page, caption);
+    return page;
+}
+
+QLabel* TPanelBase::NewRowLabel(QWidget* tab, const QString& labelName, const QString& caption, int row,
+                                QWidget* control, float x, float w) {
+    QLabel* label = NewLabel(tab, labelName, caption, x, RowGeometry::Y(row), w, RowGeometry::kHeight);
+    if (control) label->setBuddy(control);
+    return label;
+}
+
+uint32_t TPanelBase::SelectedDevice() const {
+    const int i = DevicesComboBox ? DevicesComboBox->currentIndex() : 0;
+    return i > 0 ? static_cast<uint32_t>(i) : 0u;
+}
+
+void TPanelBase::Panel_Off() {
+    MainTabControl->hide();
+    Frame->hide();
+    MainTabControl->setCurrentIndex(0);
+    MainTabControl->setEnabled(false);
+    Status_FirmwareVersionEdit->clear();
+    ClearStatusEdits();
+    ClearUsingFlags();
+    dev_init = true;
+    dev_loading = false;
+}
+
+void TPanelBase::Panel_On(uint32_t index) {
+    if (dev_init) {
+        dev_loading = true;
+        ArrangeVariant(index);
+        dev_init = false;
+    }
+    dev_init = false;
+    dev_loading = false;
+}
+
+void TPanelBase::ClearUsingFlags() {
+    using_Status_CustomNameEdit = false;
+    for (TextField& t : text_fields_) t.in_use = false;
+}
+
+void TPanelBase::ShowFrame() {
+    if (MainTabControl->isHidden()) MainTabControl->show();
+    if (Frame->isHidden()) Frame->show();
+}
+
+void TPanelBase::RefreshCustomName(uint32_t index) {
+    if (using_Status_CustomNameEdit || index >= usb.DevInfo.size()) return;
+    const QString name = BytesToStr(usb.DevInfo[index].CustomName, kCustomNameLength);
+    if (Status_CustomNameEdit->text() != name) Status_CustomNameEdit->setText(name);
+}
+
+bool TPanelBase::CheckFirmware(const FIRMWARE_TYPE* expected) {
+    const FirmwareCheckResult r = CheckFirmwareBlock(usb.rx_reg.data(), expected);
+    if (Status_FirmwareVersionEdit->text() != r.text) Status_FirmwareVersionEdit->setText(r.text);
+    if (firmware_colour_ != r.colour || !Status_FirmwareVersionEdit->property("fontColor").isValid()) {
+        firmware_colour_ = r.colour;
+        QPalette pal = Status_FirmwareVersionEdit->palette();
+        pal.setColor(QPalette::Text, QColor::fromRgba(r.colour));
+        Status_FirmwareVersionEdit->setPalette(pal);
+        Status_FirmwareVersionEdit->setProperty("fontColor", QVariant::fromValue<uint>(r.colour));
+    }
+    return r.match;
+}
+
+void TPanelBase::FirmwareMismatch() {
+    MainTabControl->setCurrentIndex(0);
+    MainTabControl->setEnabled(false);
+    ClearStatusEdits();
+    ClearUsingFlags();
+    dev_init = true;
+    dev_loading = false;
+}
+
+void TPanelBase::EnableAfterRefresh() {
+    if (!MainTabControl->isEnabled()) {
+        MainTabControl->setCurrentIndex(0);
+        MainTabControl->setEnabled(true);
+    }
+}
+
+void TPanelBase::ReportError(const std::exception& e) {
+    host.Dialogs().Error(QString::fromLocal8Bit(e.what()));
+}
+
+bool TPanelBase::WriteBytes(uint32_t index, uint32_t address, const uint8_t* bytes, uint32_t count,
+                            bool always, const uint8_t* compare) {
+    const bool mirrored = address + count <= usb.rx_reg.size();
+    if (mirrored && !always) {
+        bool differs = false;
+        for (uint32_t i = 0; i < count && !differs; ++i) {
+            const uint8_t m = compare ? compare[i] : 0xFF;
+            differs = ((usb.rx_reg[address + i] ^ bytes[i]) & m) != 0;
+        }
+        if (!differs) return false;
+    }
+    usb.FPGA_WRITE_BYTES(index, bytes, address, count);  // a failed write is not reported
+    if (mirrored) std::copy(bytes, bytes + count, usb.rx_reg.begin() + address);
+    return true;
+}
+
+// --- custom name ---
+
+void TPanelBase::Status_CustomNameEditEnter() {
+    using_Status_CustomNameEdit = true;
+}
+
+void TPanelBase::Status_CustomNameEditKeyUp(int key) {
+    if (dev_loading || usb.Dev_Changing) return;
+    usb.Dev_Changing = true;
+    usb.BUS_ACCESS();
+    try {
+        const uint32_t index = SelectedDevice();
+        if (usb.NumDevices != 0 && key == kEnter && index < usb.DevInfo.size()) {
+            USB_DEVICE_LIST_TYPE& entry = usb.DevInfo[index];
+            const QString text = Status_CustomNameEdit->text().left(kCustomNameLength);
+            if (BytesToStr(entry.CustomName, kCustomNameLength) != text) {
+                StrToBytes(text, entry.CustomName, static_cast<int>(text.size()), kCustomNameLength + 1);
+                usb.USB_Write_CustomName(entry.Serial, entry.CustomName);
+                usb.Changed_CustomNameEdit = true;
+            }
+        }
+    } catch (const std::exception& e) {
+        usb.BUS_ACCESS_DONE();
+        usb.Dev_Changing = false;
+        ReportError(e);
+        return;
+    }
+    usb.BUS_ACCESS_DONE();
+    usb.Dev_Changing = false;
+}
+
+void TPanelBase::Status_CustomNameEditExit() {
+    Status_CustomNameEditKeyUp(kEnter);
+    using_Status_CustomNameEdit = false;
+}
+
+// --- field table ---
+
+void TPanelBase::DeclareFields(std::span<const RegisterField> rows) {
+    for (const RegisterField& row : rows) {
+        BoundField f;
+        f.row = row;
+        const QString name = QString::fromLatin1(row.control);
+        QWidget* w = MainTabControl->findChild<QWidget*>(name);
+        if (w) {
+            f.combo = qobject_cast<QComboBox*>(w);
+            f.check = qobject_cast<QCheckBox*>(w);
+            f.bar = qobject_cast<TComboTrackBar*>(w);
+            f.spin = qobject_cast<QSpinBox*>(w);
+        } else {
+            for (int i = 0;; ++i) {
+                auto* b = MainTabControl->findChild<QRadioButton*>(QString("%1[%2]").arg(name).arg(i));
+                if (!b) break;
+                f.radios.push_back(b);
+            }
+        }
+        if (!f.Widget() || (w && !f.combo && !f.check && !f.bar && !f.spin)) {
+            throw std::logic_error("register field without a usable control: " + name.toStdString());
+        }
+        if (row.size < 1 || row.size > 4)
+            throw std::logic_error("register field size: " + name.toStdString());
+        fields_.push_back(std::move(f));
+        if (!(row.flags & kFieldOwnHandler)) ConnectField(fields_.size() - 1);
+    }
+}
+
+void TPanelBase::ConnectField(size_t row) {
+    BoundField& f = fields_[row];
+    if (f.combo) {
+        connect(f.combo, &QComboBox::currentIndexChanged, this, [this, row] { FieldChange(row); });
+    } else if (f.check) {
+        connect(f.check, &QCheckBox::toggled, this, [this, row] { FieldChange(row); });
+    } else if (f.bar) {
+        connect(f.bar, &TComboTrackBar::Change, this, [this, row] { FieldChange(row); });
+    } else if (f.spin) {
+        connect(f.spin, &QSpinBox::valueChanged, this, [this, row] { FieldChange(row); });
+    } else {
+        for (QRadioButton* b : f.radios) {
+            connect(b, &QRadioButton::toggled, this, [this, row](bool checked) {
+                if (checked) FieldChange(row);
+            });
+        }
+    }
+}
+
+size_t TPanelBase::FieldRow(const QString& control) const {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (control == QLatin1String(fields_[i].row.control)) return i;
+    }
+    throw std::out_of_range("no register field for " + control.toStdString());
+}
+
+double TPanelBase::ControlValue(size_t row) const {
+    const BoundField& f = fields_.at(row);
+    if (f.combo) return f.combo->currentIndex() < 0 ? 0 : f.combo->currentIndex();
+    if (f.check) return f.check->isChecked() ? 1 : 0;
+    if (f.bar) return f.bar->Value();
+    if (f.spin) return f.spin->value();
+    return CheckedIndex(f.radios);
+}
+
+void TPanelBase::SetFieldControl(BoundField& f, double value) {
+    if (f.combo) {
+        if (f.combo->view()->isVisible()) return;  // leave an open list alone
+        const int i = static_cast<int>(value);
+        if (f.combo->currentIndex() != i) f.combo->setCurrentIndex(i < f.combo->count() ? i : -1);
+    } else if (f.check) {
+        const bool on = value != 0;
+        if (f.check->isChecked() != on) f.check->setChecked(on);
+    } else if (f.bar) {
+        if (f.bar->HasFocus()) return;
+        if ((f.row.flags & kFieldSkipHovered) && f.bar->IsHovered()) return;
+        if (f.bar->Value() != value ||
+            f.bar->Text() != FormatNumber(f.bar->Value(), f.bar->DecimalDigits())) {
+            f.bar->SetValue(value);
+        }
+    } else if (f.spin) {
+        if (f.spin->hasFocus()) return;
+        if (f.spin->value() != static_cast<int>(value)) f.spin->setValue(static_cast<int>(value));
+    } else {
+        CheckIndex(f.radios, static_cast<int>(value));
+    }
+}
+
+void TPanelBase::RefreshField(size_t row) {
+    BoundField& f = fields_.at(row);
+    if (f.row.flags & kFieldNoRefresh) return;
+    if (f.row.address + f.row.size > usb.rx_reg.size()) return;  // write-only address
+    SetFieldControl(f, f.row.codec.decode(FieldRaw(f.row, usb.rx_reg.data())));
+}
+
+void TPanelBase::RefreshFields() {
+    const uint32_t variant = VariantBits();
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].row.AppliesTo(variant)) RefreshField(i);
+    }
+}
+
+void TPanelBase::WriteField(uint32_t index, size_t row, double value) {
+    BoundField& f = fields_.at(row);
+    const RegisterField& r = f.row;
+    const bool mirrored = r.address + r.size <= usb.rx_reg.size();
+    const uint32_t old_word = mirrored ? ReadWord(usb.rx_reg.data(), r.address, r.size) : 0;
+    const uint32_t word = FieldWord(r, old_word, value);
+    uint8_t bytes[4];
+    uint8_t compare[4];
+    WordToBytes(word, r.size, bytes);
+    WordToBytes(r.CompareMask(), r.size, compare);
+    WriteBytes(index, r.address, bytes, r.size, (r.flags & kFieldAlwaysWrite) != 0, compare);
+    // A bar or spin box shows exactly what the device now holds.
+    const double shown = r.codec.decode((word & r.mask) >> r.Shift());
+    if (f.bar) f.bar->SetValue(shown);
+    if (f.spin && f.spin->value() != static_cast<int>(shown)) {
+        const QSignalBlocker block(f.spin);
+        f.spin->setValue(static_cast<int>(shown));
+    }
+}
+
+void TPanelBase::FieldChange(size_t row) {
+    const double value = ControlValue(row);
+    const bool ran = WriteProcedure([&](uint32_t index) { WriteField(index, row, value); });
+    BoundField& f = fields_.at(row);
+    if (ran && usb.NumDevices == 0 && f.bar && (f.row.flags & kFieldNormaliseAlways)) {
+        f.bar->SetValue(f.row.codec.decode(f.row.codec.encode(value) & (f.row.mask >> f.row.Shift())));
+    }
+}
+
+// --- free-text edits ---
+
+void TPanelBase::DeclareTextField(QLineEdit* edit, uint32_t address, uint32_t length, uint32_t when_any,
+                                  uint32_t when_none) {
+    text_fields_.push_back({edit, address, length, when_any, when_none});
+    edit->setMaxLength(static_cast<int>(length));
+    edit->installEventFilter(this);
+}
+
+bool TPanelBase::TextFieldInUse(const QLineEdit* edit) const {
+    for (const TextField& t : text_fields_) {
+        if (t.edit == edit) return t.in_use;
+    }
+    return false;
+}
+
+void TPanelBase::RefreshTextFields() {
+    const uint32_t variant = VariantBits();
+    for (TextField& t : text_fields_) {
+        const bool applies = (t.when_any == 0 || (variant & t.when_any)) && !(variant & t.when_none);
+        if (!applies || t.in_use || t.address + t.length > usb.rx_reg.size()) continue;
+        const QString text = BytesToStr(usb.rx_reg.data() + t.address, static_cast<int>(t.length));
+        if (t.edit->text() != text) t.edit->setText(text);
+    }
+}
+
+void TPanelBase::TextFieldKeyUp(QLineEdit* edit, int key) {
+    if (key != kEnter) return;
+    for (TextField& t : text_fields_) {
+        if (t.edit != edit) continue;
+        WriteProcedure([&](uint32_t index) {
+            const QString stored = BytesToStr(usb.rx_reg.data() + t.address, static_cast<int>(t.length));
+            const QString text = edit->text().left(static_cast<int>(t.length));
+            if (stored == text) return;
+            std::vector<uint8_t> bytes(t.length);
+            StrToBytes(text, bytes.data(), static_cast<int>(text.size()), static_cast<int>(t.length));
+            WriteBytes(index, t.address, bytes.data(), t.length, true);
+        });
+        return;
+    }
+}
+
+bool TPanelBase::eventFilter(QObject* watched, QEvent* event) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit) return QObject::eventFilter(watched, event);
+    const bool isName = edit == Status_CustomNameEdit;
+    TextField* text = nullptr;
+    for (TextField& t : text_fields_) {
+        if (t.edit == edit) text = &t;
+    }
+    if (!isName && !text) return QObject::eventFilter(watched, event);
+
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            if (isName) Status_CustomNameEditEnter();
+            if (text) text->in_use = true;
+            break;
+        case QEvent::FocusOut:
+            // A context menu of the edit is not leaving it.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) break;
+            if (isName) Status_CustomNameEditExit();
+            if (text) {
+                TextFieldKeyUp(edit, kEnter);
+                text->in_use = false;
+            }
+            break;
+        case QEvent::KeyRelease:
+            if (IsEnterKey(static_cast<QKeyEvent*>(event)->key())) {
+                if (isName) Status_CustomNameEditKeyUp(kEnter);
+                if (text) TextFieldKeyUp(edit, kEnter);
+            }
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,216 @@
+// The contract every family panel fulfils, and what the three families share: the panel frame (tab
+// control, Status tab with the custom name and the firmware version), switching off and on, the
+// custom-name edit, the firmware check, the guarded write procedure and the register field table.
+//
+// A family panel derives from TPanelBase, builds its tabs with the CUTILS builders, declares its plain
+// controls as RegisterField rows (DeclareFields) and writes its UpdateControls from the protected steps
+// below. Everything runs on the user-interface thread.
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <vector>
+
+#include "firmware/catalogue.h"
+#include "link/tusb.h"
+#include "panels/common/combo_track_bar.h"
+#include "panels/common/cutils.h"
+#include "panels/common/panel_host.h"
+#include "panels/common/register_field.h"
+
+namespace vantrel {
+
+// Colours of the firmware text (alpha, red, green, blue).
+constexpr uint32_t kFirmwareOkColour = 0xFF000000;
+constexpr uint32_t kFirmwareUpdateColour = 0xFFFF0000;
+
+struct FirmwareCheckResult {
+    QString text;     // "1.7", "1.6, UPDATE REQUIRED!" or "UNKNOWN, UPDATE REQUIRED!"
+    bool match;       // the block carries the signature and exactly the expected version
+    uint32_t colour;  // kFirmwareOkColour when matching, else kFirmwareUpdateColour
+};
+
+// The firmware check on a register block: signature "G" "W" in bytes 0-1, major version in bytes 2-3
+// and minor in bytes 4-5 (most significant first), compared with the record `expected` (nullptr when
+// the variant names no record: always an update).
+FirmwareCheckResult CheckFirmwareBlock(const uint8_t* block, const FIRMWARE_TYPE* expected);
+
+// Row geometry of the panels' tabs, in design units.
+struct RowGeometry {
+    static constexpr float kFirstY = 8;
+    static constexpr float kPitch = 26;
+    static constexpr float kHeight = 22;
+    static constexpr float kLabelX = 5;
+    static constexpr float kLabelW = 235;
+    static constexpr float kControlX = 245;
+    static float Y(int row) { return kFirstY + row * kPitch; }
+};
+
+class TPanelBase : public QObject {
+    Q_OBJECT
+  public:
+    // Builds MainTabControl on AOwner at (5, 95), 710 x 428, disabled and hidden (inside Frame), and
+    // the Status tab with "Custom Name" and "Firmware Version" as its rows 0 and 1 (labels
+    // `Status_Labels[0]` and `[1]`). `family` names the panel object and its Frame ("TZNA_Panel").
+    TPanelBase(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& host,
+               const QString& family);
+    ~TPanelBase() override;
+
+    // Hides the panel: tab control hidden, first tab selected, disabled; firmware and input-status
+    // edits emptied; using_ flags cleared; dev_init set; dev_loading cleared.
+    virtual void Panel_Off();
+    // Lays the controls out for the current variant (ArrangeVariant), only while dev_init is set;
+    // always ends with dev_init and dev_loading clear.
+    virtual void Panel_On(uint32_t index);
+
+    // The custom-name edit (the same in every panel).
+    void Status_CustomNameEditEnter();
+    void Status_CustomNameEditKeyUp(int key);
+    void Status_CustomNameEditExit();
+
+    // The device a write goes to: the selected item of the device list, 0 when that is 0 or less.
+    uint32_t SelectedDevice() const;
+
+    // --- fields of the contract ---
+    TUSB& usb;
+    QComboBox* DevicesComboBox;
+    PanelHost& host;
+    bool dev_init = true;
+    bool dev_loading = false;
+    bool using_Status_CustomNameEdit = false;
+    // The panel's surface on AOwner (named after the family, at (5, 95), 710 x 428) holding
+    // MainTabControl; shown and hidden together with it by ShowFrame and Panel_Off.
+    QWidget* Frame = nullptr;
+    QTabWidget* MainTabControl = nullptr;
+    QWidget* Status_TabItem = nullptr;
+    QLineEdit* Status_CustomNameEdit = nullptr;
+    QLineEdit* Status_FirmwareVersionEdit = nullptr;
+
+    // --- the field table, for the family and for tests ---
+    struct BoundField {
+        RegisterField row;
+        QComboBox* combo = nullptr;
+        QCheckBox* check = nullptr;
+        TComboTrackBar* bar = nullptr;
+        QSpinBox* spin = nullptr;
+        TRadioButtonArray radios;
+        QWidget* Widget() const;
+    };
+    const std::vector<BoundField>& Fields() const { return fields_; }
+    // Row of the control named `control`; throws std::out_of_range when none.
+    size_t FieldRow(const QString& control) const;
+    // The control's value as the table reads it (item index, radio index, 0/1, bar or spin value).
+    double ControlValue(size_t row) const;
+
+    // Colour last given to the firmware edit.
+    uint32_t FirmwareColour() const { return firmware_colour_; }
+
+  protected:
+    // A new tab page named `name` with the given caption, appended to MainTabControl.
+    QWidget* NewTab(const QString& name, const QString& caption);
+    // A row caption: right-aligned label `labelName` at row `row` of `tab`, buddy of `control`.
+    QLabel* NewRowLabel(QWidget* tab, const QString& labelName, const QString& caption, int row,
+                        QWidget* control, float x = RowGeometry::kLabelX, float w = RowGeometry::kLabelW);
+
+    // The family's part of Panel_On: show, hide, caption and place the variant-dependent controls.
+    virtual void ArrangeVariant(uint32_t index) {}
+    // Empties the family's input-status edits (Panel_Off and the firmware failure path).
+    virtual void ClearStatusEdits() {}
+    // Clears using_Status_CustomNameEdit and every text field's using flag; families add their own.
+    virtual void ClearUsingFlags();
+    // Variant bits the field rows' conditions are tested against.
+    virtual uint32_t VariantBits() const { return 0; }
+
+    // --- steps of UpdateControls ---
+    // Shows MainTabControl when hidden.
+    void ShowFrame();
+    // Custom name of DevInfo[index] into the edit, unless the user is editing it or it is the same.
+    void RefreshCustomName(uint32_t index);
+    // Runs the firmware check on the mirror and shows its text in its colour; true on a match.
+    bool CheckFirmware(const FIRMWARE_TYPE* expected);
+    // The failure path: first tab, tab control disabled, status edits emptied, using_ flags cleared,
+    // dev_init set, dev_loading cleared.
+    void FirmwareMismatch();
+    // After a refresh: when the tab control is disabled, select the first tab and enable it.
+    void EnableAfterRefresh();
+
+    // --- the write procedure ---
+    // Does nothing while dev_loading or the link's Dev_Changing is set; otherwise holds the link
+    // (Dev_Changing, BUS_ACCESS), runs body(device) when a device is listed, and gives the link back
+    // (BUS_ACCESS_DONE, Dev_Changing cleared) whatever happens. A driver error raised inside is shown
+    // as an error box. Returns false when a guard stopped it.
+    template <class Body>
+    bool WriteProcedure(Body&& body);
+    // Writes `count` bytes at `address` when they differ from the mirror on the bits of `compare`
+    // (one mask per byte; nullptr = all bits), or always; stores them into the mirror. True when written.
+    bool WriteBytes(uint32_t index, uint32_t address, const uint8_t* bytes, uint32_t count, bool always,
+                    const uint8_t* compare = nullptr);
+
+    // --- the register field table ---
+    // Binds rows to their controls (found by objectName below MainTabControl) and, unless a row says
+    // otherwise, connects the control's change to FieldChange. Throws std::logic_error for a row whose
+    // control does not exist.
+    void DeclareFields(std::span<const RegisterField> rows);
+    // Sets every row that applies to the current variant from the mirror, in table order.
+    void RefreshFields();
+    void RefreshField(size_t row);
+    // The write procedure for row `row` with its control's current value.
+    void FieldChange(size_t row);
+    // The same inside an already running write procedure (named handlers that do more around it).
+    void WriteField(uint32_t index, size_t row, double value);
+
+    // --- free-text edits stored as 8-bit text in the register block ---
+    // The edit writes its text (`length` bytes, zero-padded) at `address` on Enter and when it loses
+    // the focus, and is not refreshed while the user edits it.
+    void DeclareTextField(QLineEdit* edit, uint32_t address, uint32_t length, uint32_t when_any = 0,
+                          uint32_t when_none = 0);
+    bool TextFieldInUse(const QLineEdit* edit) const;
+    void RefreshTextFields();
+    void TextFieldKeyUp(QLineEdit* edit, int key);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    struct TextField {
+        QLineEdit* edit;
+        uint32_t address;
+        uint32_t length;
+        uint32_t when_any;
+        uint32_t when_none;
+        bool in_use = false;
+    };
+    void ReportError(const std::exception& e);
+    void SetFieldControl(BoundField& f, double value);
+    void ConnectField(size_t row);
+
+    std::vector<BoundField> fields_;
+    std::vector<TextField> text_fields_;
+    uint32_t firmware_colour_ = kFirmwareOkColour;
+};
+
+template <class Body>
+bool TPanelBase::WriteProcedure(Body&& body) {
+    if (dev_loading || usb.Dev_Changing) return false;
+    usb.Dev_Changing = true;
+    usb.BUS_ACCESS();
+    try {
+        if (usb.NumDevices != 0) body(SelectedDevice());
+    } catch (const std::exception& e) {
+        usb.BUS_ACCESS_DONE();
+        usb.Dev_Changing = false;
+        ReportError(e);
+        return true;
+    }
+    usb.BUS_ACCESS_DONE();
+    usb.Dev_Changing = false;
+    return true;
+}
+
+}  // namespace vantrel

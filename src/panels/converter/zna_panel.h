@@ -1,0 +1,103 @@
+// The converter panel: RV-PQ (RHA, RHB, RHC), RV-TWINE (ZNA), RV-TWINE 2 (ZNB, ZNC, ZNE) and RV-KJ
+// (KJA to KJD). The main window hands it every polled register block of such a unit together with the
+// unit's variant number; the variant selects the flags below, the tabs and rows shown and the firmware
+// record the unit must run.
+//
+// The tabs and rows are built from the layout description (zna_layout.h), the plain controls are rows
+// of the register field table (zna_registers.h); the graticule bars, the graticule presets and the
+// text overlay string have handlers of their own.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "panels/common/panel_base.h"
+#include "panels/converter/zna_layout.h"
+#include "panels/converter/zna_variant.h"
+
+namespace vantrel {
+
+class TZNA_Panel : public TPanelBase {
+    Q_OBJECT
+  public:
+    TZNA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& host);
+
+    // Refreshes the panel from the register mirror for device `index` of DevInfo; false when the
+    // unit's firmware does not match the catalogue.
+    bool UpdateControls(uint32_t index, uint8_t unit_version);
+
+    // Name of the format an input's status bytes report (a: format byte, b: standard byte).
+    QString CalcFormatString(uint8_t a, uint8_t b) const;
+
+    // Writes a graticule preset (half-percent bytes) in two 4-byte transfers at 81 and 86, whatever
+    // the mirror holds, and shows it on the eight bars with their partner limits.
+    void Graticule_Set(uint8_t sa_xs, uint8_t sa_ys, uint8_t sa_xe, uint8_t sa_ye, uint8_t st_xs,
+                       uint8_t st_ys, uint8_t st_xe, uint8_t st_ye);
+
+    uint32_t VariantBits() const override;
+    // The user is editing the text overlay string: refreshes leave the edit alone.
+    bool using_dev_UMDEdit() const;
+
+    bool dev_PQ = false, dev_PQ_V1 = false, dev_PQ_V2 = false;
+    bool dev_TWINE = false, dev_TWINE_V1 = false, dev_TWINE_V2 = false, dev_TWINE_V3 = false;
+    bool dev_KJ = false;
+    uint8_t dev_VERSION = 255;
+
+    QWidget* Control_TabItem = nullptr;
+    QWidget* Scaling_TabItem = nullptr;
+    QWidget* Audio_TabItem = nullptr;
+    QWidget* AudioMeters_TabItem = nullptr;
+    QWidget* Graticules_TabItem = nullptr;
+    QWidget* Text_TabItem = nullptr;
+    QWidget* Setup_TabItem = nullptr;
+
+    std::array<QLabel*, 4> Status_Labels{};
+    std::array<QLabel*, 10> Control_Labels{};
+    std::array<QLabel*, 15> Scaling_Labels{};
+    std::array<QLabel*, 12> Audio_Labels{};
+    std::array<QLabel*, 16> AudioMeters_Labels{};
+    std::array<QLabel*, 16> Graticules_Labels{};
+    std::array<QLabel*, 8> Text_Labels{};
+    std::array<QLabel*, 3> Setup_Labels{};
+
+    QLineEdit* Status_SI_StatusEdit = nullptr;
+    QLineEdit* Status_HI_StatusEdit = nullptr;
+    QLineEdit* Text_UMDEdit = nullptr;
+    QPushButton* Graticules_DEFAULT_Button = nullptr;
+    QPushButton* Graticules_LB_Button = nullptr;
+    QPushButton* Graticules_PB_Button = nullptr;
+
+  protected:
+    // Panel_On's part for this family: captions, visibility, Control tab rows and keyboard tab order.
+    void ArrangeVariant(uint32_t index) override;
+    void ClearStatusEdits() override;
+
+  private:
+    // One built row: its caption label and its control(s), left to right.
+    struct BuiltRow {
+        QLabel* label = nullptr;
+        std::vector<QWidget*> controls;
+    };
+
+    void BuildTab(int tab);
+    zna::VariantFlags Flags() const;
+    void SetVariantFlags(const zna::VariantFlags& f);
+    // The controls from the mirror in the table's order; graticule bars set their partner's limit first.
+    void RefreshControls();
+    // Change handler of the eight graticule bars (Graticules_SA_XS_ComboTrackBarChange and its kin).
+    void GraticuleBarChange(size_t row);
+    // Limits that a graticule bar showing `value` (percent) puts on its partner.
+    void SetPartnerLimit(std::string_view control, double value);
+    TComboTrackBar* Bar(std::string_view control) const;
+    void Graticules_ButtonClick(int preset);
+
+    std::array<std::vector<BuiltRow>, zna::kTabs.size()> rows_;
+    std::array<QLabel**, zna::kTabs.size()> labels_{};
+};
+
+}  // namespace vantrel

@@ -1,0 +1,75 @@
+// The multiviewer panel: RV-FOLD 3 (JUC), VGRD-FOLD (JUD), VGRD-4W (GEA, GEB), VGRD-6W (SYA, SYB),
+// VGRD-12W (TBA, TBB), VGRD-16W (HNA, HNB), VGRD-16WL (EWA, EWB), ZB-VGRD-9W (UJA) and ZB-VGRD-FOLD
+// (UKA). The main window passes every polled block of such a unit with three numbers taken from its
+// code: the window count, the model number within that count and the hardware revision.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <array>
+#include <cstdint>
+
+#include "panels/common/panel_base.h"
+
+namespace vantrel {
+
+// One bit per model flag, for the register field table's conditions.
+enum SyaModelBits : uint32_t {
+    kSyaSYA = 1u << 0,
+    kSyaTBA = 1u << 1,
+    kSyaHNA = 1u << 2,
+    kSyaEWA = 1u << 3,
+    kSyaGEA = 1u << 4,
+    kSyaJUC = 1u << 5,
+    kSyaJUD = 1u << 6,
+    kSyaUJA = 1u << 7,
+    kSyaUKA = 1u << 8,
+};
+
+struct SyaModel {
+    uint32_t bits;         // SyaModelBits: exactly one bit for a known model, 0 otherwise
+    const char* firmware;  // the catalogue code whose firmware the model runs; nullptr when none
+};
+
+// The model of (NumWindows, Model); for 6, 9 and 12 windows the model number is not examined.
+SyaModel SyaModelOf(uint8_t NumWindows, uint8_t Model);
+
+class TSYA_Panel : public TPanelBase {
+    Q_OBJECT
+  public:
+    static constexpr int kMaxWindows = 16;
+
+    // AGPIImage is the main window's GPI connector picture; the panel shows it on its GPI tab and
+    // does not own it.
+    TSYA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, QWidget* AGPIImage, PanelHost& host);
+
+    // Refreshes the panel from the register mirror for device `index`; false when the unit's firmware
+    // does not match the catalogue.
+    bool UpdateControls(uint32_t index, uint8_t NumWindows, uint8_t Model, uint8_t Rev);
+
+    uint32_t VariantBits() const override;
+
+    uint8_t Num_Windows = 255;
+    uint8_t Current_Model = 255;
+    uint8_t Current_Rev = 255;
+    bool SYA_detect = false, TBA_detect = false, HNA_detect = false, EWA_detect = false, GEA_detect = false;
+    bool JUC_detect = false, JUD_detect = false, UJA_detect = false, UKA_detect = false;
+    bool SECTOR_4K = false, SECTOR_64K = false, SECTOR_256K = false;
+    std::array<bool, kMaxWindows> using_dev_UMDEdit{};
+    bool using_dev_layout = false;
+
+    QWidget* GPIImage = nullptr;
+    std::array<QLabel*, 2> Status_Labels{};
+    std::array<QLabel*, kMaxWindows> Status_InputStatusLabels{};
+    std::array<QLineEdit*, kMaxWindows> Status_InputStatusEdits{};
+
+  protected:
+    void ArrangeVariant(uint32_t index) override;
+    void ClearStatusEdits() override;
+    void ClearUsingFlags() override;
+
+  private:
+    void SetModelFlags(uint32_t bits, uint8_t Rev);
+};
+
+}  // namespace vantrel

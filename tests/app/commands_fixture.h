@@ -1,0 +1,139 @@
+// Shared pieces of the command tests: the link opened for ROM writes, scratch folders, the synthetic
+// firmware container and reading its bytes back.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "emulator/bench.h"
+#include "emulator/parts/board.h"
+#include "firmware/catalogue.h"
+#include "firmware/synthetic_container.h"
+#include "link/tusb.h"
+
+namespace vantrel {
+
+// Opens a unit the way the firmware write leaves it for the ROM images: bit-bang with the FPGA held in
+// reset and the pins parked on the flash.
+class TUSBFlashTestAccess {
+  public:
+    explicit TUSBFlashTestAccess(TUSB& usb) : usb_(usb) {}
+    bool OpenForFlash(uint32_t index) {
+        const bool qpi = usb_.DevInfo[index].QPI_PRESENT;
+        if (!usb_.USB_OPEN_BITBANG(index, qpi ? 0xA6 : 0xB6, 3000000, qpi ? 0x26 : 0xA4)) return false;
+        if (!usb_.PINS_WRITE(qpi ? 0x06 : 0x84)) return false;
+        usb_.Sleep(100);
+        return true;
+    }
+    bool HandleOpen() const { return usb_.ftHandle != nullptr; }
+
+  private:
+    TUSB& usb_;
+};
+
+}  // namespace vantrel
+
+namespace vantrel::testing_support {
+
+// A folder of its own for each test, removed afterwards.
+class CommandsScratch {
+  public:
+    CommandsScratch() {
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = "vantrel-cmds-" + std::to_string(::getpid()) + "-" +
+                           (t ? std::string(t->test_suite_name()) + "-" + t->name() : std::string("x"));
+        for (char& c : name)
+            if (c == '/') c = '_';
+        path_ = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~CommandsScratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    CommandsScratch(const CommandsScratch&) = delete;
+    CommandsScratch& operator=(const CommandsScratch&) = delete;
+    std::string Dir() const { return path_.string() + "/"; }
+    std::filesystem::path Path() const { return path_; }
+    // Writes a synthetic container here (sparse, cheap) and returns the folder.
+    std::string WithContainer(const SyntheticContainerOptions& options = {}) const {
+        std::string error;
+        EXPECT_TRUE(WriteSyntheticContainer(Dir() + "QDX.DAT", options, &error)) << error;
+        return Dir();
+    }
+    std::string ContainerFile() const { return Dir() + "QDX.DAT"; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The synthetic container, written once for the whole test program.
+inline const std::string& SharedContainerDir() {
+    static const std::string dir = [] {
+        std::string d =
+            (std::filesystem::temp_directory_path() / ("vantrel-cmds-qdx-" + std::to_string(::getpid())))
+                .string() +
+            "/";
+        std::filesystem::create_directories(d);
+        std::string error;
+        if (!WriteSyntheticContainer(d + "QDX.DAT", {}, &error)) ADD_FAILURE() << error;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("vantrel-cmds-qdx-" + std::to_string(::getpid())),
+                ec);
+        });
+        return d;
+    }();
+    return dir;
+}
+
+// `size` bytes at `position` of the container in `dir`.
+inline std::vector<uint8_t> ContainerBytes(const std::string& dir, uint64_t position, uint32_t size) {
+    std::ifstream f(dir + "QDX.DAT", std::ios::binary);
+    std::vector<uint8_t> bytes(size);
+    f.seekg(static_cast<std::streamoff>(position));
+    f.read(reinterpret_cast<char*>(bytes.data()), size);
+    EXPECT_EQ(static_cast<uint64_t>(f.gcount()), size) << "container too short";
+    return bytes;
+}
+
+// The FPGA image of a device code's firmware record, as the container holds it.
+inline std::vector<uint8_t> ContainerFpgaImage(const std::string& dir, const std::string& code) {
+    const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode(code));
+    return ContainerBytes(dir, fw.fpga_pos, fw.fpga_size);
+}
+
+// True when `memory` holds `bytes` at `address`.
+inline bool HoldsAt(const std::vector<uint8_t>& memory, uint32_t address, const std::vector<uint8_t>& bytes) {
+    return address + bytes.size() <= memory.size() &&
+           std::equal(bytes.begin(), bytes.end(), memory.begin() + address);
+}
+
+inline bool AllErased(const std::vector<uint8_t>& memory, size_t from, size_t to) {
+    return std::all_of(memory.begin() + static_cast<std::ptrdiff_t>(from),
+                       memory.begin() + static_cast<std::ptrdiff_t>(to), [](uint8_t b) { return b == 0xFF; });
+}
+
+}  // namespace vantrel::testing_support
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << "{";
+    for (const QString& s : l) *os << " \"" << s.toStdString() << "\"";
+    *os << " }";
+}

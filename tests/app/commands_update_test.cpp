@@ -1,0 +1,828 @@
+// The firmware-update and defaults commands of the main window, on the in-process bench with a virtual
+// clock and scripted message boxes. The polling worker runs on its own thread as in the program.
+//
+// Most units are KJA/KJB converters: their images (about half a megabyte) are the smallest of the
+// catalogue, so a full update costs well under a second of emulation.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "app/commands.h"
+#include "app/main_form.h"
+#include "commands_fixture.h"
+#include "emulator/in_process.h"
+#include "emulator/parts/avr_mcu.h"
+#include "emulator/parts/serial_flash.h"
+#include "firmware/rom_tables.h"
+#include "panels/common/dialog_service.h"
+#include "panels/converter/zna_panel.h"
+#include "panels/extended/yra_panel.h"
+#include "panels/multiviewer/sya_panel.h"
+
+namespace vantrel::testing_support {
+namespace {
+
+using Button = DialogButton;
+
+const QString kNext = "\r\nDo you wish to continue to the next device?";
+// A version older than any the catalogue names.
+constexpr emu::FirmwareVersion kOld{0, 9};
+
+// Scripted boxes that also let a test act at the moment a box is shown (the command is then in the
+// middle of its work, holding the link).
+class HookedDialogs : public ScriptedDialogService {
+  public:
+    DialogButton MessageDlg(const QString& text, DialogKind kind, const std::vector<DialogButton>& buttons,
+                            DialogButton defaultButton) override {
+        if (onShow) onShow(text);
+        return ScriptedDialogService::MessageDlg(text, kind, buttons, defaultButton);
+    }
+    std::function<void(const QString&)> onShow;
+};
+
+class CommandsTest : public ::testing::Test {
+  public:
+    void TearDown() override {
+        delete watch_;
+        watch_ = nullptr;
+        form.reset();
+    }
+    // A new bench and window for the next case of a table.
+    void Fresh() {
+        TearDown();
+        bench_ = std::make_unique<emu::Bench>(clock);
+        dialogs.shown.clear();
+        dialogs.answers.clear();
+        dialogs.onShow = nullptr;
+        seen_.clear();
+        triggers_.clear();
+    }
+    emu::Bench& bench() { return *bench_; }
+
+    // A catalogue unit with its flash (holding the image of `firmware`, default the latest) and, where
+    // the catalogue says so, its MCU.
+    emu::Device& Unit(const std::string& serial, std::optional<emu::FirmwareVersion> firmware = std::nullopt,
+                      const std::function<void(emu::DeviceConfig&)>& tweak = {}) {
+        emu::DeviceConfig c;
+        c.serial = serial;
+        c.firmware = firmware;
+        if (tweak) tweak(c);
+        return bench().AddDevice(c);
+    }
+
+    // The window, its firmware from the shared container (or, for a command that must not read any,
+    // from an empty folder, where a read would show "Opening ..."), and one polling cycle (device list
+    // and panel).
+    void Start(bool container = true) {
+        const std::string firmwareDir = container ? SharedContainerDir() : scratch.Dir();
+        MainFormOptions o;
+        o.library = emu::InProcessLibrary(bench());
+        o.clock = &clock;
+        o.dialogs = &dialogs;
+        o.start_timer = false;
+        form = std::make_unique<TMainForm>(o);
+        form->usb->FirmwareDirectory = firmwareDir;
+        Cycles(1);
+        // Every pass of the window's event loop looks at the status line (the link processes events
+        // right after it sets a text).
+        watch_ = new QTimer();
+        watch_->setInterval(0);
+        QObject::connect(watch_, &QTimer::timeout, [this] { Watch(); });
+        watch_->start();
+    }
+
+    bool TickUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            form->Timer1Timer();
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return done();
+    }
+    void Cycles(int n) {
+        const uint64_t target = form->Cycles() + n;
+        ASSERT_TRUE(TickUntil([&] { return form->Cycles() >= target; })) << "polling stalled";
+    }
+    void Select(int item) {
+        form->DevicesComboBox->setCurrentIndex(item);
+        Cycles(1);
+        ASSERT_EQ(form->DevicesComboBox->currentIndex(), item);
+    }
+
+    TDeviceCommands& Commands() { return *form->Commands; }
+
+    // --- what the user saw ---
+    QStringList Shown() const {
+        QStringList texts;
+        for (const auto& s : dialogs.shown) texts << s.text;
+        return texts;
+    }
+    bool StatusSeen(const QString& text) const {
+        return std::find(seen_.begin(), seen_.end(), text) != seen_.end();
+    }
+    // Runs `act` once, when the status line first shows `text`.
+    void OnStatus(const QString& text, std::function<void()> act) {
+        triggers_.emplace_back(text, std::move(act));
+    }
+    void Watch() {
+        if (!form || !form->MFStatusLabel) return;
+        const QString t = form->MFStatusLabel->text();
+        if (seen_.empty() || seen_.back() != t) seen_.push_back(t);
+        for (auto& [text, act] : triggers_) {
+            if (act && t == text) std::exchange(act, nullptr)();
+        }
+    }
+
+    // --- the state after a command ---
+    void ExpectReleased() const {
+        EXPECT_FALSE(form->App_Busy);
+        EXPECT_FALSE(form->usb->Dev_Changing);
+        EXPECT_FALSE(form->usb->Flags.Pause_Req);
+        EXPECT_FALSE(form->usb->BUS_Accessing);
+        for (size_t i = 0; i < bench_->Size(); ++i)
+            EXPECT_FALSE(bench_->At(i).IsOpen()) << bench_->At(i).Serial();
+    }
+    // The version the unit's FPGA runs now, or nothing when it does not answer.
+    static std::optional<emu::FirmwareVersion> Running(const emu::Device& d) {
+        if (d.FpgaStatus() != emu::FpgaState::Running) return std::nullopt;
+        std::vector<uint8_t> b = d.Registers(0, 6);
+        if (b[0] != 'G' || b[1] != 'W') return std::nullopt;
+        return emu::FirmwareVersion{uint16_t(b[2] << 8 | b[3]), uint16_t(b[4] << 8 | b[5])};
+    }
+    static emu::FirmwareVersion Latest(const std::string& code) {
+        const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode(code));
+        return {uint16_t(fw.fw_major), uint16_t(fw.fw_minor)};
+    }
+    static emu::SerialFlash& FlashOf(emu::Device& d) { return *d.Parts().flash; }
+    static bool Executed(emu::Device& d, uint8_t opcode) {
+        for (const emu::FlashCommand& c : FlashOf(d).Log())
+            if (c.executed && c.opcode == opcode) return true;
+        return false;
+    }
+    // Chip erase and page programs reached the unit's flash.
+    static bool Programmed(emu::Device& d) { return Executed(d, 0xC7) && Executed(d, 0x02); }
+    static bool HoldsLatestImage(emu::Device& d) {
+        const std::string code = d.Serial().substr(0, 3);
+        return HoldsAt(FlashOf(d).Memory(), 0, ContainerFpgaImage(SharedContainerDir(), code));
+    }
+    static bool SameVersion(std::optional<emu::FirmwareVersion> a, emu::FirmwareVersion b) {
+        return a && a->major == b.major && a->minor == b.minor;
+    }
+    static uint64_t Opens(emu::Device& d) { return d.Stats().calls["FT_OpenEx"]; }
+    // Makes one bit of the latest image's first bytes unprogrammable in the unit's flash, so that the
+    // written image differs from the container's in one byte.
+    static void StickAnImageBit(emu::Device& d) {
+        std::vector<uint8_t> image = ContainerFpgaImage(SharedContainerDir(), d.Serial().substr(0, 3));
+        for (uint32_t a = 0; a < 4096; ++a) {
+            if (image[a] != 0xFF) {
+                FlashOf(d).StickBits(a, uint8_t(~image[a]));
+                return;
+            }
+        }
+        FAIL() << "no programmable byte";
+    }
+
+    VirtualClock clock;
+    std::unique_ptr<emu::Bench> bench_ = std::make_unique<emu::Bench>(clock);  // outlives the window
+    HookedDialogs dialogs;
+    CommandsScratch scratch;
+    std::unique_ptr<TMainForm> form;
+
+  private:
+    QTimer* watch_ = nullptr;
+    std::vector<QString> seen_;
+    std::vector<std::pair<QString, std::function<void()>>> triggers_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Update Firmware
+
+TEST_F(CommandsTest, OldUnitIsUpdatedWithoutAskingAndComesBackBlack) {
+    emu::Device& kjb = Unit("KJB20001", emu::FirmwareVersion{1, 0});
+    Start();
+    TPanelBase* panel = form->ZNA_Panel;
+    ASSERT_FALSE(panel->MainTabControl->isHidden());
+    EXPECT_EQ(panel->Status_FirmwareVersionEdit->text(), "1.0, UPDATE REQUIRED!");
+    EXPECT_EQ(panel->FirmwareColour(), kFirmwareUpdateColour);
+
+    Commands().UpdateDeviceButtonClick();
+
+    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
+    EXPECT_TRUE(Programmed(kjb));
+    EXPECT_TRUE(HoldsLatestImage(kjb));
+    EXPECT_TRUE(SameVersion(Running(kjb), Latest("KJB")));
+    // Panels off during the update, steps on the status line, the load wait saw the unit come back.
+    EXPECT_TRUE(StatusSeen("Erasing Flash KJB20001"));
+    EXPECT_TRUE(StatusSeen("Programming Flash KJB20001"));
+    EXPECT_FALSE(StatusSeen("Verifying FPGA KJB20001"));
+    EXPECT_TRUE(StatusSeen("Loading KJB20001"));
+    EXPECT_EQ(form->MFStatusLabel->text(), "");
+    EXPECT_TRUE(form->MFProgressBar->isHidden());
+    EXPECT_TRUE(panel->MainTabControl->isHidden());
+    ExpectReleased();
+
+    // The next polling cycle shows the panel again, with the catalogue's version in black.
+    Cycles(1);
+    EXPECT_FALSE(panel->MainTabControl->isHidden());
+    EXPECT_EQ(panel->Status_FirmwareVersionEdit->text(), "1.1");
+    EXPECT_EQ(panel->FirmwareColour(), kFirmwareOkColour);
+}
+
+TEST_F(CommandsTest, UnitWithTheLatestFirmwareAsksFirst) {
+    struct Case {
+        Button answer;
+        bool programmed;
+    } cases[] = {{Button::No, false}, {Button::Yes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(DialogButtonName(c.answer));
+        Fresh();
+        dialogs.answers = {c.answer};
+        emu::Device& kja = Unit("KJA30001");
+        Start();
+        FlashOf(kja).ClearLog();
+        std::vector<bool> heldDuringQuestion;
+        dialogs.onShow = [&](const QString&) {
+            heldDuringQuestion = {form->App_Busy, form->usb->Dev_Changing, form->usb->Flags.Pause_Req.load()};
+        };
+
+        Commands().UpdateDeviceButtonClick();
+        dialogs.onShow = nullptr;
+
+        ASSERT_EQ(dialogs.shown.size(), 1u) << Shown().join(" | ").toStdString();
+        const auto& box = dialogs.shown[0];
+        EXPECT_EQ(box.text,
+                  "Device KJA30001 already has the latest firmware, are you sure you wish to continue?");
+        EXPECT_EQ(box.kind, DialogKind::Warning);
+        EXPECT_EQ(box.buttons, (std::vector<Button>{Button::Yes, Button::No}));
+        EXPECT_EQ(box.defaultButton, Button::No);
+        EXPECT_EQ(heldDuringQuestion, (std::vector<bool>{true, true, true}));
+        EXPECT_EQ(Programmed(kja), c.programmed);
+        EXPECT_EQ(FlashOf(kja).Log().empty(), !c.programmed);
+        EXPECT_TRUE(SameVersion(Running(kja), Latest("KJA")));
+        ExpectReleased();
+    }
+}
+
+TEST_F(CommandsTest, TheSelectedUnitIsTheOneUpdated) {
+    emu::Device& first = Unit("KJB20001", emu::FirmwareVersion{1, 0});
+    emu::Device& second = Unit("KJB20002", emu::FirmwareVersion{1, 0});
+    Start();
+    Select(1);
+    FlashOf(first).ClearLog();
+
+    Commands().UpdateDeviceButtonClick();
+
+    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
+    EXPECT_TRUE(FlashOf(first).Log().empty());
+    EXPECT_TRUE(SameVersion(Running(first), {1, 0}));
+    EXPECT_TRUE(SameVersion(Running(second), Latest("KJB")));
+    ExpectReleased();
+}
+
+TEST_F(CommandsTest, MissingUnitEndsTheCommandAndEmptiesTheList) {
+    struct Case {
+        const char* what;
+        std::function<void(emu::Device&)> fault;
+    } cases[] = {
+        {"no answer", [](emu::Device& d) { d.FailCalls("FT_OpenEx"); }},
+        {"another unit answers", [](emu::Device& d) { d.AnswerAsSerial("KJB29999"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        emu::Device& kjb = Unit("KJB20001", emu::FirmwareVersion{1, 0});
+        Start(false);
+        c.fault(kjb);
+
+        Commands().UpdateDeviceButtonClick();
+
+        ASSERT_EQ(dialogs.shown.size(), 1u) << Shown().join(" | ").toStdString();
+        EXPECT_EQ(dialogs.shown[0].text, "Device KJB20001 is missing?");
+        EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+        EXPECT_EQ(dialogs.shown[0].buttons, std::vector<Button>{Button::Ok});
+        EXPECT_TRUE(FlashOf(kjb).Log().empty());
+        EXPECT_EQ(form->usb->NumDevices, 0u);
+        EXPECT_EQ(form->DevicesComboBox->count(), 1);
+        EXPECT_EQ(form->DevicesComboBox->itemText(0), "None");
+        EXPECT_FALSE(form->UpdateDeviceButton->isEnabled());
+        ExpectReleased();
+    }
+}
+
+TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
+    // What fails, the boxes shown, and whether the unit was released and waited for afterwards.
+    struct Case {
+        const char* what;
+        const char* serial;
+        std::function<void(emu::DeviceConfig&)> config;
+        // Runs after the window is up, before the click.
+        std::function<void(CommandsTest&, emu::Device&)> arrange;
+        std::function<QStringList(CommandsTest&)> boxes;
+        bool flashTouched;
+        bool waitedForStart;
+    } cases[] = {
+        {"MCU does not answer",
+         "UKA10001",
+         [](emu::DeviceConfig& c) { c.mcu = false; },
+         {},
+         [](CommandsTest&) { return QStringList{"PROGRAMMING OF MCU FAILED!"}; },
+         false,
+         false},
+        {"container missing",
+         "KJB20001",
+         {},
+         [](CommandsTest& t, emu::Device&) { t.form->usb->FirmwareDirectory = t.scratch.Dir(); },
+         [](CommandsTest& t) {
+             return QStringList{QString::fromStdString("Opening " + t.scratch.ContainerFile()),
+                                "PROGRAMMING OF FLASH FAILED!"};
+         },
+         false,
+         false},
+        {"verify finds a difference",
+         "KJB20001",
+         {},
+         [](CommandsTest& t, emu::Device& d) {
+             t.form->MM_VerifyProgram->setChecked(true);
+             StickAnImageBit(d);
+         },
+         [](CommandsTest&) { return QStringList{"PROGRAMMING OF FLASH FAILED!"}; },
+         true,
+         false},
+        {"release fails",
+         "KJB20001",
+         {},
+         [](CommandsTest& t, emu::Device& d) {
+             // Nothing between the page programs and the release changes the bit mode.
+             t.OnStatus("Programming Flash KJB20001",
+                        [&d] { d.FailCalls("FT_SetBitMode", {.skip = 0, .count = 1}); });
+         },
+         [](CommandsTest&) { return QStringList{"PROGRAMMING OF FLASH FAILED!"}; },
+         true,
+         false},
+        {"new image does not start",
+         "KJB20001",
+         {},
+         [](CommandsTest&, emu::Device& d) { StickAnImageBit(d); },  // no verify: the write looks fine
+         [](CommandsTest&) { return QStringList{"Device KJB20001 did not start!"}; },
+         true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        emu::Device& d = Unit(c.serial, kOld, c.config);
+        Start();
+        if (c.arrange) c.arrange(*this, d);
+        FlashOf(d).ClearLog();
+
+        Commands().UpdateDeviceButtonClick();
+
+        EXPECT_EQ(Shown(), c.boxes(*this));
+        for (const auto& box : dialogs.shown) {
+            EXPECT_EQ(box.kind, DialogKind::Error);
+            EXPECT_EQ(box.buttons, std::vector<Button>{Button::Ok});
+        }
+        EXPECT_EQ(!FlashOf(d).Log().empty(), c.flashTouched);
+        EXPECT_EQ(StatusSeen(QString("Loading ") + c.serial), c.waitedForStart);
+        EXPECT_EQ(form->MFStatusLabel->text(), "");
+        EXPECT_TRUE(form->MFProgressBar->isHidden());
+        ExpectReleased();
+    }
+}
+
+TEST_F(CommandsTest, LayoutRomStepFailsHonestlyButTheUnitIsReleasedAndStarts) {
+    // A multiviewer's layout ROMs cannot be written by this version: the user is told, and the FPGA
+    // image written before them still boots.
+    emu::Device& juc = Unit("JUC10001", kOld);
+    Start();
+
+    Commands().UpdateDeviceButtonClick();
+
+    EXPECT_EQ(Shown(), QStringList{"PROGRAMMING OF FLASH FAILED!"});
+    EXPECT_TRUE(HoldsLatestImage(juc));
+    EXPECT_TRUE(SameVersion(Running(juc), Latest("JUC")));
+    ExpectReleased();
+}
+
+TEST_F(CommandsTest, UpdateRomRoutesBySet) {
+    Unit("KJB20001");
+    Start(false);
+    // No ROM set: nothing to do.
+    bench().At(0).ResetStats();
+    EXPECT_TRUE(Commands().UpdateROM(0, *FindDeviceCode("KJB")));
+    // Multiviewer layout sets 1 to 6: not available, never a silent success.
+    for (const char* code : {"JUC", "JUD", "SYA", "UJA", "TBA", "HNA"}) {
+        EXPECT_FALSE(Commands().UpdateROM(0, *FindDeviceCode(code))) << code;
+    }
+    EXPECT_EQ(bench().At(0).Stats().opens, 0u);
+    EXPECT_TRUE(dialogs.shown.empty());
+    // A row outside the catalogue names no set.
+    EXPECT_FALSE(Commands().UpdateROM(0, 30));
+}
+
+TEST_F(CommandsTest, ExtendedConverterRomSetGoesToItsPanel) {
+    // The unit as the firmware write leaves it: open with its FPGA in reset; its flash is erased above
+    // the FPGA image. (A whole 12G-TWINE image is 9.5 MB of single-line programming; the ROM step is
+    // what is checked here.)
+    emu::Device& yra = Unit("YRA10001");
+    Start();
+    ASSERT_TRUE(TUSBFlashTestAccess(*form->usb).OpenForFlash(0));
+
+    EXPECT_TRUE(Commands().UpdateROM(0, *FindDeviceCode("YRA")));
+    EXPECT_TRUE(form->usb->USB_FLASH_PROGRAM_FINISH());
+
+    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
+    const std::vector<uint8_t>& flash = FlashOf(yra).Memory();
+    for (uint32_t i = 0; i < ROM_SET_7.size(); ++i) {
+        EXPECT_TRUE(HoldsAt(flash, ROM_SET_7[i].flash_address,
+                            ContainerBytes(SharedContainerDir(), ROM_SET_7[i].pos, ROM_SET_7[i].len)))
+            << i;
+    }
+    EXPECT_TRUE(StatusSeen("Programming YRA10001 ROM 1 of 8"));
+    EXPECT_TRUE(StatusSeen("Programming YRA10001 ROM 8 of 8"));
+    EXPECT_EQ(form->MFStatusLabel->text(), "");
+    ExpectReleased();
+
+    // Without a unit the panel writes nothing and opens no container.
+    form->usb->FirmwareDirectory = scratch.Dir();
+    form->usb->NumDevices = 0;
+    EXPECT_FALSE(Commands().UpdateROM(0, *FindDeviceCode("YRA")));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(CommandsTest, NoDeviceMeansNothingVisible) {
+    Start(false);
+    for (auto handler :
+         {&TDeviceCommands::UpdateDeviceButtonClick, &TDeviceCommands::MM_UpdateAllDevicesClick,
+          &TDeviceCommands::UpdateMCUButtonClick, &TDeviceCommands::ResetFPGAButtonClick,
+          &TDeviceCommands::LoadDefaultsButtonClick, &TDeviceCommands::MM_LoadDefaultsForAllDevicesClick}) {
+        (Commands().*handler)();
+        EXPECT_TRUE(dialogs.shown.empty());
+        ExpectReleased();
+    }
+}
+
+TEST_F(CommandsTest, BusyOrHeldLinkKeepsEveryCommandOut) {
+    emu::Device& kjb = Unit("KJB20001", emu::FirmwareVersion{1, 0});
+    Start(false);
+    using Handler = void (TDeviceCommands::*)();
+    const std::pair<const char*, Handler> handlers[] = {
+        {"UpdateDeviceButtonClick", &TDeviceCommands::UpdateDeviceButtonClick},
+        {"MM_UpdateAllDevicesClick", &TDeviceCommands::MM_UpdateAllDevicesClick},
+        {"UpdateMCUButtonClick", &TDeviceCommands::UpdateMCUButtonClick},
+        {"ResetFPGAButtonClick", &TDeviceCommands::ResetFPGAButtonClick},
+        {"LoadDefaultsButtonClick", &TDeviceCommands::LoadDefaultsButtonClick},
+        {"MM_LoadDefaultsForAllDevicesClick", &TDeviceCommands::MM_LoadDefaultsForAllDevicesClick},
+    };
+    for (bool appBusy : {true, false}) {
+        for (const auto& [name, handler] : handlers) {
+            SCOPED_TRACE(std::string(name) + (appBusy ? " with App_Busy" : " with Dev_Changing"));
+            kjb.ResetStats();
+            form->App_Busy = appBusy;
+            form->usb->Dev_Changing = !appBusy;
+            (Commands().*handler)();
+            EXPECT_TRUE(dialogs.shown.empty());
+            EXPECT_EQ(kjb.Stats().opens, 0u);
+            EXPECT_FALSE(form->usb->Flags.Pause_Req);
+            EXPECT_EQ(form->App_Busy, appBusy);
+            EXPECT_EQ(form->usb->Dev_Changing, !appBusy);
+        }
+    }
+    form->App_Busy = false;
+    form->usb->Dev_Changing = false;
+
+    // While a command holds the link and asks its question, the others stay out too.
+    QStringList inner;
+    bool tried = false;
+    dialogs.onShow = [&](const QString& text) {
+        if (tried || !text.startsWith("Do you wish to update all devices?")) return;
+        tried = true;
+        const size_t before = dialogs.shown.size();
+        for (const auto& [name, handler] : handlers) (Commands().*handler)();
+        for (size_t i = before; i < dialogs.shown.size(); ++i) inner << dialogs.shown[i].text;
+        EXPECT_TRUE(form->App_Busy);
+        EXPECT_TRUE(form->usb->Dev_Changing);
+    };
+    dialogs.answers = {Button::Cancel};
+    Commands().MM_UpdateAllDevicesClick();
+    EXPECT_TRUE(tried);
+    EXPECT_TRUE(inner.isEmpty()) << inner.join(" | ").toStdString();
+    EXPECT_TRUE(FlashOf(kjb).Log().empty());
+    ExpectReleased();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Update All Devices
+
+const QString kUpdateAllText =
+    "Do you wish to update all devices?\r\n - Click Yes to update all devices\r\n - Click No to update only "
+    "devices with different versions\r\n - Click Cancel to abort operation\r\n\r\nPlease do not disconnect "
+    "any devices until programming is complete.";
+
+TEST_F(CommandsTest, UpdateAllFirstQuestionChoosesTheUnits) {
+    struct Case {
+        Button answer;
+        bool latestProgrammed, oldProgrammed;
+    } cases[] = {
+        {Button::Yes, true, true},
+        {Button::No, false, true},
+        {Button::Cancel, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(DialogButtonName(c.answer));
+        Fresh();
+        emu::Device& latest = Unit("KJA30001");
+        emu::Device& old = Unit("KJB20001", emu::FirmwareVersion{1, 0});
+        Start();
+        for (emu::Device* d : {&latest, &old}) {
+            FlashOf(*d).ClearLog();
+            d->ResetStats();
+        }
+        dialogs.answers = {c.answer};
+
+        Commands().MM_UpdateAllDevicesClick();
+
+        ASSERT_EQ(dialogs.shown.size(), 1u) << Shown().join(" | ").toStdString();
+        EXPECT_EQ(dialogs.shown[0].text, kUpdateAllText);
+        EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Confirmation);
+        EXPECT_EQ(dialogs.shown[0].buttons, (std::vector<Button>{Button::Yes, Button::No, Button::Cancel}));
+        EXPECT_EQ(dialogs.shown[0].defaultButton, Button::No);
+        EXPECT_EQ(Programmed(latest), c.latestProgrammed);
+        EXPECT_EQ(Programmed(old), c.oldProgrammed);
+        if (c.answer == Button::Cancel) {
+            EXPECT_EQ(Opens(latest) + Opens(old), 0u);
+            EXPECT_TRUE(SameVersion(Running(old), {1, 0}));
+        } else {
+            // Both end on the catalogue's version; the start pass waited for the unmarked one too
+            // (version read, then the load wait's read).
+            EXPECT_TRUE(SameVersion(Running(latest), Latest("KJA")));
+            EXPECT_TRUE(SameVersion(Running(old), Latest("KJB")));
+            EXPECT_TRUE(HoldsLatestImage(old));
+            EXPECT_GE(Opens(latest), 2u);
+            // No MCU on these units: the MCU pass asked nothing.
+            EXPECT_TRUE(form->usb->DevInfo[1].UpdateRequired);
+            EXPECT_EQ(form->usb->DevInfo[0].UpdateRequired, c.answer == Button::Yes);
+            EXPECT_EQ(form->usb->DevInfo[1].UpdateUnitNum, *FindDeviceCode("KJB"));
+        }
+        EXPECT_EQ(form->MFStatusLabel->text(), "");
+        ExpectReleased();
+    }
+}
+
+TEST_F(CommandsTest, UpdateAllFailedStepAsksWhetherToGoOn) {
+    // The first unit's step fails; the answer decides whether the second unit is updated.
+    struct Case {
+        const char* what;
+        std::function<void(emu::Device&)> fault;
+        QString question;
+        Button answer;
+        QStringList later;  // boxes after the question
+        bool secondUpdated;
+    } cases[] = {
+        // The version read opens once; the erase's open fails.
+        {"erase, stop",
+         [](emu::Device& d) { d.FailCalls("FT_OpenEx", {.skip = 1, .count = 1}); },
+         "ERASING OF DEVICE KJB20001 FAILED!" + kNext,
+         Button::No,
+         {},
+         false},
+        // Going on, the unerased first unit is programmed over its old image and does not start.
+        {"erase, go on",
+         [](emu::Device& d) { d.FailCalls("FT_OpenEx", {.skip = 1, .count = 1}); },
+         "ERASING OF DEVICE KJB20001 FAILED!" + kNext,
+         Button::Yes,
+         {"Device KJB20001 did not start!" + kNext},
+         true},
+        // The version read and the erase open; the program's open fails.
+        {"program, stop",
+         [](emu::Device& d) { d.FailCalls("FT_OpenEx", {.skip = 2, .count = 1}); },
+         "PROGRAMMING OF FPGA KJB20001 FAILED!" + kNext,
+         Button::No,
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        emu::Device& first = Unit("KJB20001", emu::FirmwareVersion{1, 0});
+        emu::Device& second = Unit("KJB20002", emu::FirmwareVersion{1, 0});
+        Start();
+        FlashOf(second).ClearLog();
+        c.fault(first);
+        dialogs.answers = {Button::Yes, c.answer};
+
+        Commands().MM_UpdateAllDevicesClick();
+
+        QStringList expected{kUpdateAllText, c.question};
+        expected << c.later;
+        EXPECT_EQ(Shown(), expected);
+        ASSERT_GE(dialogs.shown.size(), 2u);
+        EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Error);
+        EXPECT_EQ(dialogs.shown[1].buttons, (std::vector<Button>{Button::Yes, Button::No}));
+        EXPECT_EQ(dialogs.shown[1].defaultButton, Button::No);
+        EXPECT_EQ(SameVersion(Running(second), Latest("KJB")), c.secondUpdated);
+        EXPECT_EQ(Executed(second, 0x02), c.secondUpdated);
+        EXPECT_EQ(form->MFStatusLabel->text(), "");
+        ExpectReleased();
+    }
+}
+
+TEST_F(CommandsTest, UpdateAllMcuPassAsksOnlyForUnitsWhoseMcuFails) {
+    // The UKA's MCU is missing; the KJB has none and passes. No ends the command before any erase.
+    emu::Device& kjb = Unit("KJB20001", emu::FirmwareVersion{1, 0});
+    emu::Device& uka = Unit("UKA10001", kOld, [](emu::DeviceConfig& c) { c.mcu = false; });
+    Start();
+    FlashOf(kjb).ClearLog();
+    FlashOf(uka).ClearLog();
+    dialogs.answers = {Button::Yes, Button::No};
+
+    Commands().MM_UpdateAllDevicesClick();
+
+    EXPECT_EQ(Shown(), (QStringList{kUpdateAllText, "PROGRAMMING OF MCU UKA10001 FAILED!" + kNext}));
+    EXPECT_TRUE(FlashOf(kjb).Log().empty());
+    EXPECT_TRUE(FlashOf(uka).Log().empty());
+    ExpectReleased();
+}
+
+TEST_F(CommandsTest, UpdateAllMissingUnitStopsBeforeAnythingIsWritten) {
+    emu::Device& first = Unit("KJB20001", emu::FirmwareVersion{1, 0});
+    emu::Device& second = Unit("KJB20002", emu::FirmwareVersion{1, 0});
+    Start(false);
+    FlashOf(first).ClearLog();
+    second.AnswerAsSerial("KJB29999");
+    dialogs.answers = {Button::Yes};
+
+    Commands().MM_UpdateAllDevicesClick();
+
+    EXPECT_EQ(Shown(), (QStringList{kUpdateAllText, "Device KJB20002 is missing?"}));
+    EXPECT_TRUE(FlashOf(first).Log().empty());
+    EXPECT_TRUE(FlashOf(second).Log().empty());
+    EXPECT_EQ(form->DevicesComboBox->itemText(0), "None");
+    ExpectReleased();
+}
+
+TEST_F(CommandsTest, UpdateAllReleaseAndRomQuestions) {
+    struct Case {
+        const char* what;
+        const char* serial;
+        QString question;
+    } cases[] = {
+        {"release fails", "KJB20001", "RELEASING KJB20001 FAILED!" + kNext},
+        // A stop after the ROM step still lets the unit go: it is not left open with its FPGA in reset.
+        {"layout ROMs not available", "JUC10001", "PROGRAMMING OF ROM JUC10001 FAILED!" + kNext},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        emu::Device& d = Unit(c.serial, kOld);
+        Start();
+        const QString programming = QString("Programming Flash ") + c.serial;
+        if (std::string(c.serial) == "KJB20001")
+            OnStatus(programming, [&d] { d.FailCalls("FT_SetBitMode", {.skip = 0, .count = 1}); });
+        dialogs.answers = {Button::Yes, Button::No};
+
+        Commands().MM_UpdateAllDevicesClick();
+
+        EXPECT_EQ(Shown(), (QStringList{kUpdateAllText, c.question}));
+        EXPECT_FALSE(StatusSeen(QString("Loading ") + c.serial));  // no start pass after No
+        ExpectReleased();
+        if (std::string(c.serial) == "JUC10001") {
+            // Released: its FPGA boots the image written before the ROM step.
+            clock.AdvanceUs(5'000'000);
+            EXPECT_TRUE(SameVersion(Running(d), Latest("JUC")));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Update MCU and RST
+
+TEST_F(CommandsTest, UpdateMcuWritesTheContainersMcuImage) {
+    emu::Device& uka = Unit("UKA10001");
+    Start();
+    const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode("UKA"));
+
+    Commands().UpdateMCUButtonClick();
+
+    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
+    std::vector<uint8_t> image = ContainerBytes(SharedContainerDir(), fw.avr_pos, fw.avr_size);
+    EXPECT_TRUE(HoldsAt(uka.Parts().mcu->Flash(), 0, image));
+    EXPECT_TRUE(StatusSeen("Programming MCU UKA10001"));
+    EXPECT_EQ(form->MFStatusLabel->text(), "");
+    EXPECT_TRUE(form->MFProgressBar->isHidden());
+    ExpectReleased();
+}
+
+TEST_F(CommandsTest, UpdateMcuFailureAndUnitsWithoutMcu) {
+    emu::Device& uka = Unit("UKA10001", std::nullopt, [](emu::DeviceConfig& c) { c.mcu = false; });
+    emu::Device& kjb = Unit("KJB20001");
+    Start();
+
+    Commands().UpdateMCUButtonClick();
+    EXPECT_EQ(Shown(), QStringList{"PROGRAMMING OF MCU FAILED!"});
+    ExpectReleased();
+
+    dialogs.shown.clear();
+    Select(1);
+    kjb.ResetStats();
+    Commands().UpdateMCUButtonClick();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(kjb.Stats().opens, 1u);  // the version read only
+    ExpectReleased();
+    (void)uka;
+}
+
+TEST_F(CommandsTest, RstRestartsTheSelectedFpga) {
+    // The units' flashes get another image; only a restart makes an FPGA load it.
+    emu::Device& first = Unit("KJB20001");
+    emu::Device& second = Unit("KJB20002");
+    Start(false);
+    Select(1);
+    first.SetFirmwareVersion({1, 0});
+    second.SetFirmwareVersion({1, 0});
+
+    Commands().ResetFPGAButtonClick();
+    clock.AdvanceUs(5'000'000);  // the load time
+
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(SameVersion(Running(first), Latest("KJB")));
+    EXPECT_TRUE(SameVersion(Running(second), {1, 0}));
+    ExpectReleased();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Load Defaults and Reset All
+
+TEST_F(CommandsTest, LoadDefaultsWritesTheSelectedUnit) {
+    emu::Device& first = Unit("KJB20001");
+    emu::Device& second = Unit("KJB20002");
+    Start(false);
+    Select(1);
+    form->usb->rx_reg[0] = 0;
+
+    Commands().LoadDefaultsButtonClick();
+
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(first.DefaultLoads(), 0u);
+    EXPECT_EQ(second.DefaultLoads(), 1u);
+    EXPECT_EQ(form->usb->rx_reg[0], 1);
+    ExpectReleased();
+
+    second.FailCalls("FT_OpenEx");
+    form->usb->rx_reg[0] = 0;
+    Commands().LoadDefaultsButtonClick();
+    ASSERT_EQ(Shown(), QStringList{"PROGRAMMING OF DEVICE FAILED!"});
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs.shown[0].buttons, std::vector<Button>{Button::Ok});
+    EXPECT_EQ(form->usb->rx_reg[0], 0);
+    ExpectReleased();
+}
+
+TEST_F(CommandsTest, ResetAllWritesEveryUnitAndAsksAfterAFailure) {
+    struct Case {
+        Button answer;
+        bool thirdWritten;
+        QString statusAfter;
+    } cases[] = {{Button::No, false, "Reseting KJB20002"}, {Button::Yes, true, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(DialogButtonName(c.answer));
+        Fresh();
+        emu::Device& a = Unit("KJB20001");
+        emu::Device& b = Unit("KJB20002");
+        emu::Device& z = Unit("KJB20003");
+        Start(false);
+        b.FailCalls("FT_OpenEx");
+        dialogs.answers = {c.answer};
+        bool busyDuringQuestion = true;
+        dialogs.onShow = [&](const QString&) { busyDuringQuestion = form->App_Busy; };
+
+        Commands().MM_LoadDefaultsForAllDevicesClick();
+        dialogs.onShow = nullptr;
+
+        ASSERT_EQ(Shown(), QStringList{"PROGRAMMING OF DEVICE KJB20002 FAILED!" + kNext});
+        EXPECT_EQ(dialogs.shown[0].buttons, (std::vector<Button>{Button::Yes, Button::No}));
+        EXPECT_EQ(dialogs.shown[0].defaultButton, Button::No);
+        EXPECT_FALSE(busyDuringQuestion);  // Reset All leaves App_Busy clear
+        EXPECT_EQ(a.DefaultLoads(), 1u);
+        EXPECT_EQ(b.DefaultLoads(), 0u);
+        EXPECT_EQ(z.DefaultLoads(), c.thirdWritten ? 1u : 0u);
+        EXPECT_TRUE(StatusSeen("Reseting KJB20001"));
+        EXPECT_EQ(StatusSeen("Reseting KJB20003"), c.thirdWritten);
+        EXPECT_EQ(form->MFStatusLabel->text(), c.statusAfter);
+        EXPECT_EQ(form->usb->rx_reg[0], 1);
+        ExpectReleased();
+    }
+}
+
+}  // namespace
+}  // namespace vantrel::testing_support

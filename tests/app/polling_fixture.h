@@ -1,0 +1,103 @@
+// The main window on an in-process bench with a virtual clock. The polling worker runs on its own
+// thread as in the program; the test drives Timer1 itself, tick by tick.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "app/main_form.h"
+#include "emulator/bench.h"
+#include "emulator/in_process.h"
+#include "panels/common/dialog_service.h"
+#include "panels/converter/zna_panel.h"
+#include "panels/extended/yra_panel.h"
+#include "panels/multiviewer/sya_panel.h"
+
+namespace vantrel::testing_support {
+
+class PollingTest : public ::testing::Test {
+  protected:
+    void TearDown() override { form.reset(); }
+
+    emu::Device& Add(const std::string& serial, const std::string& custom = "",
+                     std::optional<emu::FirmwareVersion> firmware = std::nullopt) {
+        bench.AddDevice(Config(serial, custom, firmware));
+        return *bench.Find(serial);
+    }
+    static emu::DeviceConfig Config(const std::string& serial, const std::string& custom = "",
+                                    std::optional<emu::FirmwareVersion> firmware = std::nullopt) {
+        emu::DeviceConfig c;
+        c.serial = serial;
+        c.custom_name = custom;
+        c.firmware = firmware;
+        return c;
+    }
+
+    void Start(std::shared_ptr<d2xx::SymbolSource> library = nullptr) {
+        MainFormOptions o;
+        o.library = library ? std::move(library) : emu::InProcessLibrary(bench);
+        o.clock = &clock;
+        o.dialogs = &dialogs;
+        o.start_timer = false;
+        form = std::make_unique<TMainForm>(o);
+    }
+
+    // Runs timer ticks (with the window's events) until `done` holds; false after 20 s of real time.
+    bool TickUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            form->Timer1Timer();
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return done();
+    }
+    // Runs until n more polling cycles (scan and read) have completed.
+    void Cycles(int n) {
+        const uint64_t target = form->Cycles() + n;
+        ASSERT_TRUE(TickUntil([&] { return form->Cycles() >= target; })) << "polling stalled";
+    }
+    // Runs until the current or next scan phase has handed its list over.
+    void UntilScanDone() {
+        ASSERT_TRUE(TickUntil([&] { return !form->usb->Read_Now; }));
+        ASSERT_TRUE(TickUntil([&] { return form->usb->Read_Now; }));
+    }
+
+    QStringList Items() const {
+        QStringList items;
+        for (int i = 0; i < form->DevicesComboBox->count(); ++i) items << form->DevicesComboBox->itemText(i);
+        return items;
+    }
+    // The family panel frame shown, or "" when none is.
+    QString ShownPanel() const {
+        for (TPanelBase* p :
+             {static_cast<TPanelBase*>(form->ZNA_Panel), static_cast<TPanelBase*>(form->SYA_Panel),
+              static_cast<TPanelBase*>(form->YRA_Panel)}) {
+            if (!p->MainTabControl->isHidden()) return p->objectName();
+        }
+        return "";
+    }
+    TPanelBase* Panel(const QString& name) const {
+        for (TPanelBase* p :
+             {static_cast<TPanelBase*>(form->ZNA_Panel), static_cast<TPanelBase*>(form->SYA_Panel),
+              static_cast<TPanelBase*>(form->YRA_Panel)}) {
+            if (p->objectName() == name) return p;
+        }
+        return nullptr;
+    }
+
+    VirtualClock clock;
+    emu::Bench bench{clock};
+    ScriptedDialogService dialogs;
+    std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace vantrel::testing_support

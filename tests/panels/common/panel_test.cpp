@@ -1,0 +1,268 @@
+// The panel framework against a unit on the bench: refresh from the register field table, the write
+// procedure and its guards, free-text fields, the custom-name edit, the frame's accessibility.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QFocusEvent>
+#include <QTest>
+
+#include "panel_fixture.h"
+#include "panels/common/ui_ids.h"
+
+namespace vantrel::testing_support {
+namespace {
+
+void Focus(QWidget* w, QEvent::Type type) {
+    QFocusEvent e(type, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+TEST_F(PanelTest, RefreshSetsEveryKindOfControlThroughItsCodec) {
+    ASSERT_TRUE(panel->Update(0));
+    EXPECT_EQ(panel->Colour->currentIndex(), 24);  // code 31
+    EXPECT_FALSE(panel->Enable->isChecked());
+    EXPECT_TRUE(panel->Source[2]->isChecked());  // 3 is shown as the last button
+    EXPECT_DOUBLE_EQ(panel->Yellow->Value(), 12.5);
+    EXPECT_EQ(panel->Yellow->Text(), FormatNumber(12.5, 1));
+    EXPECT_DOUBLE_EQ(panel->Motion->Value(), 0);  // byte 39 bits 0-1 and byte 40 are 0
+    EXPECT_EQ(panel->CycleTime->value(), 10);
+    EXPECT_EQ(panel->OnlyB->currentIndex(), 0);  // a variant-B row is left alone for variant A
+    EXPECT_TRUE(panel->MainTabControl->isVisible() || !panel->MainTabControl->isHidden());
+    EXPECT_TRUE(panel->MainTabControl->isEnabled());
+
+    panel->variant = kVarB;
+    panel->Update(0);
+    EXPECT_EQ(panel->OnlyB->currentIndex(), 2);
+
+    // Colour codes 1 to 7 show as "None"; a refresh never writes.
+    Dev().SetRegister(70, 5);
+    Poll();
+    const uint64_t transfers = Transfers();
+    panel->Update(0);
+    EXPECT_EQ(panel->Colour->currentIndex(), 0);
+    EXPECT_EQ(Transfers(), transfers);
+}
+
+TEST_F(PanelTest, ChangeWritesFieldKeepingBitsAndStoresMirror) {
+    panel->Update(0);
+    panel->Enable->setChecked(true);  // keeps bits 1-5 of byte 80
+    EXPECT_EQ(Dev().Register(80), 0x3F);
+    EXPECT_EQ(usb->rx_reg[80], 0x3F);
+
+    panel->Colour->setCurrentIndex(1);  // "Black (Transparent 50%)" = code 8
+    EXPECT_EQ(Dev().Register(70), 8);
+    EXPECT_EQ(usb->rx_reg[70], 8);
+
+    panel->Source[1]->click();
+    EXPECT_EQ(Dev().Register(49), 1);
+
+    // The mirror already holds the value: nothing is written.
+    const uint64_t transfers = Transfers();
+    panel->FieldChange(panel->FieldRow("T_Colour_ComboBox"));
+    EXPECT_EQ(Transfers(), transfers);
+}
+
+TEST_F(PanelTest, TenBitFieldGoesOutInOneTransferKeepingByte39High) {
+    panel->Update(0);
+    const uint64_t opens = Dev().Stats().opens;
+    QTest::keyClicks(panel->Motion->Edit(), "1023");
+    EXPECT_EQ(Dev().Stats().opens, opens);  // nothing while typing
+    QTest::keyClick(panel->Motion->Edit(), Qt::Key_Return);
+    EXPECT_EQ(Dev().Stats().opens, opens + 1);  // one transfer for both bytes
+    EXPECT_EQ(Dev().Register(39), 0xAB);
+    EXPECT_EQ(Dev().Register(40), 0xFF);
+}
+
+TEST_F(PanelTest, HalfUnitBarWritesTruncatedAndShowsWhatTheUnitHolds) {
+    panel->Update(0);
+    panel->Yellow->SetText(FormatNumber(12.34, 2));
+    QTest::keyClick(panel->Yellow->Edit(), Qt::Key_Return);
+    EXPECT_EQ(Dev().Register(101), 24);
+    EXPECT_DOUBLE_EQ(panel->Yellow->Value(), 12);
+    EXPECT_EQ(panel->Yellow->Text(), FormatNumber(12, 1));
+}
+
+TEST_F(PanelTest, SpinBoxWritesOnceOnEnter) {
+    panel->Update(0);
+    const uint64_t transfers = Transfers();
+    panel->CycleTime->selectAll();
+    QTest::keyClicks(panel->CycleTime, "250");
+    EXPECT_EQ(Transfers(), transfers);  // not 2, not 25
+    QTest::keyClick(panel->CycleTime, Qt::Key_Return);
+    EXPECT_EQ(Dev().Register(93), 249);
+    EXPECT_EQ(Transfers(), transfers + 1);
+}
+
+TEST_F(PanelTest, WholeByteCompareWritesWhenOtherBitsDiffer) {
+    Dev().SetRegister(47, 0x81);  // set elsewhere: bit 7 is not the check box's
+    Poll();
+    panel->Update(0);
+    ASSERT_TRUE(panel->AutoSave->isChecked());
+    panel->FieldChange(panel->FieldRow("T_AutoSave_CheckBox"));
+    EXPECT_EQ(Dev().Register(47), 0x01);  // written whole although bit 0 was already set
+}
+
+TEST_F(PanelTest, GuardsStopEveryWrite) {
+    panel->Update(0);
+    const uint64_t transfers = Transfers();
+    const uint64_t pauses = acker->Pauses();
+
+    panel->dev_loading = true;  // the panel is setting its own controls
+    panel->Colour->setCurrentIndex(3);
+    panel->dev_loading = false;
+    usb->Dev_Changing = true;  // another operation holds the unit
+    panel->Colour->setCurrentIndex(4);
+    panel->Enable->setChecked(true);
+    usb->Dev_Changing = false;
+    EXPECT_EQ(Transfers(), transfers);
+    EXPECT_EQ(acker->Pauses(), pauses);  // the worker was not even paused
+    EXPECT_EQ(usb->rx_reg[70], 0x1F);
+
+    // No unit listed: the worker is paused and given back, nothing is written.
+    usb->NumDevices = 0;
+    panel->Colour->setCurrentIndex(5);
+    EXPECT_EQ(Transfers(), transfers);
+    EXPECT_EQ(acker->Pauses(), pauses + 1);
+    EXPECT_FALSE(usb->Flags.Pause_Req);
+    EXPECT_FALSE(usb->Dev_Changing);
+}
+
+TEST_F(PanelTest, DriverErrorInsideWriteIsShownAndTheLinkGivenBack) {
+    panel->Update(0);
+    usb.reset();  // a second link on a driver without FT_Write
+    acker.reset();
+    usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(bench, {"FT_Write"}));
+    ASSERT_TRUE(usb->USB_Find_Devices(false));
+    usb->NumDevices = usb->t_NumDevices;
+    usb->DevInfo[0] = usb->t_DevInfo[0];
+    usb->rx_reg = {};
+    acker = std::make_unique<PauseAcker>(*usb);
+    auto* other = new FixturePanel(owner.get(), *usb, devices, host);
+    other->Colour->setCurrentIndex(2);
+    ASSERT_EQ(host.dialogs.shown.size(), 1u);
+    EXPECT_EQ(host.dialogs.shown[0].text, "USB LIBRARY ERROR (Write)");
+    EXPECT_EQ(host.dialogs.shown[0].kind, DialogKind::Error);
+    EXPECT_FALSE(usb->Flags.Pause_Req);
+    EXPECT_FALSE(usb->BUS_Accessing);
+    EXPECT_FALSE(usb->Dev_Changing);
+}
+
+TEST_F(PanelTest, TextFieldWritesOnEnterAndIsNotRefreshedWhileEdited) {
+    panel->Update(0);
+    Focus(panel->Umd, QEvent::FocusIn);
+    EXPECT_TRUE(panel->TextFieldInUse(panel->Umd));
+    QTest::keyClicks(panel->Umd, "CAM 9");
+    panel->Update(0);  // a poll meanwhile
+    EXPECT_EQ(panel->Umd->text(), "CAM 9");
+    QTest::keyClick(panel->Umd, Qt::Key_Return);
+    const std::vector<uint8_t> stored = Dev().Registers(192, 16);
+    EXPECT_EQ(std::string(stored.begin(), stored.begin() + 5), "CAM 9");
+    for (int i = 5; i < 16; ++i) EXPECT_EQ(stored[i], 0) << i;
+    Focus(panel->Umd, QEvent::FocusOut);
+    EXPECT_FALSE(panel->TextFieldInUse(panel->Umd));
+    Dev().SetRegisters(192, {'P', 'G', 'M', 0});
+    Poll();
+    panel->Update(0);
+    EXPECT_EQ(panel->Umd->text(), "PGM");
+}
+
+TEST_F(PanelTest, CustomNameEditStoresSeventeenBytesOnLeaving) {
+    panel->Update(0);
+    EXPECT_EQ(panel->Status_CustomNameEdit->text(), "Studio A");
+    Focus(panel->Status_CustomNameEdit, QEvent::FocusIn);
+    EXPECT_TRUE(panel->using_Status_CustomNameEdit);
+    panel->Status_CustomNameEdit->setText("0123456789ABCDEF");
+    panel->Update(0);  // polling leaves the edit alone
+    EXPECT_EQ(panel->Status_CustomNameEdit->text(), "0123456789ABCDEF");
+    Focus(panel->Status_CustomNameEdit, QEvent::FocusOut);
+    EXPECT_FALSE(panel->using_Status_CustomNameEdit);
+    const std::vector<uint8_t> area = Dev().UserArea();
+    EXPECT_EQ(std::string(area.begin(), area.begin() + 16), "0123456789ABCDEF");
+    EXPECT_EQ(area[16], 0);  // the terminator is stored too
+    EXPECT_EQ(std::string(usb->DevInfo[0].CustomName), "0123456789ABCDEF");
+    EXPECT_TRUE(usb->Changed_CustomNameEdit);
+
+    // An emptied edit stores 17 zero bytes.
+    panel->Status_CustomNameEdit->clear();
+    QTest::keyClick(panel->Status_CustomNameEdit, Qt::Key_Return);
+    const std::vector<uint8_t> cleared = Dev().UserArea();
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(cleared[i], 0) << i;
+    EXPECT_EQ(Dev().CustomName(), "");
+}
+
+TEST_F(PanelTest, CustomNameWritesNothingWhileTheLinkIsHeldOrUnchanged) {
+    panel->Update(0);
+    const uint64_t opens = Dev().Stats().opens;
+    panel->Status_CustomNameEditKeyUp(13);  // same name: nothing to store
+    usb->Dev_Changing = true;
+    panel->Status_CustomNameEdit->setText("Other");
+    panel->Status_CustomNameEditKeyUp(13);
+    usb->Dev_Changing = false;
+    panel->dev_loading = true;
+    panel->Status_CustomNameEditKeyUp(13);
+    panel->dev_loading = false;
+    panel->Status_CustomNameEditKeyUp(65);  // not Enter
+    EXPECT_EQ(Dev().Stats().opens, opens);
+    EXPECT_EQ(Dev().CustomName(), "Studio A");
+}
+
+TEST_F(PanelTest, FirmwareMismatchDisablesTheFrameButKeepsTheStatusTab) {
+    Dev().SetFirmwareVersion({1, 8});
+    usb->rx_reg[5] = 8;  // the block as a unit with 1.8 reports it
+    EXPECT_FALSE(panel->Update(0));
+    EXPECT_EQ(panel->Status_FirmwareVersionEdit->text(), "1.8, UPDATE REQUIRED!");
+    EXPECT_EQ(panel->FirmwareColour(), kFirmwareUpdateColour);
+    EXPECT_EQ(panel->Status_FirmwareVersionEdit->palette().color(QPalette::Text).rgba(),
+              kFirmwareUpdateColour);
+    EXPECT_FALSE(panel->MainTabControl->isEnabled());
+    EXPECT_FALSE(panel->MainTabControl->isHidden());
+    EXPECT_EQ(panel->MainTabControl->currentIndex(), 0);
+    EXPECT_TRUE(panel->dev_init);
+
+    usb->rx_reg[5] = 7;
+    EXPECT_TRUE(panel->Update(0));
+    EXPECT_EQ(panel->Status_FirmwareVersionEdit->text(), "1.7");
+    EXPECT_EQ(panel->Status_FirmwareVersionEdit->palette().color(QPalette::Text).rgba(), kFirmwareOkColour);
+    EXPECT_TRUE(panel->MainTabControl->isEnabled());
+
+    panel->Panel_Off();
+    EXPECT_TRUE(panel->MainTabControl->isHidden());
+    EXPECT_TRUE(panel->Frame->isHidden());
+    EXPECT_TRUE(panel->Status_FirmwareVersionEdit->text().isEmpty());
+}
+
+TEST_F(PanelTest, CaptionsAreBuddiesSoControlsAreAnnouncedByThem) {
+    for (int i = 0; i < 9; ++i) {
+        auto* label = panel->MainTabControl->findChild<QLabel*>(QString("Test_Labels[%1]").arg(i));
+        ASSERT_NE(label, nullptr) << i;
+        ASSERT_NE(label->buddy(), nullptr) << i;
+        EXPECT_EQ(label->buddy()->parentWidget(), label->parentWidget());
+    }
+    // A list is labelled by its caption (the name a screen reader announces with the list's value).
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(panel->Colour);
+    ASSERT_NE(a, nullptr);
+    QStringList labels;
+    for (const auto& [other, relation] : a->relations(QAccessible::Label))
+        labels << other->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{"Text Foreground Colour"});
+    QAccessibleInterface* name = QAccessible::queryAccessibleInterface(panel->Status_CustomNameEdit);
+    EXPECT_EQ(name->text(QAccessible::Name), "Custom Name");
+}
+
+TEST_F(PanelTest, UiIdsGiveEveryWidgetItsNameAsDescription) {
+    qputenv("VANTREL_UI_IDS", "1");
+    ApplyUiIds(owner.get());
+    qunsetenv("VANTREL_UI_IDS");
+    EXPECT_EQ(panel->Colour->accessibleDescription(), "T_Colour_ComboBox");
+    EXPECT_EQ(panel->Source[1]->accessibleDescription(), "T_Source_RadioButtons[1]");
+    EXPECT_EQ(panel->MainTabControl->accessibleDescription(), "MainTabControl");
+    EXPECT_EQ(panel->Frame->accessibleDescription(), "TTest_Panel");
+}
+
+TEST_F(PanelTest, UnknownControlInTheTableIsAProgrammingError) {
+    const RegisterField bad[] = {{1, 1, 1, codec::Direct, 0, "No_Such_ComboBox"}};
+    EXPECT_THROW(panel->DeclareFields(bad), std::logic_error);
+}
+
+}  // namespace
+}  // namespace vantrel::testing_support
