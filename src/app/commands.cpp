@@ -32,7 +32,9 @@ bool Missing(uint8_t version_result) {
 
 bool TDeviceCommands::Begin(bool setBusy, bool needDevice) {
     TUSB& usb = *form_.usb;
-    if (form_.App_Busy || usb.Dev_Changing) return false;
+    // BUS_Accessing: another handler (the device list's change) is taking the link right now and
+    // processes events while it waits; a command started then would hand the link back under it.
+    if (form_.App_Busy || usb.Dev_Changing || usb.BUS_Accessing) return false;
     if (needDevice && usb.NumDevices == 0) return false;
     usb.Dev_Changing = true;
     usb.BUS_ACCESS();

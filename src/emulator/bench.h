@@ -99,6 +99,7 @@ struct DeviceConfig {
 
     // --- board parts ---
     // A serial flash of the firmware record's size. Default: every catalogue code with a register bus.
+    // (A code outside the catalogue has no image to hold: a flash given to it starts erased.)
     std::optional<bool> flash;
     // The flash starts erased instead of holding the image of `firmware`: the FPGA never configures.
     bool blank_flash = false;

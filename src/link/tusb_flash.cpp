@@ -6,6 +6,7 @@
 // (QPI) pages per USB write with a fixed idle of 1,400 pin bytes after each page instead of a status
 // poll, so a whole image needs no USB round trip per page.
 #include <algorithm>
+#include <span>
 #include <cstring>
 
 #include "firmware/catalogue.h"
@@ -94,7 +95,18 @@ bool TUSB::ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_
     uint32_t limit = static_cast<uint32_t>(image.size());
     if (!program_from_hex) {
         size = fw.fpga_size;
-        return QDX_DAT_READ(FirmwareDir(), fw.fpga_pos, fw.fpga_size, image, messages);
+        if (size > image.size()) return QDX_DAT_READ(FirmwareDir(), fw.fpga_pos, size, image, messages);
+        // Read in pieces and let the window process events between them: a 13 MB image read in one
+        // go would hold the user-interface thread for tens of milliseconds.
+        constexpr uint32_t kPiece = 1u << 20;
+        for (uint32_t done = 0; done < size; done += kPiece) {
+            uint32_t n = std::min(kPiece, size - done);
+            if (!QDX_DAT_READ(FirmwareDir(), fw.fpga_pos + done, n, std::span<uint8_t>(image).subspan(done, n),
+                              messages))
+                return false;
+            status_.ProcessMessages();
+        }
+        return true;
     }
     std::string path = FirmwarePath(fw.image_path);
     if (code.binary_image) return BIN_FILE_READ(path, image.data(), size, limit, messages);

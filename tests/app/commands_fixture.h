@@ -43,6 +43,14 @@ class TUSBFlashTestAccess {
 
 }  // namespace vantrel
 
+// Tests that program several whole images take minutes under the sanitizers. Their threads meet exactly
+// as in the single update, which still runs there; in such a build they are skipped.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define VANTREL_SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "several whole images: run without sanitizers"
+#else
+#define VANTREL_SKIP_UNDER_SANITIZERS() static_cast<void>(0)
+#endif
+
 namespace vantrel::testing_support {
 
 // A folder of its own for each test, removed afterwards.

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -221,11 +222,12 @@ TEST_F(CommandsTest, OldUnitIsUpdatedWithoutAskingAndComesBackBlack) {
     EXPECT_TRUE(Programmed(kjb));
     EXPECT_TRUE(HoldsLatestImage(kjb));
     EXPECT_TRUE(SameVersion(Running(kjb), Latest("KJB")));
-    // Panels off during the update, steps on the status line, the load wait saw the unit come back.
+    // Panels off during the update, steps on the status line; the load wait saw the unit come back (no
+    // "did not start!"). Whether it had to show "Loading" depends on how far the worker's free-running
+    // virtual clock got meanwhile.
     EXPECT_TRUE(StatusSeen("Erasing Flash KJB20001"));
     EXPECT_TRUE(StatusSeen("Programming Flash KJB20001"));
     EXPECT_FALSE(StatusSeen("Verifying FPGA KJB20001"));
-    EXPECT_TRUE(StatusSeen("Loading KJB20001"));
     EXPECT_EQ(form->MFStatusLabel->text(), "");
     EXPECT_TRUE(form->MFProgressBar->isHidden());
     EXPECT_TRUE(panel->MainTabControl->isHidden());
@@ -320,6 +322,7 @@ TEST_F(CommandsTest, MissingUnitEndsTheCommandAndEmptiesTheList) {
 }
 
 TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
+    VANTREL_SKIP_UNDER_SANITIZERS();
     // What fails, the boxes shown, and whether the unit was released and waited for afterwards.
     struct Case {
         const char* what;
@@ -401,6 +404,7 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
 }
 
 TEST_F(CommandsTest, LayoutRomStepFailsHonestlyButTheUnitIsReleasedAndStarts) {
+    VANTREL_SKIP_UNDER_SANITIZERS();
     // A multiviewer's layout ROMs cannot be written by this version: the user is told, and the FPGA
     // image written before them still boots.
     emu::Device& juc = Unit("JUC10001", kOld);
@@ -484,22 +488,28 @@ TEST_F(CommandsTest, BusyOrHeldLinkKeepsEveryCommandOut) {
         {"LoadDefaultsButtonClick", &TDeviceCommands::LoadDefaultsButtonClick},
         {"MM_LoadDefaultsForAllDevicesClick", &TDeviceCommands::MM_LoadDefaultsForAllDevicesClick},
     };
-    for (bool appBusy : {true, false}) {
+    // App_Busy, Dev_Changing, or the link being taken by another handler.
+    const std::array<bool, 3> holds[] = {{true, false, false}, {false, true, false}, {false, false, true}};
+    for (const auto& [appBusy, devChanging, accessing] : holds) {
         for (const auto& [name, handler] : handlers) {
-            SCOPED_TRACE(std::string(name) + (appBusy ? " with App_Busy" : " with Dev_Changing"));
+            SCOPED_TRACE(std::string(name) + " held " + std::to_string(appBusy) +
+                         std::to_string(devChanging) + std::to_string(accessing));
             kjb.ResetStats();
             form->App_Busy = appBusy;
-            form->usb->Dev_Changing = !appBusy;
+            form->usb->Dev_Changing = devChanging;
+            form->usb->BUS_Accessing = accessing;
             (Commands().*handler)();
             EXPECT_TRUE(dialogs.shown.empty());
             EXPECT_EQ(kjb.Stats().opens, 0u);
             EXPECT_FALSE(form->usb->Flags.Pause_Req);
             EXPECT_EQ(form->App_Busy, appBusy);
-            EXPECT_EQ(form->usb->Dev_Changing, !appBusy);
+            EXPECT_EQ(form->usb->Dev_Changing, devChanging);
+            EXPECT_EQ(form->usb->BUS_Accessing, accessing);
         }
     }
     form->App_Busy = false;
     form->usb->Dev_Changing = false;
+    form->usb->BUS_Accessing = false;
 
     // While a command holds the link and asks its question, the others stay out too.
     QStringList inner;
@@ -530,6 +540,7 @@ const QString kUpdateAllText =
     "any devices until programming is complete.";
 
 TEST_F(CommandsTest, UpdateAllFirstQuestionChoosesTheUnits) {
+    VANTREL_SKIP_UNDER_SANITIZERS();
     struct Case {
         Button answer;
         bool latestProgrammed, oldProgrammed;
@@ -580,6 +591,7 @@ TEST_F(CommandsTest, UpdateAllFirstQuestionChoosesTheUnits) {
 }
 
 TEST_F(CommandsTest, UpdateAllFailedStepAsksWhetherToGoOn) {
+    VANTREL_SKIP_UNDER_SANITIZERS();
     // The first unit's step fails; the answer decides whether the second unit is updated.
     struct Case {
         const char* what;
@@ -672,6 +684,7 @@ TEST_F(CommandsTest, UpdateAllMissingUnitStopsBeforeAnythingIsWritten) {
 }
 
 TEST_F(CommandsTest, UpdateAllReleaseAndRomQuestions) {
+    VANTREL_SKIP_UNDER_SANITIZERS();
     struct Case {
         const char* what;
         const char* serial;
