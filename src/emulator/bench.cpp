@@ -77,8 +77,8 @@ std::optional<FirmwareVersion> LatestFirmwareOfCode(std::string_view code) {
 
 bool Device::Fault::Hit() {
     uint32_t n = seen++;
-    if (n < spec.skip) return false;
-    return spec.count < 0 || n - spec.skip < uint32_t(spec.count);
+    if (n < plan.skip) return false;
+    return plan.count < 0 || n - plan.skip < uint32_t(plan.count);
 }
 
 Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
@@ -380,13 +380,13 @@ uint32_t Device::PinBytesPerSecond() const {
     return pin_rate_;
 }
 
-void Device::FailCalls(const std::string& function, FaultSpec spec, FT_STATUS status) {
+void Device::FailCalls(const std::string& function, FaultSpec plan, FT_STATUS status) {
     VANTREL_EMU_LOCK;
-    faults_[function] = Fault{spec, status, 0};
+    faults_[function] = Fault{plan, status, 0};
 }
-void Device::ShortWrites(FaultSpec spec) {
+void Device::ShortWrites(FaultSpec plan) {
     VANTREL_EMU_LOCK;
-    short_write_ = Fault{spec, FT_OK, 0};
+    short_write_ = Fault{plan, FT_OK, 0};
 }
 void Device::StickTxQueue(bool stuck) {
     VANTREL_EMU_LOCK;
@@ -574,9 +574,9 @@ void Bench::SetCloseHook(std::function<void(Device&)> hook) {
     close_hook_ = std::move(hook);
 }
 
-void Bench::FailCalls(const std::string& function, FaultSpec spec, FT_STATUS status) {
+void Bench::FailCalls(const std::string& function, FaultSpec plan, FT_STATUS status) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    faults_[function] = Device::Fault{spec, status, 0};
+    faults_[function] = Device::Fault{plan, status, 0};
 }
 
 void Bench::ClearFaults() {

@@ -237,9 +237,9 @@ class Device {
 
     // --- faults ---
     // Calls of `function` (a driver function name such as "FT_OpenEx") on this device fail with `status`.
-    void FailCalls(const std::string& function, FaultSpec spec = {}, FT_STATUS status = FT_IO_ERROR);
+    void FailCalls(const std::string& function, FaultSpec plan = {}, FT_STATUS status = FT_IO_ERROR);
     // FT_Write accepts one byte less than asked (and reports it) for the matching calls.
-    void ShortWrites(FaultSpec spec = {});
+    void ShortWrites(FaultSpec plan = {});
     // The transmit queue never empties: written bytes are not clocked out and FT_GetStatus always
     // reports at least one byte waiting, also after a purge.
     void StickTxQueue(bool stuck = true);
@@ -271,7 +271,7 @@ class Device {
   private:
     friend class Bench;
     struct Fault {
-        FaultSpec spec;
+        FaultSpec plan;
         FT_STATUS status = FT_IO_ERROR;
         uint32_t seen = 0;
         // True when this call is hit by the fault.
@@ -359,7 +359,7 @@ class Bench {
 
     // Library-level faults: calls of `function` that have no device (FT_CreateDeviceInfoList,
     // FT_GetDeviceInfoList, an FT_OpenEx of an unknown serial) fail with `status`.
-    void FailCalls(const std::string& function, FaultSpec spec = {}, FT_STATUS status = FT_IO_ERROR);
+    void FailCalls(const std::string& function, FaultSpec plan = {}, FT_STATUS status = FT_IO_ERROR);
     void ClearFaults();
     // Driver calls by function name, over all devices and the library-level calls.
     std::map<std::string, uint64_t> Calls() const;

@@ -260,12 +260,12 @@ BenchFile ParseBenchFile(const std::filesystem::path& file) {
 BenchSession::BenchSession(Clock& clock, const std::filesystem::path& file,
                            std::optional<std::filesystem::path> capture_override, BoardBuilder build_board)
     : bench_(std::make_unique<Bench>(clock)) {
-    BenchFile spec = ParseBenchFile(file);
-    state_dir_ = spec.state_dir;
-    std::optional<std::filesystem::path> capture_dir = capture_override ? capture_override : spec.capture_dir;
+    BenchFile parsed = ParseBenchFile(file);
+    state_dir_ = parsed.state_dir;
+    std::optional<std::filesystem::path> capture_dir = capture_override ? capture_override : parsed.capture_dir;
     if (capture_dir) std::filesystem::create_directories(*capture_dir);
 
-    for (const BenchFileDevice& d : spec.devices) {
+    for (const BenchFileDevice& d : parsed.devices) {
         Device& dev = bench_->AddDevice(d.config);
         for (const auto& [address, value] : d.write_only) dev.SetWriteOnly(address, value);
         if (build_board) build_board(dev, d);

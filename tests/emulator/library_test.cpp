@@ -471,8 +471,8 @@ TEST(BenchSessionTest, BoardPartsAddedPerDeviceSaveAndLoadTheirState) {
     fs::create_directories(dir);
     std::ofstream(dir / "b.bench") << "[device]\nserial = UJA40512\n";
     std::shared_ptr<Memory> part;
-    auto builder = [&](Device& d, const BenchFileDevice& spec) {
-        EXPECT_EQ(spec.config.serial, "UJA40512");
+    auto builder = [&](Device& d, const BenchFileDevice& entry) {
+        EXPECT_EQ(entry.config.serial, "UJA40512");
         part = std::make_shared<Memory>();
         d.Attach(part);
     };
