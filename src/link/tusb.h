@@ -212,8 +212,7 @@ private:
     bool ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size);
     // Polls the flash status until its busy and write-enable bits are clear, at most `limit_ms` of clock
     // time. `sleep_ms` between polls; `progress` advances the progress bar per busy poll.
-    bool SF_SPI_WAIT(uint32_t sleep_ms, bool progress, uint64_t limit_ms);
-    bool SF_QPI_WAIT(uint32_t sleep_ms, bool progress, uint64_t limit_ms);
+    bool SF_WAIT(bool (TUSB::*readStatus)(uint8_t&), uint32_t sleep_ms, bool progress, uint64_t limit_ms);
     bool SF_SPI_READ_STATUS(uint8_t& status);
     bool SF_QPI_READ_STATUS(uint8_t& status);
     bool SF_QPI_ENTER();

@@ -139,24 +139,13 @@ bool TUSB::SF_QPI_READ_STATUS(uint8_t& status) {
     return true;
 }
 
-bool TUSB::SF_SPI_WAIT(uint32_t sleep_ms, bool progress, uint64_t limit_ms) {
+// Polls the status register (through the SPI or QPI reader) until the busy and write-enable bits clear;
+// gives up after limit_ms of clock time.
+bool TUSB::SF_WAIT(bool (TUSB::*readStatus)(uint8_t&), uint32_t sleep_ms, bool progress, uint64_t limit_ms) {
     uint64_t start = clock_.NowMs();
     for (;;) {
         uint8_t status = 0;
-        if (!SF_SPI_READ_STATUS(status)) return false;
-        if (!progress) status_.ProcessMessages();
-        if (!(status & kBusyBits)) return true;
-        if (clock_.NowMs() - start >= limit_ms) return false;
-        if (progress) StatusBarInc(1, true);
-        if (sleep_ms) Sleep(sleep_ms);
-    }
-}
-
-bool TUSB::SF_QPI_WAIT(uint32_t sleep_ms, bool progress, uint64_t limit_ms) {
-    uint64_t start = clock_.NowMs();
-    for (;;) {
-        uint8_t status = 0;
-        if (!SF_QPI_READ_STATUS(status)) return false;
+        if (!(this->*readStatus)(status)) return false;
         if (!progress) status_.ProcessMessages();
         if (!(status & kBusyBits)) return true;
         if (clock_.NowMs() - start >= limit_ms) return false;
@@ -185,7 +174,7 @@ bool TUSB::SF_SPI_CHIP_ERASE(bool erase, bool wait) {
     if (!USB_DRAIN()) return false;
     StatusBarInit(0, kEraseProgressMax, true);
     if (erase && (!BUFF_ADD_BYTES(staging::SpiChipErase()) || !BUFF_FLUSH())) return false;
-    if (wait && !SF_SPI_WAIT(kErasePollMs, true, kChipEraseLimitMs)) return false;
+    if (wait && !SF_WAIT(&TUSB::SF_SPI_READ_STATUS, kErasePollMs, true, kChipEraseLimitMs)) return false;
     StatusBarVal(kEraseProgressMax, true);
     return true;
 }
@@ -207,7 +196,7 @@ bool TUSB::SF_QPI_CHIP_ERASE(bool erase, bool wait) {
     }
     // Without the wait the exit command below reaches a flash that is still erasing and is ignored: the
     // flash stays in QPI mode until a later call waits for the erase and leaves QPI mode.
-    if (wait && !SF_QPI_WAIT(kErasePollMs, true, kChipEraseLimitMs)) return false;
+    if (wait && !SF_WAIT(&TUSB::SF_QPI_READ_STATUS, kErasePollMs, true, kChipEraseLimitMs)) return false;
     bool exitSent = SF_QPI_EXIT();
     if (!SetMask(kMaskQpiRead) || !exitSent) return false;
     StatusBarVal(kEraseProgressMax, true);
@@ -217,13 +206,13 @@ bool TUSB::SF_QPI_CHIP_ERASE(bool erase, bool wait) {
 bool TUSB::SF_SPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd) {
     if (!USB_DRAIN()) return false;
     if (!BUFF_ADD_BYTES(staging::SpiSectorErase(address, SE_cmd)) || !BUFF_FLUSH()) return false;
-    return SF_SPI_WAIT(0, false, kSectorEraseLimitMs);
+    return SF_WAIT(&TUSB::SF_SPI_READ_STATUS, 0, false, kSectorEraseLimitMs);
 }
 
 bool TUSB::SF_QPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd) {
     if (!USB_DRAIN() || !SetMask(kMaskAll)) return false;
     if (!BUFF_ADD_BYTES(staging::QpiSectorErase(address, SE_cmd)) || !BUFF_FLUSH() ||
-        !SF_QPI_WAIT(0, false, kSectorEraseLimitMs)) {
+        !SF_WAIT(&TUSB::SF_QPI_READ_STATUS, 0, false, kSectorEraseLimitMs)) {
         SF_QPI_EXIT();
         SetMask(kMaskQpiRead);
         return false;
