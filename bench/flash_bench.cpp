@@ -4,6 +4,8 @@
 // chunks), the processor time of the whole write, of staging alone and of the emulated board, and the
 // longest stretch of processor time in which the link neither slept nor let the window process events.
 #include <benchmark/benchmark.h>
+
+#include "flash_required.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -55,43 +57,9 @@ class GapClock : public Clock {
     GapStatus& s_;
 };
 
-const std::string& ContainerDir() {
-    static std::string dir = [] {
-        std::string d =
-            (std::filesystem::temp_directory_path() / ("vantrel-flash-bench-" + std::to_string(::getpid())))
-                .string() +
-            "/";
-        std::filesystem::create_directories(d);
-        WriteSyntheticContainer(d + "QDX.DAT", {});
-        return d;
-    }();
-    return dir;
-}
-
-// What the batching requires for an image of `size` bytes, erase polls not counted.
-struct Required {
-    uint64_t program_writes, program_pin_bytes, verify_writes, verify_pin_bytes;
-};
-Required RequiredFor(uint32_t size, bool qpi) {
-    namespace f = staging::flash;
-    Required r{};
-    uint32_t pages = (size + 255) / 256;
-    uint32_t perFlush = qpi ? f::kQpiPagesPerFlush : f::kSpiPagesPerFlush;
-    uint64_t perPageOverhead = qpi ? 2451 - 1024 : 5593 - 4096;
-    r.program_writes = (pages + perFlush - 1) / perFlush;
-    r.program_pin_bytes = uint64_t(pages) * perPageOverhead + uint64_t(size) * (qpi ? 4 : 16);
-    uint32_t chunk = qpi ? f::kQpiChunk : f::kSpiChunk;
-    uint32_t chunks = (size + chunk - 1) / chunk;
-    if (qpi) {
-        // header write and data-phase write per chunk
-        r.verify_writes = 2ull * chunks;
-        r.verify_pin_bytes = 30ull * chunks + 4ull * size + 3ull * chunks;
-    } else {
-        r.verify_writes = chunks;
-        r.verify_pin_bytes = 79ull * chunks + 16ull * size;
-    }
-    return r;
-}
+using benchutil::ContainerDir;
+using benchutil::Required;
+using benchutil::RequiredFor;
 
 // Staging alone: the page and read sequences of the whole image, without any USB or board.
 double StagingSeconds(const std::vector<uint8_t>& image, bool qpi) {

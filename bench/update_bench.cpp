@@ -13,6 +13,8 @@
 // whole command, the processor time of the command, of staging the whole image and of decoding a whole
 // read-back, and the longest gaps between event-loop passes in wall-clock and processor time.
 #include <benchmark/benchmark.h>
+
+#include "flash_required.h"
 #include <unistd.h>
 
 #include <QApplication>
@@ -95,58 +97,9 @@ class SlicedVirtualClock : public Clock {
     std::thread::id ui_;
 };
 
-const std::string& ContainerDir() {
-    static std::string dir = [] {
-        std::string d =
-            (std::filesystem::temp_directory_path() / ("vantrel-update-bench-" + std::to_string(::getpid())))
-                .string() +
-            "/";
-        std::filesystem::create_directories(d);
-        WriteSyntheticContainer(d + "QDX.DAT", {});
-        return d;
-    }();
-    return dir;
-}
-
-struct Required {
-    uint64_t program_writes, program_pin_bytes, verify_writes, verify_pin_bytes;
-};
-
-// What the batching requires for an image of `size` bytes: per page the command, address and idle
-// bytes around 16 (SPI) or 4 (QPI) pin bytes a data byte; per read chunk its command frame.
-Required RequiredFor(uint32_t size, bool qpi) {
-    namespace f = staging::flash;
-    Required r{};
-    const uint64_t pages = (size + f::kPageSize - 1) / f::kPageSize;
-    staging::Pins page;
-    std::vector<uint8_t> data(f::kPageSize, 0xA5);
-    if (qpi) {
-        staging::QpiPageProgram(page, 0, data.data(), f::kPageSize);
-    } else {
-        staging::SpiPageProgram(page, 0, data.data(), f::kPageSize);
-    }
-    const uint64_t perPageOverhead = page.size() - uint64_t(f::kPageSize) * (qpi ? 4 : 16);
-    const uint32_t perFlush = qpi ? f::kQpiPagesPerFlush : f::kSpiPagesPerFlush;
-    r.program_writes = (pages + perFlush - 1) / perFlush;
-    r.program_pin_bytes = pages * perPageOverhead + uint64_t(size) * (qpi ? 4 : 16);
-    const uint32_t chunk = qpi ? f::kQpiChunk : f::kSpiChunk;
-    const uint64_t chunks = (size + chunk - 1) / chunk;
-    if (qpi) {
-        // Per chunk: the fast-read header in one write, then the read clocks in another.
-        const uint64_t header = staging::QpiFastReadHeader(0).size();
-        staging::Pins clocks;
-        staging::QpiReadClocks(clocks, 1);
-        const uint64_t clockOverhead = clocks.size() - 4;
-        r.verify_writes = 2 * chunks;
-        r.verify_pin_bytes = chunks * (header + clockOverhead) + 4ull * size;
-    } else {
-        staging::Pins read;
-        staging::SpiRead(read, 0, 1);
-        r.verify_writes = chunks;
-        r.verify_pin_bytes = chunks * (read.size() - 16) + 16ull * size;
-    }
-    return r;
-}
+using benchutil::ContainerDir;
+using benchutil::Required;
+using benchutil::RequiredFor;
 
 double StagingSeconds(const std::vector<uint8_t>& image, bool qpi) {
     const double start = ThreadCpuSeconds();
