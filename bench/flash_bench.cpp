@@ -24,70 +24,19 @@
 namespace vantrel {
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-class GapStatus : public RecordingStatus {
-  public:
-    void ProcessMessages() override { Yield(); }
-    void Yield() {
-        double now = ThreadCpuSeconds();
-        longest = std::max(longest, now - last);
-        last = now;
-    }
-    double last = ThreadCpuSeconds();
-    double longest = 0;
-};
-
-class GapClock : public Clock {
-  public:
-    GapClock(VirtualClock& c, GapStatus& s) : c_(c), s_(s) {}
-    uint64_t NowMs() override { return c_.NowMs(); }
-    uint64_t NowUs() override { return c_.NowUs(); }
-    void SleepMs(uint32_t ms) override {
-        s_.Yield();
-        c_.SleepMs(ms);
-    }
-
-  private:
-    VirtualClock& c_;
-    GapStatus& s_;
-};
-
 using benchutil::ContainerDir;
 using benchutil::Required;
 using benchutil::RequiredFor;
-
-// Staging alone: the page and read sequences of the whole image, without any USB or board.
-double StagingSeconds(const std::vector<uint8_t>& image, bool qpi) {
-    double start = ThreadCpuSeconds();
-    staging::Pins pins;
-    pins.reserve(65536);
-    uint64_t total = 0;
-    for (uint32_t done = 0; done < image.size(); done += 256) {
-        uint32_t n = std::min<uint32_t>(256, uint32_t(image.size()) - done);
-        pins.clear();
-        if (qpi) {
-            staging::QpiPageProgram(pins, done, image.data() + done, n);
-        } else {
-            staging::SpiPageProgram(pins, done, image.data() + done, n);
-        }
-        total += pins.size();
-    }
-    benchmark::DoNotOptimize(total);
-    return ThreadCpuSeconds() - start;
-}
+using benchutil::StagingSeconds;
+using benchutil::ThreadCpuSeconds;
 
 void FullWrite(benchmark::State& state, const char* serial) {
     std::string code = std::string(serial).substr(0, 3);
     const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode(code));
     for (auto _ : state) {
         VirtualClock clock;
-        GapStatus status;
-        GapClock linkClock(clock, status);
+        ProgressStatus status;
+        YieldingClock linkClock(clock, status);
         emu::Bench bench(clock);
         emu::DeviceConfig config;
         config.serial = serial;
@@ -106,8 +55,7 @@ void FullWrite(benchmark::State& state, const char* serial) {
         usb.FirmwareMessages = &messages;
         d.ResetStats();
 
-        status.longest = 0;
-        status.last = ThreadCpuSeconds();
+        status.ResetGaps();
         double start = ThreadCpuSeconds();
         uint8_t result = usb.USB_FLASH_PROGRAM(false, 0, true, true, true);
         bool finished = usb.USB_FLASH_PROGRAM_FINISH();
@@ -128,7 +76,8 @@ void FullWrite(benchmark::State& state, const char* serial) {
         state.counters["cpu_s_total"] = total;
         state.counters["cpu_s_staging"] = staging;
         state.counters["cpu_s_emulation_and_link"] = total - staging;
-        state.counters["longest_cpu_ms_without_yield"] = status.longest * 1000;
+        state.counters["longest_cpu_ms_without_yield"] =
+            std::chrono::duration<double, std::milli>(status.longest_gap).count();
         state.counters["virtual_s_on_wire"] = double(clock.NowMs()) / 1000;
     }
 }

@@ -1,30 +1,69 @@
-// Shared by the flash benchmarks: a synthetic container in a temporary folder, and what the flash
-// batching requires (USB writes and pin bytes) for an image, derived from the staging itself.
+// Shared by the flash benchmarks: a synthetic container in a temporary folder, what the flash batching
+// requires (USB writes and pin bytes) for an image, derived from the staging itself, and the processor
+// time of staging a whole image.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "../tests/common/ui_gaps.h"
 #include "firmware/synthetic_container.h"
 #include "link/staging_flash.h"
 
 namespace vantrel::benchutil {
 
+// The synthetic container in "vantrel-flash-bench-<pid>", written at the first call and removed with
+// its folder when the benchmark program ends.
 inline const std::string& ContainerDir() {
-    static std::string dir = [] {
-        std::string d =
+    struct Folder {
+        std::string dir =
             (std::filesystem::temp_directory_path() / ("vantrel-flash-bench-" + std::to_string(::getpid())))
                 .string() +
             "/";
-        std::filesystem::create_directories(d);
-        WriteSyntheticContainer(d + "QDX.DAT", {});
-        return d;
-    }();
-    return dir;
+        Folder() {
+            std::filesystem::create_directories(dir);
+            WriteSyntheticContainer(dir + "QDX.DAT", {});
+        }
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static const Folder folder;
+    return folder.dir;
+}
+
+// Processor time of the calling thread, in seconds.
+inline double ThreadCpuSeconds() {
+    return std::chrono::duration<double>(ThreadCpuTime()).count();
+}
+
+// Staging alone: the page sequences of the whole image, without any USB or board.
+inline double StagingSeconds(const std::vector<uint8_t>& image, bool qpi) {
+    const double start = ThreadCpuSeconds();
+    staging::Pins pins;
+    pins.reserve(65536);
+    uint64_t total = 0;
+    for (uint32_t done = 0; done < image.size(); done += 256) {
+        const uint32_t n = std::min<uint32_t>(256, uint32_t(image.size()) - done);
+        pins.clear();
+        if (qpi) {
+            staging::QpiPageProgram(pins, done, image.data() + done, n);
+        } else {
+            staging::SpiPageProgram(pins, done, image.data() + done, n);
+        }
+        total += pins.size();
+    }
+    benchmark::DoNotOptimize(total);
+    return ThreadCpuSeconds() - start;
 }
 
 struct Required {

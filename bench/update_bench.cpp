@@ -37,11 +37,7 @@
 namespace vantrel {
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+using benchutil::ThreadCpuSeconds;
 
 // Processor time the window's thread spent handling events (painting included), top-level events only;
 // the rest of a stretch between two passes of the event loop is time the command's own code held the
@@ -100,25 +96,7 @@ class SlicedVirtualClock : public Clock {
 using benchutil::ContainerDir;
 using benchutil::Required;
 using benchutil::RequiredFor;
-
-double StagingSeconds(const std::vector<uint8_t>& image, bool qpi) {
-    const double start = ThreadCpuSeconds();
-    staging::Pins pins;
-    pins.reserve(65536);
-    uint64_t total = 0;
-    for (uint32_t done = 0; done < image.size(); done += 256) {
-        const uint32_t n = std::min<uint32_t>(256, uint32_t(image.size()) - done);
-        pins.clear();
-        if (qpi) {
-            staging::QpiPageProgram(pins, done, image.data() + done, n);
-        } else {
-            staging::SpiPageProgram(pins, done, image.data() + done, n);
-        }
-        total += pins.size();
-    }
-    benchmark::DoNotOptimize(total);
-    return ThreadCpuSeconds() - start;
-}
+using benchutil::StagingSeconds;
 
 // Decoding a read-back of `size` bytes, chunk by chunk, from samples of the sizes the link reads.
 double DecodingSeconds(uint32_t size, bool qpi) {
@@ -268,14 +246,10 @@ void FullUpdate(benchmark::State& state, const char* serial) {
         const auto [v0, v1] = probe.Phase("Verifying FPGA " + serialText);
         const emu::DeviceStats all = d.Stats();
 
-        // The multiviewer's layout ROM step is not available in this version and says so.
+        // Every step goes through (the multiviewer's with its factory layouts): no box at all.
         QStringList shown;
         for (const auto& s : dialogs.shown) shown << s.text;
-        const QStringList expected = FirmwareOfRow(*FindDeviceCode(code)).rom_num >= 1 &&
-                                             FirmwareOfRow(*FindDeviceCode(code)).rom_num <= 6
-                                         ? QStringList{"PROGRAMMING OF FLASH FAILED!"}
-                                         : QStringList{};
-        if (shown != expected)
+        if (!shown.isEmpty())
             state.SkipWithError(("unexpected boxes: " + shown.join(" | ")).toStdString().c_str());
         if (d.FpgaStatus() != emu::FpgaState::Running || d.Register(2) != 0 || d.Register(3) != fw.fw_major ||
             d.Register(5) != fw.fw_minor)
@@ -317,7 +291,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                ("vantrel-update-bench-" + std::to_string(::getpid())));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
 #include "panels/extended/yra_panel.h"
+#include "panels/multiviewer/sya_panel.h"
 
 namespace vantrel {
 
@@ -97,13 +98,7 @@ bool TDeviceCommands::StepQuestion(const char* step, uint32_t index) {
 bool TDeviceCommands::UpdateROM(uint32_t CBIndex, uint32_t unit_num) {
     if (unit_num >= DEVICE_CODE_TABLE.size()) return false;
     const uint8_t rom_num = FirmwareOfRow(unit_num).rom_num;
-    if (rom_num >= 1 && rom_num <= 6) {
-        // The multiviewers' layout ROMs (window layouts with their scaler factors) are written by the
-        // multiviewer panel's layout programming, which this version does not have yet. The unit's
-        // flash is erased, so its layouts are gone: report the ROM step as failed rather than let the
-        // update look complete.
-        return false;
-    }
+    if (rom_num >= 1 && rom_num <= 6) return form_.SYA_Panel->ROM_Program(CBIndex, rom_num);
     if (rom_num == 7 || rom_num == 8) return form_.YRA_Panel->ROM_Program(CBIndex, rom_num);
     return true;  // no ROM set
 }

@@ -319,16 +319,20 @@ void TMainForm::FormCreate() {
         label_notifier_ = new QSocketNotifier(label_pipe_[0], QSocketNotifier::Read, this);
         connect(label_notifier_, &QSocketNotifier::activated, this, [this] { TakeWorkerLabel(); });
     }
-    MyThread = new TMyThread(false, *usb, [this](const char* text) {
-        {
-            const std::lock_guard<std::mutex> lock(label_mutex_);
-            label_mailbox_ = text;
-        }
-        if (label_pipe_[1] >= 0) {
-            const char wake = 1;
-            [[maybe_unused]] ssize_t n = ::write(label_pipe_[1], &wake, 1);  // a full pipe is awake already
-        }
-    });
+    MyThread = new TMyThread(
+        false, *usb,
+        [this](const char* text) {
+            {
+                const std::lock_guard<std::mutex> lock(label_mutex_);
+                label_mailbox_ = text;
+            }
+            if (label_pipe_[1] >= 0) {
+                const char wake = 1;
+                [[maybe_unused]] ssize_t n =
+                    ::write(label_pipe_[1], &wake, 1);  // a full pipe is awake already
+            }
+        },
+        options_.worker_pace);
 
     ApplyUiIds(this);
     InstallUiIds();

@@ -54,6 +54,10 @@ struct MainFormOptions {
     DialogService* dialogs = nullptr;
     // Whether FormCreate enables Timer1 (tests drive Timer1Timer themselves).
     bool start_timer = true;
+    // Paces the polling worker's 1 ms pause between passes: nullptr uses the link's clock. A test that
+    // runs the link in virtual time paces the worker in real time, so that an idle worker spinning
+    // through its pauses does not push the units' time forward under a running command.
+    Clock* worker_pace = nullptr;
 };
 
 // Which family panel a device code selects, and with which variant arguments.

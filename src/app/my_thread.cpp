@@ -4,8 +4,11 @@
 
 namespace vantrel {
 
-TMyThread::TMyThread(bool aTEST_FEATURES, TUSB& ausb, PostLabel aLabel)
-    : F_TEST_FEATURES(aTEST_FEATURES), F_usb(ausb), F_Label(std::move(aLabel)) {
+TMyThread::TMyThread(bool aTEST_FEATURES, TUSB& ausb, PostLabel aLabel, Clock* pace)
+    : F_TEST_FEATURES(aTEST_FEATURES),
+      F_usb(ausb),
+      F_pace(pace ? *pace : ausb.clock()),
+      F_Label(std::move(aLabel)) {
     F_usb.Flags.Pause_Req = false;
     F_usb.Flags.Scan_Ack = false;
     F_usb.Flags.Read_Ack = false;
@@ -28,7 +31,7 @@ void TMyThread::WaitFor() {
 void TMyThread::Execute() {
     while (!terminated_.load()) {
         Pass();
-        F_usb.Sleep(1);
+        F_pace.SleepMs(1);
     }
 }
 

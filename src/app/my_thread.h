@@ -1,7 +1,7 @@
 // TMyThread: the polling worker. It serves the user-interface thread's requests through the link's
 // handshake flags (usb.Flags): a rescan of the bus, or a read of one unit's 512-byte register block,
 // and it stops touching the link while the user-interface thread holds it (Pause_Req / Pause_Ack).
-// It polls the flags every millisecond through the link's clock. Knows nothing of the window: the
+// It polls the flags every millisecond, paced by a clock of its own choosing (the link's by default). Knows nothing of the window: the
 // "Scan" / "Read" texts go out through a callback that posts them to the user-interface thread.
 #pragma once
 
@@ -17,8 +17,9 @@ class TMyThread {
   public:
     using PostLabel = std::function<void(const char* text)>;
 
-    // Clears Pause_Req, Scan_Ack and Read_Ack and starts the loop at once.
-    TMyThread(bool aTEST_FEATURES, TUSB& ausb, PostLabel aLabel);
+    // Clears Pause_Req, Scan_Ack and Read_Ack and starts the loop at once. `pace` times the 1 ms pause
+    // between passes (nullptr: the link's clock); the link's own waits keep the link's clock.
+    TMyThread(bool aTEST_FEATURES, TUSB& ausb, PostLabel aLabel, Clock* pace = nullptr);
     // Terminates and waits for the loop to end.
     ~TMyThread();
     TMyThread(const TMyThread&) = delete;
@@ -42,6 +43,7 @@ class TMyThread {
 
     const bool F_TEST_FEATURES;
     TUSB& F_usb;
+    Clock& F_pace;
     PostLabel F_Label;
     std::atomic<bool> terminated_{false};
     std::thread thread_;

@@ -1,5 +1,7 @@
 #include "link/staging_flash.h"
 
+#include <initializer_list>
+
 namespace vantrel::staging {
 
 using namespace flash;
@@ -18,18 +20,20 @@ void QpiAddress(Pins& out, uint32_t address) {
     for (int shift = 16; shift >= 0; shift -= 8) QuadByte(out, kQpiSelect, uint8_t(address >> shift));
 }
 
-// 80h, serial opcode, 80h, 84h x12: one single-line command without address or data.
-void SpiSimpleCommand(Pins& out, uint8_t opcode) {
+// 80h, the bytes on the single line, 80h, 84h x12: one command of a SPI-only board.
+void SpiCommand(Pins& out, std::initializer_list<uint8_t> bytes) {
     out.push_back(kSpiSelect);
-    SerialByte(out, kSpiSelect, opcode);
+    for (uint8_t b : bytes) SerialByte(out, kSpiSelect, b);
     out.push_back(kSpiSelect);
     Repeat(out, kSpiIdle, kSpiCommandGap);
 }
 
-// 00h, four-line opcode, 02h, 06h x gap.
-void QpiSimpleCommand(Pins& out, uint8_t opcode, uint32_t gap) {
+// 00h, the bytes staged by `stage` (SerialByte: one line, QuadByte: four lines), 02h, 06h x gap: one
+// command of a QPI board.
+void QpiCommand(Pins& out, void (*stage)(Pins&, uint8_t, uint8_t), std::initializer_list<uint8_t> bytes,
+                uint32_t gap) {
     out.push_back(kQpiSelect);
-    QuadByte(out, kQpiSelect, opcode);
+    for (uint8_t b : bytes) stage(out, kQpiSelect, b);
     out.push_back(kQpiClock);
     Repeat(out, kQpiIdle, gap);
 }
@@ -44,11 +48,8 @@ uint8_t D0Byte(const uint8_t* samples, uint32_t first) {
 }  // namespace
 
 Pins SpiReadStatus() {
-    Pins out = {kSpiIdle, kSpiSelect};
-    SerialByte(out, kSpiSelect, kReadStatus);
-    SerialByte(out, kSpiSelect, 0x00);
-    out.push_back(kSpiSelect);
-    Repeat(out, kSpiIdle, kSpiCommandGap);
+    Pins out = {kSpiIdle};
+    SpiCommand(out, {kReadStatus, 0x00});
     return out;
 }
 
@@ -58,25 +59,21 @@ uint8_t DecodeSpiStatus(const uint8_t* samples) {
 
 Pins SpiChipErase() {
     Pins out = {kSpiIdle};
-    SpiSimpleCommand(out, kWriteEnable);
-    SpiSimpleCommand(out, kChipErase);
+    SpiCommand(out, {kWriteEnable});
+    SpiCommand(out, {kChipErase});
     return out;
 }
 
 Pins SpiSectorErase(uint32_t address, uint8_t se_cmd) {
     Pins out = {kSpiIdle};
-    SpiSimpleCommand(out, kWriteEnable);
-    out.push_back(kSpiSelect);
-    SerialByte(out, kSpiSelect, se_cmd);
-    SpiAddress(out, address);
-    out.push_back(kSpiSelect);
-    Repeat(out, kSpiIdle, kSpiCommandGap);
+    SpiCommand(out, {kWriteEnable});
+    SpiCommand(out, {se_cmd, uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)});
     return out;
 }
 
 void SpiPageProgram(Pins& out, uint32_t address, const uint8_t* data, uint32_t n) {
     out.push_back(kSpiIdle);
-    SpiSimpleCommand(out, kWriteEnable);
+    SpiCommand(out, {kWriteEnable});
     out.push_back(kSpiSelect);
     SerialByte(out, kSpiSelect, kPageProgram);
     SpiAddress(out, address);
@@ -118,61 +115,47 @@ uint8_t DecodeQpiStatus(const uint8_t* samples) {
 }
 
 Pins QpiEnter() {
-    Pins out = {kQpiIdle, kQpiSelect};
-    SerialByte(out, kQpiSelect, kEnterQpi);
-    out.push_back(kQpiClock);
-    Repeat(out, kQpiIdle, 2);
+    Pins out = {kQpiIdle};
+    QpiCommand(out, SerialByte, {kEnterQpi}, 2);
     return out;
 }
 
 Pins QpiExit() {
     Pins out = {kQpiIdle};
-    QpiSimpleCommand(out, kExitQpi, 2);
+    QpiCommand(out, QuadByte, {kExitQpi}, 2);
     return out;
 }
 
 Pins QpiChipEraseSetup() {
-    Pins out = {kQpiIdle, kQpiSelect};
-    SerialByte(out, kQpiSelect, kWriteEnable);
-    out.push_back(kQpiClock);
-    Repeat(out, kQpiIdle, 12);
-    out.push_back(kQpiSelect);
-    SerialByte(out, kQpiSelect, kWriteStatus);
-    SerialByte(out, kQpiSelect, kQuadEnableStatus);
-    out.push_back(kQpiClock);
-    Repeat(out, kQpiIdle, 12);
+    Pins out = {kQpiIdle};
+    QpiCommand(out, SerialByte, {kWriteEnable}, 12);
+    QpiCommand(out, SerialByte, {kWriteStatus, kQuadEnableStatus}, 12);
     return out;
 }
 
 Pins QpiChipEraseEnter() {
-    Pins out = {kQpiSelect};
-    SerialByte(out, kQpiSelect, kEnterQpi);
-    out.push_back(kQpiClock);
-    Repeat(out, kQpiIdle, 12);
+    Pins out;
+    QpiCommand(out, SerialByte, {kEnterQpi}, 12);
     return out;
 }
 
 Pins QpiChipEraseCommands() {
     Pins out;
-    QpiSimpleCommand(out, kWriteEnable, 4);
-    QpiSimpleCommand(out, kChipErase, 4);
+    QpiCommand(out, QuadByte, {kWriteEnable}, 4);
+    QpiCommand(out, QuadByte, {kChipErase}, 4);
     return out;
 }
 
 Pins QpiSectorErase(uint32_t address, uint8_t se_cmd) {
     Pins out = QpiEnter();
-    QpiSimpleCommand(out, kWriteEnable, 2);
-    out.push_back(kQpiSelect);
-    QuadByte(out, kQpiSelect, se_cmd);
-    QpiAddress(out, address);
-    out.push_back(kQpiClock);
-    Repeat(out, kQpiIdle, 2);
+    QpiCommand(out, QuadByte, {kWriteEnable}, 2);
+    QpiCommand(out, QuadByte, {se_cmd, uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)}, 2);
     return out;
 }
 
 void QpiPageProgram(Pins& out, uint32_t address, const uint8_t* data, uint32_t n) {
     out.push_back(kQpiIdle);
-    QpiSimpleCommand(out, kWriteEnable, 2);
+    QpiCommand(out, QuadByte, {kWriteEnable}, 2);
     out.push_back(kQpiSelect);
     QuadByte(out, kQpiSelect, kPageProgram);
     QpiAddress(out, address);

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/clock.h"
@@ -210,6 +212,8 @@ private:
     // Fills `image` (FFh in every byte, capacity = its size) with the unit's FPGA image; false after the
     // reader's message.
     bool ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size);
+    // QDX_DAT_READ from the firmware directory, its messages to FirmwareMessages or the status line.
+    bool ReadFromContainer(uint32_t position, uint32_t size, std::span<uint8_t> buffer);
     // Polls the flash status until its busy and write-enable bits are clear, at most `limit_ms` of clock
     // time. `sleep_ms` between polls; `progress` advances the progress bar per busy poll.
     bool SF_WAIT(bool (TUSB::*readStatus)(uint8_t&), uint32_t sleep_ms, bool progress, uint64_t limit_ms);
@@ -234,12 +238,36 @@ private:
     std::vector<uint8_t> flash_samples_;  // samples read back, reused
     // (end flash/MCU private)
 
+    // The first `num_bytes` of the register block, the unit's serial checked; a driver error counts as
+    // a failed read (the version check and the load wait try again).
+    uint8_t ReadBlockStart(uint32_t index, uint8_t* block, uint32_t num_bytes);
     uint8_t ReadFourLine(uint8_t* buff, uint32_t address, uint32_t num_bytes);
     uint8_t ReadTwoWire(uint8_t* buff, uint32_t address, uint32_t num_bytes);
     // FT_Read of exactly `count` queued samples.
     bool ReadSamples(std::vector<uint8_t>& samples, uint32_t count);
     // Closes the open unit, ignoring errors, when a driver error cuts an operation short.
     void AbandonHandle();
+    // Runs the body of a public operation. A driver error (d2xx::LibraryError, a missing function) that
+    // cuts it short closes the unit it left open and goes on to the caller; anything else passes as is.
+    template <class Operation>
+    auto WithUnitAbandonedOnError(Operation&& operation) -> decltype(operation()) {
+        try {
+            return std::forward<Operation>(operation)();
+        } catch (const d2xx::LibraryError&) {
+            AbandonHandle();
+            throw;
+        }
+    }
+    // Sends `command`, waits for its samples, turns the bus round (drain, 50 ms), switches the direction
+    // mask to `sample_mask` and sends `clocks`, reading `count` samples into `samples`. False at the
+    // first step that fails; the caller closes the unit.
+    bool CommandThenSamples(const std::vector<uint8_t>& command, uint8_t sample_mask,
+                            const std::vector<uint8_t>& clocks, std::vector<uint8_t>& samples,
+                            uint32_t count);
+    // Makes every pin an input (the FPGA or MCU leaves reset) and writes `preset`, waits `settle_ms` (not
+    // at all for 0) and closes the unit: true once the pins are released, whatever the close answers. A
+    // failed release cycles the port and closes it.
+    bool ReleasePinsAndClose(uint8_t preset, uint32_t settle_ms);
 
     LinkStatus& status_;
     Clock& clock_;

@@ -8,9 +8,7 @@
 #include <cstring>
 
 #include "firmware/catalogue.h"
-#include "firmware/container.h"
 #include "firmware/image_readers.h"
-#include "firmware/messages.h"
 #include "link/staging_avr.h"
 #include "link/tusb.h"
 
@@ -43,15 +41,6 @@ constexpr uint8_t kWriteLowFuse[] = {0xAC, 0xA0, 0x00};
 constexpr uint8_t kWriteHighFuse[] = {0xAC, 0xA8, 0x00};
 constexpr uint8_t kReadEeprom = 0xA0, kWriteEeprom = 0xC0;
 
-class StatusLineMessages : public MessageSink {
-  public:
-    explicit StatusLineMessages(TUSB& usb) : usb_(usb) {}
-    void Error(const std::string& text) override { usb_.StatusMessage(text, true); }
-
-  private:
-    TUSB& usb_;
-};
-
 }  // namespace
 
 bool TUSB::AVR_BUFF_ADD_SB(uint8_t b) {
@@ -70,7 +59,7 @@ bool TUSB::AvrStageInstruction(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
 }
 
 bool TUSB::AVR_PE() {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         if (!USB_DRAIN()) return false;
         for (int attempt = 0; attempt < kProgrammingEnableAttempts; ++attempt) {
             // A reset pulse puts the MCU's serial interface back in step.
@@ -86,24 +75,18 @@ bool TUSB::AVR_PE() {
                 return true;
         }
         return false;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 bool TUSB::AVR_REG_READ(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t& b4) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         if (!USB_DRAIN()) return false;
         if (!AvrStageInstruction(b1, b2, b3, 0x00) || !BUFF_FLUSH() ||
             !ReadSamples(flash_samples_, staging::avr::kInstructionBytes))
             return false;
         b4 = staging::DecodeAvrByte(flash_samples_.data(), staging::avr::kReplyFirstSample);
         return true;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 bool TUSB::AvrWaitReady() {
@@ -116,18 +99,15 @@ bool TUSB::AvrWaitReady() {
 }
 
 bool TUSB::AVR_REG_WRITE(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         if (!USB_DRAIN()) return false;
         if (!AvrStageInstruction(b1, b2, b3, b4) || !BUFF_FLUSH()) return false;
         return AvrWaitReady();
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 bool TUSB::AVR_FLASH_PAGE_WRITE(const uint8_t* page, uint8_t a7_0, uint8_t b7) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         if (!USB_DRAIN()) return false;
         bool staged = BUFF_ADD(0x00);
         for (uint32_t w = 0; staged && w < staging::avr::kPageBytes / 2; ++w) {
@@ -139,14 +119,11 @@ bool TUSB::AVR_FLASH_PAGE_WRITE(const uint8_t* page, uint8_t a7_0, uint8_t b7) {
                  AVR_BUFF_ADD_SB(0x00) && BUFF_ADD_N(0x00, 2);
         if (!staged || !BUFF_FLUSH()) return false;
         return AvrWaitReady();
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 uint8_t TUSB::USB_AVR_PROGRAM(bool program_from_hex, uint32_t index) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> uint8_t {
         std::optional<uint32_t> row = FindDeviceRowForSerial(DevInfo[index].Serial);
         if (!row || !DEVICE_CODE_TABLE[*row].has_mcu) return PROGRAM_NOT_APPLICABLE;
         const FIRMWARE_TYPE& fw = FirmwareOfRow(*row);
@@ -157,11 +134,8 @@ uint8_t TUSB::USB_AVR_PROGRAM(bool program_from_hex, uint32_t index) {
             uint32_t size = 0;
             if (!HEX_FILE_READ(FirmwarePath(fw.avr_path), image->data(), size, fw.avr_flash_size, false))
                 return PROGRAM_FAILED;
-        } else {
-            StatusLineMessages fallback(*this);
-            MessageSink& messages = FirmwareMessages ? *FirmwareMessages : fallback;
-            if (!QDX_DAT_READ(FirmwareDir(), fw.avr_pos, fw.avr_size, *image, messages))
-                return PROGRAM_FAILED;
+        } else if (!ReadFromContainer(fw.avr_pos, fw.avr_size, *image)) {
+            return PROGRAM_FAILED;
         }
 
         bool qpi = DevInfo[index].QPI_PRESENT;
@@ -221,14 +195,11 @@ uint8_t TUSB::USB_AVR_PROGRAM(bool program_from_hex, uint32_t index) {
         USB_CLOSE();
         StatusBarOff(true);
         return PROGRAM_DONE;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 uint8_t TUSB::USB_AVR_PROGRAM_SERIAL(const char* DeviceSerialNumber, const uint8_t* SerialNumber) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> uint8_t {
         int8_t version = -1;
         bool qpi = false;
         USB_Examine_Serial(DeviceSerialNumber, version, qpi);
@@ -259,14 +230,9 @@ uint8_t TUSB::USB_AVR_PROGRAM_SERIAL(const char* DeviceSerialNumber, const uint8
                 AVR_REG_WRITE(kWriteEeprom, 0x00, uint8_t(a), SerialNumber[a]);
         }
 
-        if (!SetMask(0x00) || !PINS_WRITE(preset)) return USB_CYCLE_CLOSE(), PROGRAM_FAILED;
-        Sleep(500);
-        USB_CLOSE();
+        if (!ReleasePinsAndClose(preset, 500)) return PROGRAM_FAILED;
         return confirmed ? PROGRAM_DONE : PROGRAM_FAILED;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 }  // namespace vantrel

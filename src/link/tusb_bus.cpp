@@ -20,6 +20,8 @@ constexpr uint32_t kPollMs = 5;
 // Direction masks and preset levels.
 constexpr uint8_t kTwoWireMask = 0x48, kTwoWirePreset = 0x48;
 constexpr uint8_t kFourLineMask = 0x5F, kFourLinePreset = 0x04;
+// Masks with the data lines released to the device (only the clock and select driven).
+constexpr uint8_t kTwoWireDataReleased = 0x40, kFourLineDataReleased = 0x06;
 constexpr uint8_t kResetMaskFourLine = 0xA6, kResetPresetFourLine = 0x26;
 constexpr uint8_t kResetMaskTwoWire = 0xB6, kResetPresetTwoWire = 0xA4;
 constexpr uint8_t kHoldFpgaInReset = 0x84;  // D5 low, select high
@@ -74,6 +76,13 @@ bool TUSB::USB_CLOSE() {
 bool TUSB::USB_CYCLE_CLOSE() {
     lib_.FT_CyclePort(ftHandle);
     return USB_CLOSE();
+}
+
+bool TUSB::ReleasePinsAndClose(uint8_t preset, uint32_t settle_ms) {
+    if (!SetMask(0x00) || !PINS_WRITE(preset)) return USB_CYCLE_CLOSE(), false;
+    if (settle_ms) Sleep(settle_ms);
+    USB_CLOSE();
+    return true;
 }
 
 bool TUSB::USB_DRAIN() {
@@ -175,7 +184,7 @@ void TUSB::AbandonHandle() {
 
 uint8_t TUSB::FPGA_READ_BYTES(uint32_t index, uint8_t* buff, uint32_t address, uint32_t num_bytes,
                               bool CheckSerial) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> uint8_t {
         const USB_DEVICE_LIST_TYPE& dev = DevInfo[index];
         bool fourLine = dev.QPI_PRESENT;
         if (!USB_OPEN_BITBANG(index, fourLine ? kFourLineMask : kTwoWireMask, kBusBaud,
@@ -193,10 +202,7 @@ uint8_t TUSB::FPGA_READ_BYTES(uint32_t index, uint8_t* buff, uint32_t address, u
             }
         }
         return fourLine ? ReadFourLine(buff, address, num_bytes) : ReadTwoWire(buff, address, num_bytes);
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 bool TUSB::ReadSamples(std::vector<uint8_t>& samples, uint32_t count) {
@@ -205,54 +211,54 @@ bool TUSB::ReadSamples(std::vector<uint8_t>& samples, uint32_t count) {
     return lib_.FT_Read(ftHandle, samples.data(), count, &got) == FT_OK && got == count;
 }
 
+bool TUSB::CommandThenSamples(const std::vector<uint8_t>& command, uint8_t sample_mask,
+                              const std::vector<uint8_t>& clocks, std::vector<uint8_t>& samples,
+                              uint32_t count) {
+    if (!BUFF_ADD_BYTES(command) || !BUFF_FLUSH() || !USB_DRAIN()) return false;
+    Sleep(50);
+    if (!SetMask(sample_mask)) return false;
+    return BUFF_ADD_BYTES(clocks) && BUFF_FLUSH() && ReadSamples(samples, count);
+}
+
+// The data lines stay released to the device from the read clocks to the close.
 uint8_t TUSB::ReadFourLine(uint8_t* buff, uint32_t address, uint32_t num_bytes) {
     std::vector<uint8_t> samples;
-    BUFF_ADD_BYTES(staging::FourLineHeader(address, true));
-    if (!BUFF_FLUSH() || !USB_DRAIN()) return USB_CYCLE_CLOSE(), READ_FAILED;
-    Sleep(50);
-    if (lib_.FT_SetBitMode(ftHandle, 0x06, FT_BITMODE_SYNC_BITBANG) != FT_OK) return USB_CYCLE_CLOSE(), READ_FAILED;
-    BUFF_ADD_BYTES(staging::FourLineReadClocks(num_bytes));
-    if (!BUFF_FLUSH() || !ReadSamples(samples, 4 * num_bytes)) return USB_CYCLE_CLOSE(), READ_FAILED;
+    if (!CommandThenSamples(staging::FourLineHeader(address, true), kFourLineDataReleased,
+                            staging::FourLineReadClocks(num_bytes), samples, 4 * num_bytes))
+        return USB_CYCLE_CLOSE(), READ_FAILED;
     staging::DecodeFourLineRead(samples.data(), num_bytes, buff);
-    if (lib_.FT_SetBitMode(ftHandle, 0x06, FT_BITMODE_SYNC_BITBANG) != FT_OK) return USB_CYCLE_CLOSE(), READ_FAILED;
+    if (!SetMask(kFourLineDataReleased)) return USB_CYCLE_CLOSE(), READ_FAILED;
     return USB_CLOSE() ? READ_DONE : READ_FAILED;
 }
 
+// The data line is released to the device for the read clocks, then driven again for the stop
+// condition.
 uint8_t TUSB::ReadTwoWire(uint8_t* buff, uint32_t address, uint32_t num_bytes) {
     std::vector<uint8_t> samples;
-    BUFF_ADD_BYTES(staging::TwoWireCommand(address, true));
-    if (!BUFF_FLUSH() || !USB_DRAIN()) return USB_CYCLE_CLOSE(), READ_FAILED;
-    Sleep(50);
-    if (lib_.FT_SetBitMode(ftHandle, 0x40, FT_BITMODE_SYNC_BITBANG) != FT_OK) return USB_CYCLE_CLOSE(), READ_FAILED;
-    BUFF_ADD_BYTES(staging::TwoWireReadClocks(num_bytes));
-    if (!BUFF_FLUSH() || !ReadSamples(samples, 32 * num_bytes)) return USB_CYCLE_CLOSE(), READ_FAILED;
-    staging::DecodeTwoWire(samples.data(), num_bytes, buff);
-    if (!PINS_WRITE(0x00) || lib_.FT_SetBitMode(ftHandle, kTwoWireMask, FT_BITMODE_SYNC_BITBANG) != FT_OK)
+    if (!CommandThenSamples(staging::TwoWireCommand(address, true), kTwoWireDataReleased,
+                            staging::TwoWireReadClocks(num_bytes), samples, 32 * num_bytes))
         return USB_CYCLE_CLOSE(), READ_FAILED;
-    BUFF_ADD_BYTES(staging::kTwoWireStop);
-    if (!BUFF_FLUSH()) return USB_CYCLE_CLOSE(), READ_FAILED;
+    staging::DecodeTwoWire(samples.data(), num_bytes, buff);
+    if (!PINS_WRITE(0x00) || !SetMask(kTwoWireMask)) return USB_CYCLE_CLOSE(), READ_FAILED;
+    if (!BUFF_ADD_BYTES(staging::kTwoWireStop) || !BUFF_FLUSH()) return USB_CYCLE_CLOSE(), READ_FAILED;
     return USB_CLOSE() ? READ_DONE : READ_FAILED;
 }
 
 bool TUSB::FPGA_WRITE_BYTES(uint32_t index, const uint8_t* buff, uint32_t address, uint32_t num_bytes) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         bool fourLine = DevInfo[index].QPI_PRESENT;
         if (!USB_OPEN_BITBANG(index, fourLine ? kFourLineMask : kTwoWireMask, kBusBaud,
                               fourLine ? kFourLinePreset : kTwoWirePreset))
             return false;
         if (fourLine) {
             BUFF_ADD_BYTES(staging::FourLineWriteFrame(address, buff, num_bytes));
-            if (!BUFF_FLUSH() || lib_.FT_SetBitMode(ftHandle, 0x06, FT_BITMODE_SYNC_BITBANG) != FT_OK)
-                return USB_CYCLE_CLOSE(), false;
+            if (!BUFF_FLUSH() || !SetMask(kFourLineDataReleased)) return USB_CYCLE_CLOSE(), false;
         } else {
             BUFF_ADD_BYTES(staging::TwoWireWriteFrame(address, buff, num_bytes));
             if (!BUFF_FLUSH()) return USB_CYCLE_CLOSE(), false;
         }
         return USB_CLOSE();
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -280,6 +286,14 @@ void TUSB::BUS_ACCESS_DONE() {
 // ---------------------------------------------------------------------------------------------------
 // Firmware version, FPGA reset and load wait
 
+uint8_t TUSB::ReadBlockStart(uint32_t index, uint8_t* block, uint32_t num_bytes) {
+    try {
+        return FPGA_READ_BYTES(index, block, 0, num_bytes, true);
+    } catch (const d2xx::LibraryError&) {
+        return READ_FAILED;
+    }
+}
+
 uint8_t TUSB::FPGA_FIND_VERSION(uint32_t index, uint16_t& fpga_version_major, uint16_t& fpga_version_minor,
                                 uint32_t& unit_num) {
     uint32_t expectMajor = 0, expectMinor = 0;
@@ -294,12 +308,7 @@ uint8_t TUSB::FPGA_FIND_VERSION(uint32_t index, uint16_t& fpga_version_major, ui
     uint8_t result = VERSION_READ_FAILED;
     for (int attempt = 0; attempt < 4; ++attempt) {
         uint8_t block[6] = {};
-        uint8_t r;
-        try {
-            r = FPGA_READ_BYTES(index, block, 0, 6, true);
-        } catch (const d2xx::LibraryError&) {
-            r = READ_FAILED;
-        }
+        uint8_t r = ReadBlockStart(index, block, 6);
         if (r != READ_DONE) {
             result = r;
             continue;
@@ -317,7 +326,7 @@ uint8_t TUSB::FPGA_FIND_VERSION(uint32_t index, uint16_t& fpga_version_major, ui
 }
 
 bool TUSB::FPGA_RESET(uint32_t index) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         bool fourLine = DevInfo[index].QPI_PRESENT;
         uint8_t preset = fourLine ? kResetPresetFourLine : kResetPresetTwoWire;
         if (!USB_OPEN_BITBANG(index, fourLine ? kResetMaskFourLine : kResetMaskTwoWire, kBusBaud, preset))
@@ -325,15 +334,8 @@ bool TUSB::FPGA_RESET(uint32_t index) {
         if (!PINS_WRITE(kHoldFpgaInReset)) return USB_CYCLE_CLOSE(), false;
         Sleep(100);
         Sleep(1000);
-        if (lib_.FT_SetBitMode(ftHandle, 0x00, FT_BITMODE_SYNC_BITBANG) != FT_OK || !PINS_WRITE(preset))
-            return USB_CYCLE_CLOSE(), false;
-        Sleep(500);
-        USB_CLOSE();
-        return true;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+        return ReleasePinsAndClose(preset, 500);
+    });
 }
 
 bool TUSB::FPGA_LOAD_WAIT(uint32_t index) {
@@ -341,12 +343,7 @@ bool TUSB::FPGA_LOAD_WAIT(uint32_t index) {
     for (int attempt = 0; attempt < 61; ++attempt) {
         uint64_t start = clock_.NowMs();
         uint8_t block[2] = {};
-        uint8_t r;
-        try {
-            r = FPGA_READ_BYTES(index, block, 0, 2, true);
-        } catch (const d2xx::LibraryError&) {
-            r = READ_FAILED;
-        }
+        uint8_t r = ReadBlockStart(index, block, 2);
         if (r == READ_DONE && HasSignature(block)) {
             StatusBarVal(60, true);
             return true;

@@ -87,29 +87,36 @@ std::string TUSB::FirmwarePath(const char* path) const {
     return dir + p;
 }
 
-bool TUSB::ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size) {
+bool TUSB::ReadFromContainer(uint32_t position, uint32_t size, std::span<uint8_t> buffer) {
     StatusLineMessages fallback(*this);
-    MessageSink& messages = FirmwareMessages ? *FirmwareMessages : fallback;
+    return QDX_DAT_READ(FirmwareDir(), position, size, buffer,
+                        FirmwareMessages ? *FirmwareMessages : fallback);
+}
+
+bool TUSB::ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size) {
     const DEVICE_CODE_TYPE& code = DEVICE_CODE_TABLE[row];
     const FIRMWARE_TYPE& fw = FIRMWARE_TABLE[code.fw_index];
     uint32_t limit = static_cast<uint32_t>(image.size());
     if (!program_from_hex) {
         size = fw.fpga_size;
-        if (size > image.size()) return QDX_DAT_READ(FirmwareDir(), fw.fpga_pos, size, image, messages);
+        if (size > image.size()) return ReadFromContainer(fw.fpga_pos, size, image);
         // Read in pieces and let the window process events between them: a 13 MB image read in one
         // go would hold the user-interface thread for tens of milliseconds.
         constexpr uint32_t kPiece = 1u << 20;
         for (uint32_t done = 0; done < size; done += kPiece) {
             uint32_t n = std::min(kPiece, size - done);
-            if (!QDX_DAT_READ(FirmwareDir(), fw.fpga_pos + done, n, std::span<uint8_t>(image).subspan(done, n),
-                              messages))
+            if (!ReadFromContainer(fw.fpga_pos + done, n, std::span<uint8_t>(image).subspan(done, n)))
                 return false;
             status_.ProcessMessages();
         }
         return true;
     }
     std::string path = FirmwarePath(fw.image_path);
-    if (code.binary_image) return BIN_FILE_READ(path, image.data(), size, limit, messages);
+    if (code.binary_image) {
+        StatusLineMessages fallback(*this);
+        return BIN_FILE_READ(path, image.data(), size, limit,
+                             FirmwareMessages ? *FirmwareMessages : fallback);
+    }
     return HEX_FILE_READ(path, image.data(), size, limit, fw.image_kind == 1);
 }
 
@@ -225,7 +232,7 @@ bool TUSB::SF_QPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd) {
 // Page programming
 
 bool TUSB::SF_SPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         Sleep(500);
         uint32_t steps = CeilDiv(num_bytes, kSpiBytesPerStep);
         StatusBarInit(0, float(steps), true);
@@ -245,14 +252,11 @@ bool TUSB::SF_SPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t n
         }
         StatusBarVal(float(steps), true);
         return true;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 bool TUSB::SF_QPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         auto fail = [this] {
             SF_QPI_EXIT();
             SetMask(kMaskQpiRead);
@@ -281,10 +285,7 @@ bool TUSB::SF_QPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t n
         if (!SetMask(kMaskQpiRead) || !exitSent) return false;
         StatusBarVal(float(steps), true);
         return true;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -356,7 +357,7 @@ bool TUSB::SF_QPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count) {
 // Public operations
 
 bool TUSB::FPGA_ERASE(uint32_t index, bool wait_for_erase) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         bool qpi = DevInfo[index].QPI_PRESENT;
         uint8_t preset = qpi ? kPresetQpi : kPresetSpi;
         if (!USB_OPEN_BITBANG(index, qpi ? kHoldMaskQpi : kHoldMaskSpi, kFlashBaud, preset)) return false;
@@ -380,15 +381,12 @@ bool TUSB::FPGA_ERASE(uint32_t index, bool wait_for_erase) {
         USB_CLOSE();
         StatusOff();
         return true;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 bool TUSB::FPGA_SF_READ(uint32_t index, bool ResetFPGA, uint8_t* buff, uint32_t address, uint32_t num_bytes,
                         bool status_update) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         // The single-line read needs IO0 driven, also on a QPI board, whose own masks leave it to the
         // flash; those boards are read with the SPI-only masks.
         bool qpi = DevInfo[index].QPI_PRESENT;
@@ -402,18 +400,13 @@ bool TUSB::FPGA_SF_READ(uint32_t index, bool ResetFPGA, uint8_t* buff, uint32_t 
             StatusMessage("Reading " + SerialText(DevInfo[index].Serial), true);
         }
         bool read = SF_SPI_READ(address, buff, num_bytes, status_update);
-        if (!SetMask(kMaskReleased) || !PINS_WRITE(preset)) return USB_CYCLE_CLOSE(), false;
-        if (ResetFPGA) Sleep(500);
-        USB_CLOSE();
+        if (!ReleasePinsAndClose(preset, ResetFPGA ? 500 : 0)) return false;
         if (status_update) {
             StatusBarOff(false);
             StatusMessage("", true);
         }
         return read;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 bool TUSB::FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, uint8_t SE_cmd,
@@ -421,7 +414,7 @@ bool TUSB::FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, ui
                              uint32_t sector_size) {
     // A sector size of 0 would divide by zero; nothing sensible can be erased with it.
     if (sector_size == 0) return false;
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         bool qpi = DevInfo[index].QPI_PRESENT;
         uint8_t preset = qpi ? kPresetQpi : kPresetSpi;
         uint8_t mask =
@@ -446,23 +439,15 @@ bool TUSB::FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, ui
         StatusMessage("Programming Flash " + serial, true);
         bool ok = qpi ? SF_QPI_FAST_PROGRAM(address, buff, num_bytes)
                       : SF_SPI_FAST_PROGRAM(address, buff, num_bytes);
-        if (ok) {
-            StatusBarOff(true);
-            ok = SetMask(kMaskReleased) && PINS_WRITE(preset);
-        }
         if (!ok) return USB_CYCLE_CLOSE(), false;
-        Sleep(500);
-        USB_CLOSE();
-        return true;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+        StatusBarOff(true);
+        return ReleasePinsAndClose(preset, 500);
+    });
 }
 
 uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool erase_program,
                                 bool wait_for_erase, bool verify_program) {
-    try {
+    return WithUnitAbandonedOnError([&]() -> uint8_t {
         std::optional<uint32_t> row = FindDeviceRowForSerial(DevInfo[index].Serial);
         if (!row) return PROGRAM_NOT_APPLICABLE;
         const FIRMWARE_TYPE& fw = FirmwareOfRow(*row);
@@ -507,24 +492,14 @@ uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool eras
             }
         }
         return PROGRAM_DONE;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+    });
 }
 
 bool TUSB::USB_FLASH_PROGRAM_FINISH() {
-    try {
+    return WithUnitAbandonedOnError([&]() -> bool {
         // Releasing the pins lets the FPGA leave reset and load the new image.
-        if (!SetMask(kMaskReleased) || !PINS_WRITE(QPI_PRESENT ? kPresetQpi : kPresetSpi))
-            return USB_CYCLE_CLOSE(), false;
-        Sleep(500);
-        USB_CLOSE();
-        return true;
-    } catch (const d2xx::LibraryError&) {
-        AbandonHandle();
-        throw;
-    }
+        return ReleasePinsAndClose(QPI_PRESENT ? kPresetQpi : kPresetSpi, 500);
+    });
 }
 
 }  // namespace vantrel

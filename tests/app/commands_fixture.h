@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/shared_container.h"
+#include "../common/temp_dir.h"
 #include "emulator/bench.h"
 #include "emulator/parts/board.h"
 #include "firmware/catalogue.h"
@@ -54,26 +56,9 @@ class TUSBFlashTestAccess {
 namespace vantrel::testing_support {
 
 // A folder of its own for each test, removed afterwards.
-class CommandsScratch {
+class CommandsScratch : public test_common::ScopedTempDir {
   public:
-    CommandsScratch() {
-        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "vantrel-cmds-" + std::to_string(::getpid()) + "-" +
-                           (t ? std::string(t->test_suite_name()) + "-" + t->name() : std::string("x"));
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~CommandsScratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    CommandsScratch(const CommandsScratch&) = delete;
-    CommandsScratch& operator=(const CommandsScratch&) = delete;
-    std::string Dir() const { return path_.string() + "/"; }
-    std::filesystem::path Path() const { return path_; }
+    CommandsScratch() : ScopedTempDir(test_common::PerTestPath("vantrel-cmds")) {}
     // Writes a synthetic container here (sparse, cheap) and returns the folder.
     std::string WithContainer(const SyntheticContainerOptions& options = {}) const {
         std::string error;
@@ -81,30 +66,12 @@ class CommandsScratch {
         return Dir();
     }
     std::string ContainerFile() const { return Dir() + "QDX.DAT"; }
-
-  private:
-    std::filesystem::path path_;
 };
 
 // The synthetic container, written once for the whole test program.
 inline const std::string& SharedContainerDir() {
-    static const std::string dir = [] {
-        std::string d =
-            (std::filesystem::temp_directory_path() / ("vantrel-cmds-qdx-" + std::to_string(::getpid())))
-                .string() +
-            "/";
-        std::filesystem::create_directories(d);
-        std::string error;
-        if (!WriteSyntheticContainer(d + "QDX.DAT", {}, &error)) ADD_FAILURE() << error;
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(
-                std::filesystem::temp_directory_path() / ("vantrel-cmds-qdx-" + std::to_string(::getpid())),
-                ec);
-        });
-        return d;
-    }();
-    return dir;
+    static const test_common::SharedSyntheticContainer container("vantrel-cmds-qdx");
+    return container.Dir();
 }
 
 // `size` bytes at `position` of the container in `dir`.

@@ -3,207 +3,11 @@
 //
 // Most units are KJA/KJB converters: their images (about half a megabyte) are the smallest of the
 // catalogue, so a full update costs well under a second of emulation.
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QTimer>
-#include <array>
-#include <chrono>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
-#include <set>
-#include <thread>
-
-#include "app/commands.h"
-#include "app/main_form.h"
-#include "commands_fixture.h"
-#include "emulator/in_process.h"
-#include "emulator/parts/avr_mcu.h"
-#include "emulator/parts/serial_flash.h"
-#include "firmware/rom_tables.h"
-#include "panels/common/dialog_service.h"
-#include "panels/converter/zna_panel.h"
-#include "panels/extended/yra_panel.h"
-#include "panels/multiviewer/sya_panel.h"
+#include "commands_test_base.h"
+#include "panels/multiviewer/sya_layout_rom.h"
 
 namespace vantrel::testing_support {
 namespace {
-
-using Button = DialogButton;
-
-const QString kNext = "\r\nDo you wish to continue to the next device?";
-// A version older than any the catalogue names.
-constexpr emu::FirmwareVersion kOld{0, 9};
-
-// Scripted boxes that also let a test act at the moment a box is shown (the command is then in the
-// middle of its work, holding the link).
-class HookedDialogs : public ScriptedDialogService {
-  public:
-    DialogButton MessageDlg(const QString& text, DialogKind kind, const std::vector<DialogButton>& buttons,
-                            DialogButton defaultButton) override {
-        if (onShow) onShow(text);
-        return ScriptedDialogService::MessageDlg(text, kind, buttons, defaultButton);
-    }
-    std::function<void(const QString&)> onShow;
-};
-
-class CommandsTest : public ::testing::Test {
-  public:
-    void TearDown() override {
-        delete watch_;
-        watch_ = nullptr;
-        form.reset();
-    }
-    // A new bench and window for the next case of a table.
-    void Fresh() {
-        TearDown();
-        bench_ = std::make_unique<emu::Bench>(clock);
-        dialogs.shown.clear();
-        dialogs.answers.clear();
-        dialogs.onShow = nullptr;
-        seen_.clear();
-        triggers_.clear();
-    }
-    emu::Bench& bench() { return *bench_; }
-
-    // A catalogue unit with its flash (holding the image of `firmware`, default the latest) and, where
-    // the catalogue says so, its MCU.
-    emu::Device& Unit(const std::string& serial, std::optional<emu::FirmwareVersion> firmware = std::nullopt,
-                      const std::function<void(emu::DeviceConfig&)>& tweak = {}) {
-        emu::DeviceConfig c;
-        c.serial = serial;
-        c.firmware = firmware;
-        if (tweak) tweak(c);
-        return bench().AddDevice(c);
-    }
-
-    // The window, its firmware from the shared container (or, for a command that must not read any,
-    // from an empty folder, where a read would show "Opening ..."), and one polling cycle (device list
-    // and panel).
-    void Start(bool container = true) {
-        const std::string firmwareDir = container ? SharedContainerDir() : scratch.Dir();
-        MainFormOptions o;
-        o.library = emu::InProcessLibrary(bench());
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.start_timer = false;
-        form = std::make_unique<TMainForm>(o);
-        form->usb->FirmwareDirectory = firmwareDir;
-        Cycles(1);
-        // Every pass of the window's event loop looks at the status line (the link processes events
-        // right after it sets a text).
-        watch_ = new QTimer();
-        watch_->setInterval(0);
-        QObject::connect(watch_, &QTimer::timeout, [this] { Watch(); });
-        watch_->start();
-    }
-
-    bool TickUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) return true;
-            form->Timer1Timer();
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        return done();
-    }
-    void Cycles(int n) {
-        const uint64_t target = form->Cycles() + n;
-        ASSERT_TRUE(TickUntil([&] { return form->Cycles() >= target; })) << "polling stalled";
-    }
-    void Select(int item) {
-        form->DevicesComboBox->setCurrentIndex(item);
-        Cycles(1);
-        ASSERT_EQ(form->DevicesComboBox->currentIndex(), item);
-    }
-
-    TDeviceCommands& Commands() { return *form->Commands; }
-
-    // --- what the user saw ---
-    QStringList Shown() const {
-        QStringList texts;
-        for (const auto& s : dialogs.shown) texts << s.text;
-        return texts;
-    }
-    bool StatusSeen(const QString& text) const {
-        return std::find(seen_.begin(), seen_.end(), text) != seen_.end();
-    }
-    // Runs `act` once, when the status line first shows `text`.
-    void OnStatus(const QString& text, std::function<void()> act) {
-        triggers_.emplace_back(text, std::move(act));
-    }
-    void Watch() {
-        if (!form || !form->MFStatusLabel) return;
-        const QString t = form->MFStatusLabel->text();
-        if (seen_.empty() || seen_.back() != t) seen_.push_back(t);
-        for (auto& [text, act] : triggers_) {
-            if (act && t == text) std::exchange(act, nullptr)();
-        }
-    }
-
-    // --- the state after a command ---
-    void ExpectReleased() const {
-        EXPECT_FALSE(form->App_Busy);
-        EXPECT_FALSE(form->usb->Dev_Changing);
-        EXPECT_FALSE(form->usb->Flags.Pause_Req);
-        EXPECT_FALSE(form->usb->BUS_Accessing);
-        for (size_t i = 0; i < bench_->Size(); ++i)
-            EXPECT_FALSE(bench_->At(i).IsOpen()) << bench_->At(i).Serial();
-    }
-    // The version the unit's FPGA runs now, or nothing when it does not answer.
-    static std::optional<emu::FirmwareVersion> Running(const emu::Device& d) {
-        if (d.FpgaStatus() != emu::FpgaState::Running) return std::nullopt;
-        std::vector<uint8_t> b = d.Registers(0, 6);
-        if (b[0] != 'G' || b[1] != 'W') return std::nullopt;
-        return emu::FirmwareVersion{uint16_t(b[2] << 8 | b[3]), uint16_t(b[4] << 8 | b[5])};
-    }
-    static emu::FirmwareVersion Latest(const std::string& code) {
-        const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode(code));
-        return {uint16_t(fw.fw_major), uint16_t(fw.fw_minor)};
-    }
-    static emu::SerialFlash& FlashOf(emu::Device& d) { return *d.Parts().flash; }
-    static bool Executed(emu::Device& d, uint8_t opcode) {
-        for (const emu::FlashCommand& c : FlashOf(d).Log())
-            if (c.executed && c.opcode == opcode) return true;
-        return false;
-    }
-    // Chip erase and page programs reached the unit's flash.
-    static bool Programmed(emu::Device& d) { return Executed(d, 0xC7) && Executed(d, 0x02); }
-    static bool HoldsLatestImage(emu::Device& d) {
-        const std::string code = d.Serial().substr(0, 3);
-        return HoldsAt(FlashOf(d).Memory(), 0, ContainerFpgaImage(SharedContainerDir(), code));
-    }
-    static bool SameVersion(std::optional<emu::FirmwareVersion> a, emu::FirmwareVersion b) {
-        return a && a->major == b.major && a->minor == b.minor;
-    }
-    static uint64_t Opens(emu::Device& d) { return d.Stats().calls["FT_OpenEx"]; }
-    // Makes one bit of the latest image's first bytes unprogrammable in the unit's flash, so that the
-    // written image differs from the container's in one byte.
-    static void StickAnImageBit(emu::Device& d) {
-        std::vector<uint8_t> image = ContainerFpgaImage(SharedContainerDir(), d.Serial().substr(0, 3));
-        for (uint32_t a = 0; a < 4096; ++a) {
-            if (image[a] != 0xFF) {
-                FlashOf(d).StickBits(a, uint8_t(~image[a]));
-                return;
-            }
-        }
-        FAIL() << "no programmable byte";
-    }
-
-    VirtualClock clock;
-    std::unique_ptr<emu::Bench> bench_ = std::make_unique<emu::Bench>(clock);  // outlives the window
-    HookedDialogs dialogs;
-    CommandsScratch scratch;
-    std::unique_ptr<TMainForm> form;
-
-  private:
-    QTimer* watch_ = nullptr;
-    std::vector<QString> seen_;
-    std::vector<std::pair<QString, std::function<void()>>> triggers_;
-};
 
 // ---------------------------------------------------------------------------------------------------
 // Update Firmware
@@ -403,17 +207,22 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
     }
 }
 
-TEST_F(CommandsTest, LayoutRomStepFailsHonestlyButTheUnitIsReleasedAndStarts) {
+TEST_F(CommandsTest, MultiviewerUpdateWritesTheFactoryLayoutsBeforeTheRelease) {
     VANTREL_SKIP_UNDER_SANITIZERS();
-    // A multiviewer's layout ROMs cannot be written by this version: the user is told, and the FPGA
-    // image written before them still boots.
     emu::Device& juc = Unit("JUC10001", kOld);
     Start();
 
     Commands().UpdateDeviceButtonClick();
 
-    EXPECT_EQ(Shown(), QStringList{"PROGRAMMING OF FLASH FAILED!"});
+    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
     EXPECT_TRUE(HoldsLatestImage(juc));
+    // The RV-FOLD 3 carries layout set 1: four windows at 300000h, computed with the panel's "4:3"
+    // default SD output aspect and gap of 2.
+    EXPECT_TRUE(HoldsAt(FlashOf(juc).Memory(), 0x300000, SYA_BuildDefaultLayoutArea(4, true, 2)));
+    EXPECT_TRUE(StatusSeen("Programming Layouts JUC10001"));
+    // The bench's flash takes pages only while the FPGA has let go of it, and no flash request was made:
+    // the layouts went in while the FPGA was still held in reset, before the release.
+    EXPECT_EQ(juc.LayoutReloads(), 0u);
     EXPECT_TRUE(SameVersion(Running(juc), Latest("JUC")));
     ExpectReleased();
 }
@@ -424,14 +233,40 @@ TEST_F(CommandsTest, UpdateRomRoutesBySet) {
     // No ROM set: nothing to do.
     bench().At(0).ResetStats();
     EXPECT_TRUE(Commands().UpdateROM(0, *FindDeviceCode("KJB")));
-    // Multiviewer layout sets 1 to 6: not available, never a silent success.
-    for (const char* code : {"JUC", "JUD", "SYA", "UJA", "TBA", "HNA"}) {
-        EXPECT_FALSE(Commands().UpdateROM(0, *FindDeviceCode(code))) << code;
-    }
     EXPECT_EQ(bench().At(0).Stats().opens, 0u);
     EXPECT_TRUE(dialogs.shown.empty());
     // A row outside the catalogue names no set.
     EXPECT_FALSE(Commands().UpdateROM(0, 30));
+    // Without a listed unit the multiviewer's layout route writes nothing and says so.
+    form->usb->NumDevices = 0;
+    for (const char* code : {"JUC", "JUD", "SYA", "UJA", "TBA", "HNA"}) {
+        EXPECT_FALSE(Commands().UpdateROM(0, *FindDeviceCode(code))) << code;
+    }
+    EXPECT_EQ(bench().At(0).Stats().opens, 0u);
+}
+
+TEST_F(CommandsTest, LayoutSetsGoToTheMultiviewerPanel) {
+    VANTREL_SKIP_UNDER_SANITIZERS();
+    // Each unit as the firmware write leaves it (open, FPGA in reset); its set's layouts land at the
+    // set's base with its window count.
+    struct Case {
+        const char* serial;
+        uint32_t base, windows;
+    } cases[] = {{"JUC10001", 0x300000, 4}, {"SYA20001", 0xA00000, 6}, {"UJA10001", 0xA00000, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        Fresh();
+        emu::Device& d = Unit(c.serial);
+        Start(false);
+        ASSERT_TRUE(TUSBFlashTestAccess(*form->usb).OpenForFlash(0));
+
+        EXPECT_TRUE(Commands().UpdateROM(0, *FindDeviceCode(std::string(c.serial, 3))));
+        EXPECT_TRUE(form->usb->USB_FLASH_PROGRAM_FINISH());
+
+        EXPECT_TRUE(HoldsAt(FlashOf(d).Memory(), c.base, SYA_BuildDefaultLayoutArea(c.windows, true, 2)));
+        EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
+        ExpectReleased();
+    }
 }
 
 TEST_F(CommandsTest, ExtendedConverterRomSetGoesToItsPanel) {
@@ -534,10 +369,6 @@ TEST_F(CommandsTest, BusyOrHeldLinkKeepsEveryCommandOut) {
 // ---------------------------------------------------------------------------------------------------
 // Update All Devices
 
-const QString kUpdateAllText =
-    "Do you wish to update all devices?\r\n - Click Yes to update all devices\r\n - Click No to update only "
-    "devices with different versions\r\n - Click Cancel to abort operation\r\n\r\nPlease do not disconnect "
-    "any devices until programming is complete.";
 
 TEST_F(CommandsTest, UpdateAllFirstQuestionChoosesTheUnits) {
     VANTREL_SKIP_UNDER_SANITIZERS();
@@ -692,7 +523,7 @@ TEST_F(CommandsTest, UpdateAllReleaseAndRomQuestions) {
     } cases[] = {
         {"release fails", "KJB20001", "RELEASING KJB20001 FAILED!" + kNext},
         // A stop after the ROM step still lets the unit go: it is not left open with its FPGA in reset.
-        {"layout ROMs not available", "JUC10001", "PROGRAMMING OF ROM JUC10001 FAILED!" + kNext},
+        {"layout write fails", "JUC10001", "PROGRAMMING OF ROM JUC10001 FAILED!" + kNext},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -702,6 +533,8 @@ TEST_F(CommandsTest, UpdateAllReleaseAndRomQuestions) {
         const QString programming = QString("Programming Flash ") + c.serial;
         if (std::string(c.serial) == "KJB20001")
             OnStatus(programming, [&d] { d.FailCalls("FT_SetBitMode", {.skip = 0, .count = 1}); });
+        else
+            OnStatus("Programming Layouts JUC10001", [&d] { d.FailCalls("FT_Write", {.skip = 0, .count = 1}); });
         dialogs.answers = {Button::Yes, Button::No};
 
         Commands().MM_UpdateAllDevicesClick();

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "../common/window_ticks.h"
 #include "app/main_form.h"
 #include "emulator/bench.h"
 #include "emulator/in_process.h"
@@ -50,21 +51,9 @@ class PollingTest : public ::testing::Test {
     }
 
     // Runs timer ticks (with the window's events) until `done` holds; false after 20 s of real time.
-    bool TickUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) return true;
-            form->Timer1Timer();
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        return done();
-    }
+    bool TickUntil(const std::function<bool()>& done) { return test_common::TickWindowUntil(*form, done); }
     // Runs until n more polling cycles (scan and read) have completed.
-    void Cycles(int n) {
-        const uint64_t target = form->Cycles() + n;
-        ASSERT_TRUE(TickUntil([&] { return form->Cycles() >= target; })) << "polling stalled";
-    }
+    void Cycles(int n) { test_common::RunPollingCycles(*form, n); }
     // Runs until the current or next scan phase has handed its list over.
     void UntilScanDone() {
         ASSERT_TRUE(TickUntil([&] { return !form->usb->Read_Now; }));

@@ -111,6 +111,15 @@ TEST_F(FtdiLibraryTest, OpeningAnUnknownSerialFailsAndBadRequestsAreRejected) {
     EXPECT_EQ(drv.FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, nullptr), FT_INVALID_PARAMETER);
 }
 
+// Calls `call` with a count output (bytes written or read, queue length) that holds 77 and expects the
+// call to leave it so: nothing is reported through a handle the library does not know.
+FT_STATUS LeavesCountAlone(const std::function<FT_STATUS(DWORD*)>& call) {
+    DWORD count = 77;
+    FT_STATUS s = call(&count);
+    EXPECT_EQ(count, 77u);
+    return s;
+}
+
 // One call of every function that takes a handle, with harmless arguments.
 struct HandleCall {
     const char* name;
@@ -143,10 +152,8 @@ std::vector<HandleCall> HandleCalls() {
          [](Binding& d, FT_HANDLE h) { return d.FT_SetFlowControl(h, FT_FLOW_RTS_CTS, 0, 0); }},
         {"FT_GetStatus",
          [](Binding& d, FT_HANDLE h) {
-             DWORD rx = 77, tx = 77, ev = 77;
-             FT_STATUS s = d.FT_GetStatus(h, &rx, &tx, &ev);
-             EXPECT_EQ(rx, 77u);
-             return s;
+             DWORD tx = 77, ev = 77;
+             return LeavesCountAlone([&](DWORD* rx) { return d.FT_GetStatus(h, rx, &tx, &ev); });
          }},
         {"FT_Purge", [](Binding& d, FT_HANDLE h) { return d.FT_Purge(h, FT_PURGE_RX | FT_PURGE_TX); }},
         {"FT_CyclePort", [](Binding& d, FT_HANDLE h) { return d.FT_CyclePort(h); }},
@@ -154,18 +161,12 @@ std::vector<HandleCall> HandleCalls() {
         {"FT_Write",
          [](Binding& d, FT_HANDLE h) {
              uint8_t bytes[4] = {0x48, 0x40, 0x00, 0x48};
-             DWORD written = 77;
-             FT_STATUS s = d.FT_Write(h, bytes, 4, &written);
-             EXPECT_EQ(written, 77u);
-             return s;
+             return LeavesCountAlone([&](DWORD* written) { return d.FT_Write(h, bytes, 4, written); });
          }},
         {"FT_Read",
          [](Binding& d, FT_HANDLE h) {
              uint8_t bytes[4] = {};
-             DWORD got = 77;
-             FT_STATUS s = d.FT_Read(h, bytes, 4, &got);
-             EXPECT_EQ(got, 77u);
-             return s;
+             return LeavesCountAlone([&](DWORD* got) { return d.FT_Read(h, bytes, 4, got); });
          }},
         {"FT_EEPROM_Program",
          [](Binding& d, FT_HANDLE h) {
@@ -182,10 +183,7 @@ std::vector<HandleCall> HandleCalls() {
         {"FT_EE_UARead",
          [](Binding& d, FT_HANDLE h) {
              UCHAR name[16] = {};
-             DWORD got = 77;
-             FT_STATUS s = d.FT_EE_UARead(h, name, 16, &got);
-             EXPECT_EQ(got, 77u);
-             return s;
+             return LeavesCountAlone([&](DWORD* got) { return d.FT_EE_UARead(h, name, 16, got); });
          }},
     };
 }

@@ -69,12 +69,8 @@ class Wire {
                                      std::vector<uint8_t>* samples = nullptr) {
         std::vector<uint8_t> data(n, 0);
         if (!Open(serial, 0x48, 0x48)) return {};
-        EXPECT_TRUE(Flush(staging::TwoWireCommand(address, true)));
-        EXPECT_TRUE(Drain());
-        EXPECT_TRUE(Mask(0x40));
-        EXPECT_TRUE(Flush(staging::TwoWireReadClocks(n)));
-        std::vector<uint8_t> s = Read(32 * n);
-        EXPECT_EQ(s.size(), 32u * n);
+        std::vector<uint8_t> s =
+            ClockIn(staging::TwoWireCommand(address, true), 0x40, staging::TwoWireReadClocks(n), 32 * n);
         if (s.size() == 32u * n) staging::DecodeTwoWire(s.data(), n, data.data());
         EXPECT_TRUE(PinsWrite(0x00));
         EXPECT_TRUE(Mask(0x48));
@@ -92,12 +88,8 @@ class Wire {
                                       std::vector<uint8_t>* samples = nullptr) {
         std::vector<uint8_t> data(n, 0);
         if (!Open(serial, 0x5F, 0x04)) return {};
-        EXPECT_TRUE(Flush(staging::FourLineHeader(address, true)));
-        EXPECT_TRUE(Drain());
-        EXPECT_TRUE(Mask(0x06));
-        EXPECT_TRUE(Flush(staging::FourLineReadClocks(n)));
-        std::vector<uint8_t> s = Read(4 * n);
-        EXPECT_EQ(s.size(), 4u * n);
+        std::vector<uint8_t> s =
+            ClockIn(staging::FourLineHeader(address, true), 0x06, staging::FourLineReadClocks(n), 4 * n);
         if (s.size() == 4u * n) staging::DecodeFourLineRead(s.data(), n, data.data());
         EXPECT_TRUE(Mask(0x06));
         EXPECT_TRUE(Close());
@@ -114,6 +106,18 @@ class Wire {
     FT_HANDLE handle() const { return h_; }
 
   private:
+    // The data phase of a register read: `command`, drain, the data lines released to the device with
+    // `mask`, `clocks`, and the `count` samples they bring back (a short read fails the test).
+    std::vector<uint8_t> ClockIn(const staging::Pins& command, uint8_t mask, const staging::Pins& clocks,
+                                 DWORD count) {
+        EXPECT_TRUE(Flush(command));
+        EXPECT_TRUE(Drain());
+        EXPECT_TRUE(Mask(mask));
+        EXPECT_TRUE(Flush(clocks));
+        std::vector<uint8_t> s = Read(count);
+        EXPECT_EQ(s.size(), count);
+        return s;
+    }
     // The link's queue poll: until the transmit queue is empty and `rx` samples wait (5000 polls).
     bool Poll(DWORD rx_wanted) {
         for (int i = 0; i < 5000; ++i) {

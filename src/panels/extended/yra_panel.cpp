@@ -65,8 +65,9 @@ void TYRA_Panel::SetVariantFlags(uint32_t bits) {
 }
 
 uint32_t TYRA_Panel::VariantBits() const {
-    return (dev_KJ ? kYraKJ : 0) | (dev_PQ ? kYraPQ : 0) | (dev_PQ_3G ? kYraPQ_3G : 0) |
-           (dev_TWINE ? kYraTWINE : 0) | (dev_OG_TWINE ? kYraOG_TWINE : 0);
+    return (dev_KJ ? uint32_t{kYraKJ} : 0u) | (dev_PQ ? uint32_t{kYraPQ} : 0u) |
+           (dev_PQ_3G ? uint32_t{kYraPQ_3G} : 0u) | (dev_TWINE ? uint32_t{kYraTWINE} : 0u) |
+           (dev_OG_TWINE ? uint32_t{kYraOG_TWINE} : 0u);
 }
 
 void TYRA_Panel::ArrangeVariant(uint32_t) {

@@ -1,6 +1,7 @@
 #include "panels/multiviewer/sya_panel.h"
 
 #include "firmware/catalogue.h"
+#include "panels/multiviewer/sya_layout_flash.h"
 
 namespace vantrel {
 
@@ -68,9 +69,11 @@ void TSYA_Panel::SetModelFlags(uint32_t bits, uint8_t Rev) {
 }
 
 uint32_t TSYA_Panel::VariantBits() const {
-    return (SYA_detect ? kSyaSYA : 0) | (TBA_detect ? kSyaTBA : 0) | (HNA_detect ? kSyaHNA : 0) |
-           (EWA_detect ? kSyaEWA : 0) | (GEA_detect ? kSyaGEA : 0) | (JUC_detect ? kSyaJUC : 0) |
-           (JUD_detect ? kSyaJUD : 0) | (UJA_detect ? kSyaUJA : 0) | (UKA_detect ? kSyaUKA : 0);
+    return (SYA_detect ? uint32_t{kSyaSYA} : 0u) | (TBA_detect ? uint32_t{kSyaTBA} : 0u) |
+           (HNA_detect ? uint32_t{kSyaHNA} : 0u) | (EWA_detect ? uint32_t{kSyaEWA} : 0u) |
+           (GEA_detect ? uint32_t{kSyaGEA} : 0u) | (JUC_detect ? uint32_t{kSyaJUC} : 0u) |
+           (JUD_detect ? uint32_t{kSyaJUD} : 0u) | (UJA_detect ? uint32_t{kSyaUJA} : 0u) |
+           (UKA_detect ? uint32_t{kSyaUKA} : 0u);
 }
 
 void TSYA_Panel::ArrangeVariant(uint32_t) {
@@ -117,6 +120,10 @@ bool TSYA_Panel::UpdateControls(uint32_t index, uint8_t NumWindows, uint8_t Mode
         dev_loading = false;
     }
     return true;
+}
+
+bool TSYA_Panel::ROM_Program(uint32_t index, uint8_t rom_num) {
+    return SYA_RomProgram(usb, index, rom_num, LayoutDefaultSD43, LayoutDefaultGap);
 }
 
 }  // namespace vantrel

@@ -49,6 +49,15 @@ class TSYA_Panel : public TPanelBase {
 
     uint32_t VariantBits() const override;
 
+    // Writes the factory-default layouts of ROM set `rom_num` (1..6) into unit `index` during a firmware
+    // update: the unit is open from USB_FLASH_PROGRAM, its FPGA held in reset and its flash erased.
+    bool ROM_Program(uint32_t index, uint8_t rom_num);
+
+    // What the layout editor's "Default SD Output Aspect" and "Default Gap Size" hold; the factory
+    // defaults are computed with them. A new panel starts with "4:3" and a gap of 2 pixels.
+    bool LayoutDefaultSD43 = true;
+    uint32_t LayoutDefaultGap = 2;
+
     uint8_t Num_Windows = 255;
     uint8_t Current_Model = 255;
     uint8_t Current_Rev = 255;

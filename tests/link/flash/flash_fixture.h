@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "../../common/shared_container.h"
+#include "../../common/temp_dir.h"
+#include "../../common/ui_gaps.h"
 #include "../link_fixture.h"
 #include "emulator/parts/board.h"
 #include "emulator/parts/logic_probe.h"
@@ -60,36 +63,16 @@ class TUSBFlashTestAccess {
 };
 
 // A directory of its own for each test, removed afterwards.
-class ScratchDir {
+class ScratchDir : public test_common::ScopedTempDir {
   public:
-    ScratchDir() {
-        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "vantrel-flash-" + std::to_string(::getpid()) + "-" +
-                           (t ? std::string(t->test_suite_name()) + "-" + t->name() : std::string("x"));
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path_ = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string Dir() const { return path_.string() + "/"; }
-    std::filesystem::path Path() const { return path_; }
+    ScratchDir() : ScopedTempDir(test_common::PerTestPath("vantrel-flash")) {}
     // Writes `bytes` at the relative path, creating its folders.
     std::string Write(const std::string& rel, const std::string& bytes) const {
-        std::filesystem::path p = path_ / rel;
+        std::filesystem::path p = Path() / rel;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }
-
-  private:
-    std::filesystem::path path_;
 };
 
 // Intel HEX text of `data` at `address` (linear addressing, 16 bytes a record, with end record).
@@ -144,76 +127,9 @@ inline uint8_t Reversed(uint8_t b) {
 class SharedContainer {
   public:
     static const std::string& Dir() {
-        static SharedContainer instance;
-        return instance.dir_;
+        static const test_common::SharedSyntheticContainer container("vantrel-flash-qdx");
+        return container.Dir();
     }
-    ~SharedContainer() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-  private:
-    SharedContainer() {
-        dir_ = (std::filesystem::temp_directory_path() / ("vantrel-flash-qdx-" + std::to_string(::getpid())))
-                   .string() +
-               "/";
-        std::filesystem::create_directories(dir_);
-        std::string error;
-        SyntheticContainerOptions options;
-        if (!WriteSyntheticContainer(dir_ + "QDX.DAT", options, &error)) ADD_FAILURE() << error;
-    }
-    std::string dir_;
-};
-
-// Status that also keeps the highest progress value reached, and the longest stretch of processor
-// time in which the link gave the user interface no chance to run: neither processed its events nor
-// slept (the window's clock processes events while the link sleeps).
-class ProgressStatus : public RecordingStatus {
-  public:
-    void SetProgressValue(float v) override {
-        RecordingStatus::SetProgressValue(v);
-        peak = std::max(peak, v);
-    }
-    void ProcessMessages() override {
-        RecordingStatus::ProcessMessages();
-        Yielded();
-    }
-    void Yielded() {
-        auto now = ThreadCpu();
-        longest_gap = std::max(longest_gap, now - last_);
-        last_ = now;
-    }
-    void ResetGaps() {
-        last_ = ThreadCpu();
-        longest_gap = {};
-    }
-    float peak = 0;
-    // Processor time of the calling thread, so that other programs on the machine do not count.
-    std::chrono::nanoseconds longest_gap{};
-
-  private:
-    static std::chrono::nanoseconds ThreadCpu() {
-        timespec ts{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-    }
-    std::chrono::nanoseconds last_ = ThreadCpu();
-};
-
-// The link's clock: virtual time, and every sleep counts as a chance for the window to run.
-class YieldingClock : public Clock {
-  public:
-    YieldingClock(VirtualClock& clock, ProgressStatus& status) : clock_(clock), status_(status) {}
-    uint64_t NowMs() override { return clock_.NowMs(); }
-    uint64_t NowUs() override { return clock_.NowUs(); }
-    void SleepMs(uint32_t ms) override {
-        status_.Yielded();
-        clock_.SleepMs(ms);
-    }
-
-  private:
-    VirtualClock& clock_;
-    ProgressStatus& status_;
 };
 
 class FlashTest : public LinkTest {

@@ -292,7 +292,9 @@ TEST_P(FlashLinkTest, EveryFailureAfterTheOpenCyclesThePortAndCloses) {
             EXPECT_FALSE(op.run());
             bench.At(0).ClearFaults();
             EXPECT_FALSE(bench.At(0).IsOpen());
-            if (op.cycles || skip == 1 || skip == writes - 1) EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);
+            if (op.cycles || skip == 1 || skip == writes - 1) {
+                EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);
+            }
             TUSBFlashTestAccess a(*usb);
             EXPECT_FALSE(a.HandleOpen());
         }

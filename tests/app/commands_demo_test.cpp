@@ -1,0 +1,114 @@
+// "Update All Devices" over the whole demo bench, built from the demo's own bench file as its driver
+// library builds it, in virtual time: every unit ends on the catalogue's version, the flash each unit
+// saves holds the container's image bytes (and a multiviewer's factory layouts), and the two-wire flash
+// traffic decodes in sigrok as the expected command sequence.
+#include <fstream>
+#include <iterator>
+
+#include "../common/sigrok_decode.h"
+#include "commands_test_base.h"
+#include "emulator/parts/logic_probe.h"
+#include "panels/multiviewer/sya_layout_rom.h"
+
+namespace vantrel::testing_support {
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(CommandsTest, UpdateAllOnTheDemoBenchBringsEveryUnitToTheCatalogue) {
+    VANTREL_SKIP_UNDER_SANITIZERS();
+    const std::filesystem::path file = scratch.Path() / "devices.bench";
+    std::filesystem::copy_file(VANTREL_DEMO_BENCH_SOURCE, file);
+    // The smallest two-wire unit's pins are recorded for sigrok.
+    const std::string probed = "KJB0M7R2";
+    auto probe = std::make_shared<emu::LogicProbe>();
+    FromBenchFile(file, [&](emu::Device& d, const emu::BenchFileDevice&) {
+        if (d.Serial() == probed) d.Attach(probe);
+    });
+    Start();
+    ASSERT_FALSE(form->MM_VerifyProgram->isChecked());
+    form->MM_VerifyProgramClick();
+    ASSERT_TRUE(form->MM_VerifyProgram->isChecked());
+
+    struct Unit {
+        std::string serial;
+        emu::Device* device;
+    };
+    std::vector<Unit> units;
+    for (size_t i = 0; i < bench().Size(); ++i) {
+        emu::Device& d = bench().At(i);
+        if (FindDeviceCode(d.Serial().substr(0, 3))) units.push_back({d.Serial(), &d});
+    }
+    ASSERT_EQ(units.size(), 5u);
+    ASSERT_EQ(form->usb->NumDevices, 5u);
+    probe->Clear();
+    dialogs.answers = {Button::Yes};
+
+    Commands().MM_UpdateAllDevicesClick();
+
+    EXPECT_EQ(Shown(), QStringList{kUpdateAllText});
+    ExpectReleased();
+    for (const Unit& u : units) {
+        EXPECT_TRUE(SameVersion(Running(*u.device), Latest(u.serial.substr(0, 3)))) << u.serial;
+    }
+
+    // What each unit keeps in the demo's state folder.
+    session_->SaveChanged();
+    const std::filesystem::path state = scratch.Path() / "state";
+    for (const Unit& u : units) {
+        SCOPED_TRACE(u.serial);
+        const std::string code = u.serial.substr(0, 3);
+        const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode(code));
+        const std::vector<uint8_t> flash = ReadFile(state / u.device->Key() / "flash.bin");
+        ASSERT_EQ(flash.size(), fw.flash_size);
+        EXPECT_TRUE(HoldsAt(flash, 0, ContainerFpgaImage(SharedContainerDir(), code)));
+        if (fw.rom_num >= 1 && fw.rom_num <= 6) {
+            const SyaRomSet set = SYA_RomSet(fw.rom_num);
+            EXPECT_TRUE(HoldsAt(flash, set.flash_base, SYA_BuildDefaultLayoutArea(set.windows, true, 2)));
+        }
+        if (fw.avr_size != 0) {
+            const std::vector<uint8_t> mcu = ReadFile(state / u.device->Key() / "mcu-flash.bin");
+            EXPECT_TRUE(HoldsAt(mcu, 0, ContainerBytes(SharedContainerDir(), fw.avr_pos, fw.avr_size)));
+        }
+    }
+
+    if (!SigrokAvailable()) GTEST_SKIP() << "sigrok-cli is not installed: the wire decode is not checked";
+    const std::vector<std::string> seq = SpiFlashCommandSequence(
+        SigrokDecode(probe->Samples(), scratch.Dir() + "kjb.bin", kSpiFlashDecoders, "spiflash"));
+    // Write enable, chip erase, status polls, then write-enabled page programs in ascending order over
+    // the whole image, then the verify's reads in ascending order.
+    ASSERT_GE(seq.size(), 4u);
+    EXPECT_EQ(seq[0], "WREN");
+    EXPECT_EQ(seq[1], "CE2");
+    EXPECT_EQ(seq[2], "RDSR");
+    const uint32_t image = FirmwareOfRow(*FindDeviceCode("KJB")).fpga_size;
+    uint32_t next_page = 0, next_read = 0, reads = 0;
+    bool reading = false;
+    for (size_t i = 3; i < seq.size(); ++i) {
+        const std::string& s = seq[i];
+        if (s == "WREN" || s == "RDSR") {
+            EXPECT_FALSE(reading) << "flash command after the verify began, at " << i;
+            continue;
+        }
+        if (s.rfind("PP@", 0) == 0) {
+            EXPECT_FALSE(reading) << i;
+            EXPECT_EQ(std::stoul(s.substr(3)), next_page) << i;
+            next_page += 256;
+        } else if (s.rfind("READ@", 0) == 0) {
+            reading = true;
+            EXPECT_GE(std::stoul(s.substr(5)), next_read) << i;
+            next_read = uint32_t(std::stoul(s.substr(5)));
+            ++reads;
+        } else {
+            ADD_FAILURE() << "unexpected command " << s << " at " << i;
+        }
+    }
+    EXPECT_GE(next_page, image / 256 * 256) << "page programs cover the image";
+    EXPECT_GT(reads, 0u) << "verify reads";
+}
+
+}  // namespace
+}  // namespace vantrel::testing_support
