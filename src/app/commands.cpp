@@ -66,6 +66,18 @@ void TDeviceCommands::Guarded(Work&& work) {
     }
 }
 
+template <typename Work>
+void TDeviceCommands::OnSelectedUnit(bool setBusy, Work&& work) {
+    if (!Begin(setBusy, false)) return;
+    TUSB& usb = *form_.usb;
+    Guarded([&] {
+        if (usb.NumDevices == 0) return;
+        const uint32_t index = Selected();
+        if (index < usb.NumDevices) work(usb, index);
+    });
+    End();
+}
+
 uint32_t TDeviceCommands::Selected() const {
     const int item = form_.DevicesComboBox->currentIndex();
     return item > 0 ? static_cast<uint32_t>(item) : 0u;
@@ -107,12 +119,7 @@ bool TDeviceCommands::UpdateROM(uint32_t CBIndex, uint32_t unit_num) {
 // Update Firmware
 
 void TDeviceCommands::UpdateDeviceButtonClick() {
-    if (!Begin(true, false)) return;
-    TUSB& usb = *form_.usb;
-    Guarded([&] {
-        if (usb.NumDevices == 0) return;
-        const uint32_t index = Selected();
-        if (index >= usb.NumDevices) return;
+    OnSelectedUnit(true, [&](TUSB& usb, uint32_t index) {
         const QString serial = SerialOf(index);
         uint16_t major = 0, minor = 0;
         uint32_t unit_num = 0;
@@ -151,7 +158,6 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
         }();
         ClearStatus();
     });
-    End();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -234,12 +240,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
 // Update MCU and RST (factory buttons)
 
 void TDeviceCommands::UpdateMCUButtonClick() {
-    if (!Begin(false, false)) return;
-    TUSB& usb = *form_.usb;
-    Guarded([&] {
-        if (usb.NumDevices == 0) return;
-        const uint32_t index = Selected();
-        if (index >= usb.NumDevices) return;
+    OnSelectedUnit(false, [&](TUSB& usb, uint32_t index) {
         uint16_t major = 0, minor = 0;
         uint32_t unit_num = 0;
         usb.FPGA_FIND_VERSION(index, major, minor, unit_num);  // for the catalogue row only
@@ -250,30 +251,17 @@ void TDeviceCommands::UpdateMCUButtonClick() {
             ClearStatus();
         }
     });
-    End();
 }
 
 void TDeviceCommands::ResetFPGAButtonClick() {
-    if (!Begin(false, false)) return;
-    TUSB& usb = *form_.usb;
-    Guarded([&] {
-        if (usb.NumDevices == 0) return;
-        const uint32_t index = Selected();
-        if (index < usb.NumDevices) usb.FPGA_RESET(index);
-    });
-    End();
+    OnSelectedUnit(false, [](TUSB& usb, uint32_t index) { usb.FPGA_RESET(index); });
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Defaults
 
 void TDeviceCommands::LoadDefaultsButtonClick() {
-    if (!Begin(true, false)) return;
-    TUSB& usb = *form_.usb;
-    Guarded([&] {
-        if (usb.NumDevices == 0) return;
-        const uint32_t index = Selected();
-        if (index >= usb.NumDevices) return;
+    OnSelectedUnit(true, [&](TUSB& usb, uint32_t index) {
         const uint8_t load = 1;
         if (usb.FPGA_WRITE_BYTES(index, &load, 0, 1)) {
             usb.rx_reg[0] = load;
@@ -281,7 +269,6 @@ void TDeviceCommands::LoadDefaultsButtonClick() {
             Error("PROGRAMMING OF DEVICE FAILED!");
         }
     });
-    End();
 }
 
 void TDeviceCommands::MM_LoadDefaultsForAllDevicesClick() {

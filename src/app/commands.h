@@ -55,6 +55,10 @@ class TDeviceCommands {
     // instead of leaving the command half done with the link held.
     template <typename Work>
     void Guarded(Work&& work);
+    // A command on the selected unit: the guard and take-over, then `work(usb, index)` (guarded) when a
+    // unit is listed, then End.
+    template <typename Work>
+    void OnSelectedUnit(bool setBusy, Work&& work);
 
     // The index of the selected unit: the device list's item when greater than 0, else 0.
     uint32_t Selected() const;

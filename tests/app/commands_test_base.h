@@ -17,6 +17,7 @@
 
 #include "app/commands.h"
 #include "app/main_form.h"
+#include "../common/window_ticks.h"
 #include "commands_fixture.h"
 #include "emulator/in_process.h"
 #include "emulator/parts/avr_mcu.h"
@@ -110,20 +111,8 @@ class CommandsTest : public ::testing::Test {
         watch_->start();
     }
 
-    bool TickUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) return true;
-            form->Timer1Timer();
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        return done();
-    }
-    void Cycles(int n) {
-        const uint64_t target = form->Cycles() + n;
-        ASSERT_TRUE(TickUntil([&] { return form->Cycles() >= target; })) << "polling stalled";
-    }
+    bool TickUntil(const std::function<bool()>& done) { return test_common::TickWindowUntil(*form, done); }
+    void Cycles(int n) { test_common::RunPollingCycles(*form, n); }
     void Select(int item) {
         form->DevicesComboBox->setCurrentIndex(item);
         Cycles(1);
