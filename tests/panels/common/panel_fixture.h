@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "../../common/panel_test_host.h"
 #include "emulator/bench.h"
 #include "emulator/in_process.h"
 #include "link/tusb.h"
@@ -17,14 +18,7 @@
 
 namespace vantrel::testing_support {
 
-class TestHost : public PanelHost {
-  public:
-    DialogService& Dialogs() override { return dialogs; }
-    bool AppBusy() const override { return busy; }
-    void SetAppBusy(bool b) override { busy = b; }
-    ScriptedDialogService dialogs;
-    bool busy = false;
-};
+using test_common::TestHost;
 
 // Answers Pause_Req with Pause_Ack as the worker does, and counts the pauses it granted.
 class PauseAcker {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../../common/panel_test_host.h"
 #include "emulator/bench.h"
 #include "emulator/in_process.h"
 #include "link/clock.h"
@@ -29,14 +30,7 @@
 
 namespace vantrel::test {
 
-class TestHost : public PanelHost {
-  public:
-    DialogService& Dialogs() override { return dialogs; }
-    bool AppBusy() const override { return busy; }
-    void SetAppBusy(bool b) override { busy = b; }
-    ScriptedDialogService dialogs;
-    bool busy = false;
-};
+using test_common::TestHost;
 
 // unit_version the main window passes for a device code.
 inline uint8_t UnitVersionOf(const std::string& serial) {
