@@ -74,9 +74,8 @@ class SlicedVirtualClock : public Clock {
     uint64_t NowUs() override { return v_.NowUs(); }
     void SleepMs(uint32_t ms) override {
         if (std::this_thread::get_id() != ui_) {
-            // The polling worker: paused during the command; a real pause keeps it from spinning.
+            // The polling worker's own link waits (its pauses between passes take real time).
             v_.SleepMs(ms);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
             return;
         }
         uint32_t left = ms;
@@ -215,6 +214,8 @@ void FullUpdate(benchmark::State& state, const char* serial) {
         options.clock = &clock;
         options.dialogs = &dialogs;
         options.start_timer = false;
+        SystemClock worker_pace;
+        options.worker_pace = &worker_pace;
         TMainForm form(options);
         form.usb->FirmwareDirectory = ContainerDir();
         form.MM_VerifyProgram->setChecked(true);
