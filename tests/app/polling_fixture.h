@@ -47,6 +47,7 @@ class PollingTest : public ::testing::Test {
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.start_timer = false;
+        o.worker_pace = &worker_pace;
         form = std::make_unique<TMainForm>(o);
     }
 
@@ -84,6 +85,7 @@ class PollingTest : public ::testing::Test {
     }
 
     VirtualClock clock;
+    SystemClock worker_pace;  // the idle worker's pauses take real time, not the units' time
     emu::Bench bench{clock};
     ScriptedDialogService dialogs;
     std::unique_ptr<TMainForm> form;
