@@ -116,6 +116,9 @@ public:
     // Page programming on the unit that is already open (address a multiple of 256).
     bool SF_SPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes);
     bool SF_QPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes);
+    // Page programming of unit `index`, already open from USB_FLASH_PROGRAM, in the mode its FPGA image
+    // went in: QPI on a four-line unit (its flash is in QPI on those pins), single-line otherwise.
+    bool ProgramOpenUnitPages(uint32_t index, uint32_t address, const uint8_t* buff, uint32_t num_bytes);
     // PROGRAM_FAILED, PROGRAM_DONE, or PROGRAM_NOT_APPLICABLE when the device code is not in the catalogue.
     uint8_t USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool erase_program, bool wait_for_erase,
                               bool verify_program);

@@ -445,6 +445,11 @@ bool TUSB::FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, ui
     });
 }
 
+bool TUSB::ProgramOpenUnitPages(uint32_t index, uint32_t address, const uint8_t* buff, uint32_t num_bytes) {
+    return DevInfo[index].QPI_PRESENT ? SF_QPI_FAST_PROGRAM(address, buff, num_bytes)
+                                      : SF_SPI_FAST_PROGRAM(address, buff, num_bytes);
+}
+
 uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool erase_program,
                                 bool wait_for_erase, bool verify_program) {
     return WithUnitAbandonedOnError([&]() -> uint8_t {

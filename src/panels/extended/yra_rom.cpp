@@ -52,11 +52,8 @@ bool WriteAllROMs(TUSB& usb, uint32_t index, bool initProgram, uint8_t rom_num, 
         }
         bool written;
         if (initProgram) {
-            // The unit is open and erased: pages only. A four-line unit's flash is written in QPI, as
-            // its FPGA image was; the single-line page program would not reach it on those pins.
-            written = unit.QPI_PRESENT
-                          ? usb.SF_QPI_FAST_PROGRAM(image.flash_address, buffer.data(), image.len)
-                          : usb.SF_SPI_FAST_PROGRAM(image.flash_address, buffer.data(), image.len);
+            // The unit is open and erased: pages only.
+            written = usb.ProgramOpenUnitPages(index, image.flash_address, buffer.data(), image.len);
         } else {
             written = usb.FPGA_FAST_PROGRAM(index, true, true, kSectorEraseCmd, buffer.data(),
                                             image.flash_address, image.len, kRomSectorSize);

@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "panels/multiviewer/sya_float.h"
 
 namespace vantrel {
 namespace {
@@ -18,25 +19,9 @@ constexpr std::array<SyaRaster, kSyaModes> kRasters{{{720, 480}, {720, 576}, {12
 constexpr float kAspectWide = 16.0f / 9.0f;  // 1.7777778f
 constexpr float kAspectSd = 4.0f / 3.0f;     // 1.3333334f
 
-// Rounds to single precision here and now.
-float R(float v) {
-    volatile float rounded = v;
-    return rounded;
-}
-
-// Truncation toward zero into a pixel coordinate. Negative and non-finite values give 0, values past the
-// 32-bit range its maximum; neither occurs for a window on a raster.
-uint32_t TruncPixel(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 4294967296.0f) return std::numeric_limits<uint32_t>::max();
-    return static_cast<uint32_t>(v);
-}
-
-// Truncation toward zero into a signed count; non-finite values give 0.
-int64_t TruncCount(float v) {
-    if (!std::isfinite(v) || std::fabs(v) >= 9.0e18f) return 0;
-    return static_cast<int64_t>(v);
-}
+using sya_float::R;
+using sya_float::TruncCount;
+using sya_float::TruncPixel;
 
 // ---------------------------------------------------------------------------------------------------
 // Rectangles and the overlap test

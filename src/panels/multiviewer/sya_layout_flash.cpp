@@ -117,11 +117,8 @@ bool SYA_ProgramAllLayouts(TUSB& usb, uint32_t index, bool during_update, uint32
     const std::vector<uint8_t> image = SYA_BuildDefaultLayoutArea(num_windows, sd43, gap);
     const uint32_t base = SYA_FlashBase(juc);
     if (during_update) {
-        // The unit is open from the firmware update and its flash erased: pages only, in the mode its
-        // FPGA image went in (a four-line unit's flash is in QPI on those pins).
-        return usb.DevInfo[index].QPI_PRESENT
-                   ? usb.SF_QPI_FAST_PROGRAM(base, image.data(), uint32_t(image.size()))
-                   : usb.SF_SPI_FAST_PROGRAM(base, image.data(), uint32_t(image.size()));
+        // The unit is open from the firmware update and its flash erased: pages only.
+        return usb.ProgramOpenUnitPages(index, base, image.data(), uint32_t(image.size()));
     }
     const EraseSector sector = SectorOf(sector_4k, sector_256k);
     bool result = usb.FPGA_FAST_PROGRAM(index, false, true, sector.command, image.data(), base,

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <type_traits>
+
+#include "panels/multiviewer/sya_float.h"
 
 namespace vantrel {
 
@@ -284,13 +285,10 @@ uint64_t CeilDiv(uint64_t a, uint64_t b) {
     return (a + b - 1) / b;
 }
 
-// Whole part of a picture coordinate. Negative and huge values wrap into 32 bits as the field widths
-// then cut them; NaN gives 0. Only a window whose borders exceed its size gets here with such values.
+// Whole part of a picture coordinate. Negative values wrap into 32 bits as the field widths then cut
+// them; NaN and huge values give 0. Only a window whose borders exceed its size gets here with such values.
 uint32_t TruncCoord(float x) {
-    if (!std::isfinite(x)) return 0;
-    const double t = std::trunc(double(x));
-    if (t >= 9.0e18 || t <= -9.0e18) return 0;
-    return static_cast<uint32_t>(static_cast<int64_t>(t));
+    return static_cast<uint32_t>(sya_float::TruncCount(x));
 }
 
 struct Span1D {
