@@ -5,6 +5,7 @@
 
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
+#include "firmware/device_table.h"
 #include "panels/extended/yra_panel.h"
 #include "panels/multiviewer/sya_panel.h"
 
@@ -108,10 +109,17 @@ bool TDeviceCommands::StepQuestion(const char* step, uint32_t index) {
 // ROM images
 
 bool TDeviceCommands::UpdateROM(uint32_t CBIndex, uint32_t unit_num) {
-    if (unit_num >= DEVICE_CODE_TABLE.size()) return false;
-    const uint8_t rom_num = FirmwareOfRow(unit_num).rom_num;
-    if (rom_num >= 1 && rom_num <= 6) return form_.SYA_Panel->ROM_Program(CBIndex, rom_num);
-    if (rom_num == 7 || rom_num == 8) return form_.YRA_Panel->ROM_Program(CBIndex, rom_num);
+    if (unit_num >= DEVICE_TABLE.size()) return false;
+    const uint8_t rom_num = RomSetOf(DEVICE_TABLE[unit_num]);
+    switch (RomSetOwner(rom_num)) {
+        case PanelFamily::Multiviewer:
+            return form_.SYA_Panel->ROM_Program(CBIndex, rom_num);
+        case PanelFamily::Extended:
+            return form_.YRA_Panel->ROM_Program(CBIndex, rom_num);
+        case PanelFamily::Converter:
+        case PanelFamily::None:
+            break;
+    }
     return true;  // no ROM set
 }
 

@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
+#include "firmware/device_table.h"
 #include "panels/common/cutils.h"
 #include "panels/common/design_geometry.h"
 #include "panels/common/ui_ids.h"
@@ -34,33 +35,7 @@ constexpr int kProgressLeft = 226;
 constexpr int kProgressSteps = 10000;
 constexpr int kVersion[3] = {3, 0, 6};
 
-// Device code -> family panel and its variant arguments.
-constexpr PanelDispatch kDispatch[] = {
-    {"RHA", PanelFamily::Converter, 0, 0, 0},    {"RHB", PanelFamily::Converter, 1, 0, 0},
-    {"RHC", PanelFamily::Converter, 2, 0, 0},    {"RHD", PanelFamily::Extended, 5, 0, 0},
-    {"RHE", PanelFamily::Extended, 6, 0, 0},     {"RHF", PanelFamily::Extended, 7, 0, 0},
-    {"ZNA", PanelFamily::Converter, 6, 0, 0},    {"ZNB", PanelFamily::Converter, 7, 0, 0},
-    {"ZNC", PanelFamily::Converter, 8, 0, 0},    {"ZNE", PanelFamily::Converter, 9, 0, 0},
-    {"KJA", PanelFamily::Converter, 10, 0, 0},   {"KJB", PanelFamily::Converter, 11, 0, 0},
-    {"KJC", PanelFamily::Converter, 12, 0, 0},   {"KJD", PanelFamily::Converter, 13, 0, 0},
-    {"JUC", PanelFamily::Multiviewer, 4, 0, 0},  {"JUD", PanelFamily::Multiviewer, 4, 2, 0},
-    {"GEA", PanelFamily::Multiviewer, 4, 1, 0},  {"GEB", PanelFamily::Multiviewer, 4, 1, 1},
-    {"EWA", PanelFamily::Multiviewer, 16, 1, 0}, {"EWB", PanelFamily::Multiviewer, 16, 1, 1},
-    {"SYA", PanelFamily::Multiviewer, 6, 0, 0},  {"SYB", PanelFamily::Multiviewer, 6, 0, 1},
-    {"TBA", PanelFamily::Multiviewer, 12, 0, 0}, {"TBB", PanelFamily::Multiviewer, 12, 0, 1},
-    {"HNA", PanelFamily::Multiviewer, 16, 0, 0}, {"HNB", PanelFamily::Multiviewer, 16, 0, 1},
-    {"UJA", PanelFamily::Multiviewer, 9, 0, 0},  {"UKA", PanelFamily::Multiviewer, 4, 4, 0},
-    {"YRA", PanelFamily::Extended, 0, 0, 0},     {"YRB", PanelFamily::Extended, 1, 0, 0},
-};
-
 }  // namespace
-
-const PanelDispatch* FindPanelDispatch(const char* code3) {
-    for (const PanelDispatch& row : kDispatch) {
-        if (std::strncmp(row.code, code3, 3) == 0 && std::strlen(code3) >= 3) return &row;
-    }
-    return nullptr;
-}
 
 TMainForm::TMainForm(MainFormOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
@@ -579,37 +554,36 @@ void TMainForm::DevicesOff(bool noDevice) {
 void TMainForm::ShowDevicePanel() {
     usb->Dev_Changing = true;
     const uint8_t result = usb->Flags.Read_Result;
-    if (result != READ_DONE && result != 3) {
+    if (result != READ_DONE && result != READ_NO_SIGNATURE) {
         DevicesOff(true);
     } else {
         const uint32_t index = usb->Flags.Read_Index;
-        const PanelDispatch* row =
-            index < usb->DevInfo.size() ? FindPanelDispatch(usb->DevInfo[index].Serial) : nullptr;
-        if (row) {
-            switch (row->family) {
-                case PanelFamily::Converter:
-                    SYA_Panel->Panel_Off();
-                    YRA_Panel->Panel_Off();
-                    ZNA_Panel->UpdateControls(index, row->a);
-                    break;
-                case PanelFamily::Extended:
-                    SYA_Panel->Panel_Off();
-                    ZNA_Panel->Panel_Off();
-                    YRA_Panel->UpdateControls(index, row->a);
-                    break;
-                case PanelFamily::Multiviewer:
-                    ZNA_Panel->Panel_Off();
-                    YRA_Panel->Panel_Off();
-                    SYA_Panel->UpdateControls(index, row->a, row->b, row->c);
-                    break;
-                case PanelFamily::None:
-                    break;
-            }
-        } else {
-            // No panel knows this unit: none may keep showing another unit's settings.
-            ZNA_Panel->Panel_Off();
-            SYA_Panel->Panel_Off();
-            YRA_Panel->Panel_Off();
+        const DeviceRow* row = index < usb->DevInfo.size()
+                                   ? FindDevice(std::string_view(usb->DevInfo[index].Serial,
+                                                                 strnlen(usb->DevInfo[index].Serial, 3)))
+                                   : nullptr;
+        switch (row ? row->family : PanelFamily::None) {
+            case PanelFamily::Converter:
+                SYA_Panel->Panel_Off();
+                YRA_Panel->Panel_Off();
+                ZNA_Panel->UpdateControls(index, row->unit_version);
+                break;
+            case PanelFamily::Extended:
+                SYA_Panel->Panel_Off();
+                ZNA_Panel->Panel_Off();
+                YRA_Panel->UpdateControls(index, row->unit_version);
+                break;
+            case PanelFamily::Multiviewer:
+                ZNA_Panel->Panel_Off();
+                YRA_Panel->Panel_Off();
+                SYA_Panel->UpdateControls(index, row->mv.windows, row->mv.model, row->mv.rev);
+                break;
+            case PanelFamily::None:
+                // No panel knows this unit: none may keep showing another unit's settings.
+                ZNA_Panel->Panel_Off();
+                SYA_Panel->Panel_Off();
+                YRA_Panel->Panel_Off();
+                break;
         }
         UpdateDeviceButton->setEnabled(row != nullptr);
         LoadDefaultsButton->setEnabled(row != nullptr);

@@ -60,18 +60,6 @@ struct MainFormOptions {
     Clock* worker_pace = nullptr;
 };
 
-// Which family panel a device code selects, and with which variant arguments.
-enum class PanelFamily { None, Converter, Multiviewer, Extended };
-struct PanelDispatch {
-    const char* code;
-    PanelFamily family;
-    uint8_t a;  // converter / extended: unit_version; multiviewer: NumWindows
-    uint8_t b;  // multiviewer: Model
-    uint8_t c;  // multiviewer: Rev
-};
-// The dispatch row of a device code, or nullptr for a code no panel shows.
-const PanelDispatch* FindPanelDispatch(const char* code3);
-
 class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, public MessageSink {
     Q_OBJECT
   public:

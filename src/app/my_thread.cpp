@@ -82,7 +82,7 @@ void TMyThread::ReadBranch() {
         }
         if (result != READ_DONE) continue;
         if (F_usb.t_rx_reg[0] == 'G' && F_usb.t_rx_reg[1] == 'W') break;
-        result = 3;  // block read, signature missing
+        result = READ_NO_SIGNATURE;
     }
     f.Read_Result = result;
     f.Read_Ack = true;

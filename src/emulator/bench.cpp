@@ -8,6 +8,7 @@
 
 #include "emulator/parts/board.h"
 #include "firmware/catalogue.h"
+#include "firmware/device_table.h"
 
 namespace vantrel::emu {
 
@@ -15,10 +16,6 @@ namespace vantrel::emu {
 // Defaults derived from the device code.
 
 namespace {
-
-bool OneOf(std::string_view code, std::initializer_list<std::string_view> list) {
-    return std::find(list.begin(), list.end(), code) != list.end();
-}
 
 std::string_view CodeOf(std::string_view serial) {
     return serial.substr(0, std::min<size_t>(3, serial.size()));
@@ -40,23 +37,29 @@ constexpr size_t kCaptureLimit = size_t{64} << 20;  // in-memory capture stops g
 }  // namespace
 
 Family FamilyOfCode(std::string_view code) {
-    if (OneOf(code, {"RHA", "RHB", "RHC", "ZNA", "ZNB", "ZNC", "ZNE", "KJA", "KJB", "KJC", "KJD"}))
-        return Family::Converter;
-    if (OneOf(code, {"RHD", "RHE", "RHF", "YRA", "YRB"})) return Family::Extended;
-    if (OneOf(code, {"JUC", "JUD", "GEA", "GEB", "SYA", "SYB", "TBA", "TBB", "HNA", "HNB", "EWA", "EWB",
-                     "UJA", "UKA"}))
-        return Family::Multiviewer;
+    const DeviceRow* row = code.size() == 3 ? FindDevice(code) : nullptr;
+    switch (row ? row->family : PanelFamily::None) {
+        case PanelFamily::Converter:
+            return Family::Converter;
+        case PanelFamily::Multiviewer:
+            return Family::Multiviewer;
+        case PanelFamily::Extended:
+            return Family::Extended;
+        case PanelFamily::None:
+            break;
+    }
     return Family::None;
 }
 
 BusVariant BusOfCode(std::string_view code) {
-    if (OneOf(code, {"YRB", "RHF"})) return BusVariant::FourLine;
-    return FamilyOfCode(code) == Family::None ? BusVariant::None : BusVariant::TwoWire;
+    const DeviceRow* row = code.size() == 3 ? FindDevice(code) : nullptr;
+    if (!row) return BusVariant::None;
+    return row->bus == BusKind::FourLine ? BusVariant::FourLine : BusVariant::TwoWire;
 }
 
 ChipType ChipOfCode(std::string_view code) {
-    return OneOf(code, {"KJA", "KJB", "KJC", "KJD", "RHE", "RHF", "ZNE", "YRB"}) ? ChipType::FT240X
-                                                                                 : ChipType::FT245R;
+    const DeviceRow* row = code.size() == 3 ? FindDevice(code) : nullptr;
+    return row && row->chip == BridgeChip::FT240X ? ChipType::FT240X : ChipType::FT245R;
 }
 
 std::optional<std::string> ModelNameOfCode(std::string_view code) {

@@ -53,8 +53,9 @@ struct PollHandshake {
     std::atomic<uint8_t> Read_Result{0};
 };
 
-// Results of FPGA_READ_BYTES.
-enum : uint8_t { READ_DONE = 0, READ_FAILED = 1, READ_OTHER_UNIT = 2 };
+// Results of FPGA_READ_BYTES; the polling worker adds READ_NO_SIGNATURE for a block it read whose
+// first two bytes are not "G" "W".
+enum : uint8_t { READ_DONE = 0, READ_FAILED = 1, READ_OTHER_UNIT = 2, READ_NO_SIGNATURE = 3 };
 // Results of FPGA_FIND_VERSION.
 enum : uint8_t {
     VERSION_LATEST = 0,

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <atomic>
 
+#include "firmware/device_table.h"
 #include "polling_fixture.h"
 
 namespace vantrel::testing_support {
@@ -172,7 +173,7 @@ TEST_F(PollingTest, UnknownCodeIsListedButShowsNoPanel) {
     EXPECT_EQ(ShownPanel(), "");
     EXPECT_FALSE(form->UpdateDeviceButton->isEnabled());
     EXPECT_FALSE(form->LoadDefaultsButton->isEnabled());
-    EXPECT_EQ(FindPanelDispatch("QQQ"), nullptr);
+    EXPECT_EQ(FindDevice("QQQ"), nullptr);
 }
 
 TEST_F(PollingTest, DispatchTableCoversEverySupportedCode) {
@@ -188,16 +189,17 @@ TEST_F(PollingTest, DispatchTableCoversEverySupportedCode) {
         {"UKA", PanelFamily::Multiviewer, 4, 4, 0}, {"YRB", PanelFamily::Extended, 1, 0, 0},
     };
     for (const Row& r : rows) {
-        const PanelDispatch* d = FindPanelDispatch(r.code);
+        const DeviceRow* d = FindDevice(r.code);
         ASSERT_NE(d, nullptr) << r.code;
         EXPECT_EQ(d->family, r.family) << r.code;
-        EXPECT_EQ(d->a, r.a) << r.code;
-        EXPECT_EQ(d->b, r.b) << r.code;
-        EXPECT_EQ(d->c, r.c) << r.code;
+        if (d->family == PanelFamily::Multiviewer) {
+            EXPECT_EQ(d->mv, (MultiviewerModel{r.a, r.b, r.c})) << r.code;
+        } else {
+            EXPECT_EQ(d->unit_version, r.a) << r.code;
+        }
     }
     // Every code the link lists has a row.
-    for (const DEVICE_CODE_TYPE& row : DEVICE_CODE_TABLE)
-        EXPECT_NE(FindPanelDispatch(row.code), nullptr) << row.code;
+    for (const DEVICE_CODE_TYPE& row : DEVICE_CODE_TABLE) EXPECT_NE(FindDevice(row.code), nullptr) << row.code;
 }
 
 TEST_F(PollingTest, SelectingAnotherUnitReadsItAtOnce) {

@@ -20,6 +20,27 @@ bool IsEnterKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// Widths of the built rows' controls in design units.
+constexpr float kComboW = 440, kEditW = 200, kBarW = 120, kCheckW = 22, kRadioW = 100, kRadioGap = 5;
+constexpr float kButtonW = 140, kButtonGap = 5;
+constexpr float kNoteX = RowGeometry::kControlX + 30, kNoteW = 420;
+
+// Tabs with sixteen rows stand closer so that the last row fits the page.
+float RowY(const TabDef& tab, int row) {
+    const float pitch = tab.rows.size() > 15 ? 24 : RowGeometry::kPitch;
+    return RowGeometry::kFirstY + row * pitch;
+}
+
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QStringList Items(ItemList items) {
+    QStringList list;
+    for (std::string_view s : items) list << Q(s);
+    return list;
+}
+
 }  // namespace
 
 FirmwareCheckResult CheckFirmwareBlock(const uint8_t* block, const FIRMWARE_TYPE* expected) {
@@ -44,8 +65,8 @@ QWidget* TPanelBase::BoundField::Widget() const {
 }
 
 TPanelBase::TPanelBase(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& Ahost,
-                       const QString& family)
-    : QObject(AOwner), usb(Ausb), DevicesComboBox(ADevicesComboBox), host(Ahost) {
+                       const QString& family, VariantTaking taking)
+    : QObject(AOwner), usb(Ausb), DevicesComboBox(ADevicesComboBox), host(Ahost), taking_(taking) {
     setObjectName(family);
     // The panel's frame carries the family's name, so the three panels' like-named controls can be told
     // apart by path; it covers exactly the tab control and is shown and hidden with it.
@@ -72,6 +93,147 @@ TPanelBase::TPanelBase(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox,
 }
 
 TPanelBase::~TPanelBase() = default;
+
+// --- the layout ---
+
+void TPanelBase::BuildTabs(std::span<const TabDef> tabs) {
+    tabs_ = tabs;
+    built_.assign(tabs.size(), {});
+    for (size_t t = 0; t < tabs.size(); ++t) {
+        const TabDef& tab = tabs[t];
+        QWidget* page = MainTabControl->findChild<QWidget*>(Q(tab.name));
+        if (!page) page = NewTab(Q(tab.name), Q(tab.caption));
+        std::vector<BuiltRow>& built = built_[t];
+        built.resize(tab.rows.size());
+        for (int r = 0; r < int(tab.rows.size()); ++r) {
+            const RowDef& row = tab.rows[r];
+            const QString labelName = QString("%1[%2]").arg(Q(tab.labels)).arg(r);
+            const QString name = Q(row.control);
+            BuiltRow& out = built[r];
+            // A row the frame built already (custom name, firmware version).
+            if (!row.control.empty()) {
+                if (QWidget* existing = page->findChild<QWidget*>(name)) {
+                    out.label = page->findChild<QLabel*>(labelName);
+                    out.controls = {existing};
+                    continue;
+                }
+            }
+            const float x = RowGeometry::kControlX, h = RowGeometry::kHeight;
+            const float y = RowY(tab, row.beside >= 0 ? row.beside : r);
+            switch (row.kind) {
+                case Kind::Edit:
+                case Kind::ReadOnlyEdit:
+                    out.controls = {NewEdit(page, name, "", x, y, kEditW, h, row.kind == Kind::ReadOnlyEdit,
+                                            row.max_length, 0)};
+                    break;
+                case Kind::ComboBox:
+                    out.controls = {NewComboBox(page, name, x, y, kComboW, h, 0, Items(row.items), 0)};
+                    break;
+                case Kind::RadioButtons: {
+                    TRadioButtonArray buttons;
+                    NewRadioButtonArray(page, name, x, y, kRadioW, h, kRadioGap, Q(row.group), 0,
+                                        Items(row.items), 0, false, buttons);
+                    out.controls.assign(buttons.begin(), buttons.end());
+                    break;
+                }
+                case Kind::CheckBox:
+                    out.controls = {NewCheckBox(page, name, x, y, kCheckW, h, "", false, 0)};
+                    break;
+                case Kind::IntBar:
+                    out.controls = {
+                        NewComboTrackBar(page, name, x, y, kBarW, h, row.min, row.max, row.min, 0)};
+                    break;
+                case Kind::DecimalBar:
+                    out.controls = {
+                        NewComboTrackBarFloat(page, name, x, y, kBarW, h, row.min, row.max, row.min, 1, 0)};
+                    break;
+                case Kind::Buttons:
+                    for (size_t b = 0; b < row.button_names.size(); ++b) {
+                        out.controls.push_back(NewButton(page, Q(row.button_names[b]), Q(row.items[b]),
+                                                         x + b * (kButtonW + kButtonGap), y, kButtonW, h, 0));
+                    }
+                    break;
+                case Kind::Note:
+                    break;
+            }
+            if (row.kind == Kind::Note) {
+                out.label = NewLabelEx(page, labelName, Q(row.caption), kNoteX, y, kNoteW, h,
+                                       TextAlign::Leading, kLabelColour);
+            } else {
+                out.label = NewLabel(page, labelName, Q(row.caption), RowGeometry::kLabelX, y,
+                                     RowGeometry::kLabelW, h);
+                out.label->setBuddy(out.controls.front());
+            }
+        }
+    }
+}
+
+bool TPanelBase::RowShown(int tab, int row) const {
+    return tabs_[tab].rows[row].AppliesTo(variant_bits_);
+}
+
+void TPanelBase::ShowRowsForVariant() {
+    for (size_t t = 0; t < tabs_.size(); ++t) {
+        MainTabControl->setTabVisible(int(t), tabs_[t].AppliesTo(variant_bits_));
+        for (size_t r = 0; r < built_[t].size(); ++r) {
+            const bool shown = RowShown(int(t), int(r));
+            if (built_[t][r].label) built_[t][r].label->setVisible(shown);
+            for (QWidget* w : built_[t][r].controls) w->setVisible(shown);
+        }
+    }
+}
+
+void TPanelBase::StackShownRows(int tab, std::span<const int> rows, int first_slot) {
+    int slot = first_slot;
+    for (int r : rows) {
+        if (!RowShown(tab, r)) continue;
+        const float y = RowGeometry::Y(slot++);
+        const BuiltRow& row = built_[tab][r];
+        MoveDesign(row.label, DesignRect(row.label).x(), y);
+        for (QWidget* w : row.controls) MoveDesign(w, DesignRect(w).x(), y);
+    }
+}
+
+void TPanelBase::ChainTabOrder(int tab, std::span<const int> rows) {
+    QWidget* previous = nullptr;
+    for (int r : rows) {
+        if (!RowShown(tab, r)) continue;
+        for (QWidget* w : built_[tab][r].controls) {
+            if (previous) QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+}
+
+// --- the refresh flow ---
+
+bool TPanelBase::RefreshPanel(uint32_t index, const PanelVariant& variant) {
+    if (variant.key != variant_key_) Panel_Off();
+    if (taking_ == VariantTaking::AtOnce) variant_key_ = variant.key;
+    variant_bits_ = variant.bits;
+    TakeVariant();
+    ShowFrame();
+    RefreshCustomName(index);
+    if (!CheckFirmware(variant.firmware)) {
+        FirmwareMismatch();
+        return false;
+    }
+    const bool arrange = taking_ == VariantTaking::OnMatch ? variant.key != variant_key_
+                                                           : !MainTabControl->isEnabled();
+    if (arrange) {
+        variant_key_ = variant.key;
+        Panel_On(index);
+    }
+    if (dev_loading) return true;
+    dev_loading = true;
+    RefreshStatus();
+    RefreshFields();
+    RefreshTextFields();
+    RefreshNamed();
+    EnableAfterRefresh();
+    dev_loading = false;
+    return true;
+}
 
 QWidget* TPanelBase::NewTab(const QString& name, const QString& caption) {
     auto* page = new QWidget();
@@ -107,6 +269,7 @@ void TPanelBase::Panel_Off() {
 void TPanelBase::Panel_On(uint32_t index) {
     if (dev_init) {
         dev_loading = true;
+        ShowRowsForVariant();
         ArrangeVariant(index);
         dev_init = false;
     }
@@ -313,7 +476,9 @@ void TPanelBase::RefreshField(size_t row) {
 void TPanelBase::RefreshFields() {
     const uint32_t variant = VariantBits();
     for (size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i].row.AppliesTo(variant)) RefreshField(i);
+        if (!fields_[i].row.AppliesTo(variant)) continue;
+        BeforeFieldRefresh(i);
+        RefreshField(i);
     }
 }
 
@@ -365,8 +530,7 @@ bool TPanelBase::TextFieldInUse(const QLineEdit* edit) const {
 void TPanelBase::RefreshTextFields() {
     const uint32_t variant = VariantBits();
     for (TextField& t : text_fields_) {
-        const bool applies = (t.when_any == 0 || (variant & t.when_any)) && !(variant & t.when_none);
-        if (!applies || t.in_use || t.address + t.length > usb.rx_reg.size()) continue;
+        if (!VariantApplies(variant, t.when_any, t.when_none) || t.in_use || t.address + t.length > usb.rx_reg.size()) continue;
         const QString text = BytesToStr(usb.rx_reg.data() + t.address, static_cast<int>(t.length));
         if (t.edit->text() != text) t.edit->setText(text);
     }

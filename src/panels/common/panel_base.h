@@ -2,9 +2,12 @@
 // control, Status tab with the custom name and the firmware version), switching off and on, the
 // custom-name edit, the firmware check, the guarded write procedure and the register field table.
 //
-// A family panel derives from TPanelBase, builds its tabs with the CUTILS builders, declares its plain
-// controls as RegisterField rows (DeclareFields) and writes its UpdateControls from the protected steps
-// below. Everything runs on the user-interface thread.
+// A family panel derives from TPanelBase and states, as data, its tabs and rows (TabDef / RowDef, built
+// by BuildTabs), its plain controls as RegisterField rows (DeclareFields), and per poll the variant of
+// the unit it is handed (PanelVariant: key, bits, expected firmware). Its UpdateControls hands that to
+// RefreshPanel, the one refresh flow; the family fills in only the hooks where it differs: arranging a
+// new variant, the status texts, controls that need something before their refresh, and controls
+// outside the table. Everything runs on the user-interface thread.
 #pragma once
 
 #include <QComboBox>
@@ -13,6 +16,7 @@
 #include <QObject>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <span>
@@ -23,7 +27,9 @@
 #include "panels/common/combo_track_bar.h"
 #include "panels/common/cutils.h"
 #include "panels/common/panel_host.h"
+#include "panels/common/panel_layout.h"
 #include "panels/common/register_field.h"
+#include "panels/common/variant.h"
 
 namespace vantrel {
 
@@ -41,6 +47,16 @@ struct FirmwareCheckResult {
 // and minor in bytes 4-5 (most significant first), compared with the record `expected` (nullptr when
 // the variant names no record: always an update).
 FirmwareCheckResult CheckFirmwareBlock(const uint8_t* block, const FIRMWARE_TYPE* expected);
+
+// When a panel takes a new variant key as its own, and so when it arranges its controls again.
+enum class VariantTaking {
+    // On the first poll whose firmware matches: the controls are arranged when the key differs from
+    // the one last arranged (converter panels).
+    OnMatch,
+    // At once, before the firmware check: the controls are arranged whenever the tab control comes
+    // back disabled (multiviewer panel).
+    AtOnce,
+};
 
 // Row geometry of the panels' tabs, in design units.
 struct RowGeometry {
@@ -60,15 +76,18 @@ class TPanelBase : public QObject {
     // the Status tab with "Custom Name" and "Firmware Version" as its rows 0 and 1 (labels
     // `Status_Labels[0]` and `[1]`). `family` names the panel object and its Frame ("TZNA_Panel").
     TPanelBase(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& host,
-               const QString& family);
+               const QString& family, VariantTaking taking = VariantTaking::OnMatch);
     ~TPanelBase() override;
 
     // Hides the panel: tab control hidden, first tab selected, disabled; firmware and input-status
     // edits emptied; using_ flags cleared; dev_init set; dev_loading cleared.
     virtual void Panel_Off();
-    // Lays the controls out for the current variant (ArrangeVariant), only while dev_init is set;
-    // always ends with dev_init and dev_loading clear.
+    // Lays the controls out for the current variant (rows and tabs of the layout shown or hidden, then
+    // ArrangeVariant), only while dev_init is set; always ends with dev_init and dev_loading clear.
     virtual void Panel_On(uint32_t index);
+
+    // Variant bits of the unit last handed to the panel.
+    uint32_t VariantBits() const { return variant_bits_; }
 
     // The custom-name edit (the same in every panel).
     void Status_CustomNameEditEnter();
@@ -113,33 +132,61 @@ class TPanelBase : public QObject {
     uint32_t FirmwareColour() const { return firmware_colour_; }
 
   protected:
+    // Key of a panel that has taken no variant yet (every byte 255).
+    static constexpr uint32_t kNoVariant = 0xFFFFFFFF;
+
+    // --- the refresh flow ---
+    // UpdateControls of every family: switches the panel off on a new variant key, takes the variant
+    // bits, shows the frame and the custom name, checks the firmware (a mismatch disables the panel and
+    // returns false), arranges the controls when the variant is new (see VariantTaking), and unless the
+    // panel is already refreshing itself sets the status texts, the field rows, the text fields and the
+    // family's other controls from the mirror and enables the tab control. True on a firmware match.
+    bool RefreshPanel(uint32_t index, const PanelVariant& variant);
+
+    // --- hooks of a family ---
+    // The variant bits (and, when taken at once, the key) are the new unit's: derive what follows
+    // from them. Runs on every poll before the firmware check.
+    virtual void TakeVariant() {}
+    // Panel_On's part for this family: captions, places and order of the variant-dependent controls
+    // (the layout's rows and tabs are already shown or hidden).
+    virtual void ArrangeVariant(uint32_t index) {}
+    // The input-status texts from the mirror.
+    virtual void RefreshStatus() {}
+    // Called before field row `row` is set from the mirror (limits that depend on other fields).
+    virtual void BeforeFieldRefresh(size_t row) {}
+    // Controls outside the field and text tables, from the mirror.
+    virtual void RefreshNamed() {}
+    // Empties the family's input-status edits (Panel_Off and the firmware failure path).
+    virtual void ClearStatusEdits() {}
+    // Clears using_Status_CustomNameEdit and every text field's using flag; families add their own.
+    virtual void ClearUsingFlags();
+
+    // --- the layout ---
+    // One built row: its caption label and its control(s), left to right.
+    struct BuiltRow {
+        QLabel* label = nullptr;
+        std::vector<QWidget*> controls;
+    };
+    // Builds the tabs and their rows in order. A tab whose page exists (the Status tab) and a row whose
+    // control exists (the custom name, the firmware version) are taken as built.
+    void BuildTabs(std::span<const TabDef> tabs);
+    const BuiltRow& Built(int tab, int row) const { return built_.at(tab).at(row); }
+    template <size_t N>
+    void CollectLabels(int tab, std::array<QLabel*, N>& labels) const {
+        for (size_t r = 0; r < N && r < built_.at(tab).size(); ++r) labels[r] = built_[tab][r].label;
+    }
+    // Whether row `row` of tab `tab` is shown for the current variant.
+    bool RowShown(int tab, int row) const;
+    // Moves the shown rows of `rows` (in that order) to consecutive row places from `first_slot`.
+    void StackShownRows(int tab, std::span<const int> rows, int first_slot);
+    // Chains the keyboard tab order through the controls of the shown rows of `rows`, in that order.
+    void ChainTabOrder(int tab, std::span<const int> rows);
+
     // A new tab page named `name` with the given caption, appended to MainTabControl.
     QWidget* NewTab(const QString& name, const QString& caption);
     // A row caption: right-aligned label `labelName` at row `row` of `tab`, buddy of `control`.
     QLabel* NewRowLabel(QWidget* tab, const QString& labelName, const QString& caption, int row,
                         QWidget* control, float x = RowGeometry::kLabelX, float w = RowGeometry::kLabelW);
-
-    // The family's part of Panel_On: show, hide, caption and place the variant-dependent controls.
-    virtual void ArrangeVariant(uint32_t index) {}
-    // Empties the family's input-status edits (Panel_Off and the firmware failure path).
-    virtual void ClearStatusEdits() {}
-    // Clears using_Status_CustomNameEdit and every text field's using flag; families add their own.
-    virtual void ClearUsingFlags();
-    // Variant bits the field rows' conditions are tested against.
-    virtual uint32_t VariantBits() const { return 0; }
-
-    // --- steps of UpdateControls ---
-    // Shows MainTabControl when hidden.
-    void ShowFrame();
-    // Custom name of DevInfo[index] into the edit, unless the user is editing it or it is the same.
-    void RefreshCustomName(uint32_t index);
-    // Runs the firmware check on the mirror and shows its text in its colour; true on a match.
-    bool CheckFirmware(const FIRMWARE_TYPE* expected);
-    // The failure path: first tab, tab control disabled, status edits emptied, using_ flags cleared,
-    // dev_init set, dev_loading cleared.
-    void FirmwareMismatch();
-    // After a refresh: when the tab control is disabled, select the first tab and enable it.
-    void EnableAfterRefresh();
 
     // --- the write procedure ---
     // Does nothing while dev_loading or the link's Dev_Changing is set; otherwise holds the link
@@ -178,6 +225,21 @@ class TPanelBase : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // --- steps of RefreshPanel ---
+    // Shows MainTabControl when hidden.
+    void ShowFrame();
+    // Custom name of DevInfo[index] into the edit, unless the user is editing it or it is the same.
+    void RefreshCustomName(uint32_t index);
+    // Runs the firmware check on the mirror and shows its text in its colour; true on a match.
+    bool CheckFirmware(const FIRMWARE_TYPE* expected);
+    // The failure path: first tab, tab control disabled, status edits emptied, using_ flags cleared,
+    // dev_init set, dev_loading cleared.
+    void FirmwareMismatch();
+    // After a refresh: when the tab control is disabled, select the first tab and enable it.
+    void EnableAfterRefresh();
+    // Shows or hides every built tab and row for the current variant.
+    void ShowRowsForVariant();
+
     struct TextField {
         QLineEdit* edit;
         uint32_t address;
@@ -193,6 +255,14 @@ class TPanelBase : public QObject {
     std::vector<BoundField> fields_;
     std::vector<TextField> text_fields_;
     uint32_t firmware_colour_ = kFirmwareOkColour;
+    std::span<const TabDef> tabs_;
+    std::vector<std::vector<BuiltRow>> built_;
+    VariantTaking taking_;
+
+  protected:
+    // The variant the panel holds; the family's named flags and numbers are views of these.
+    uint32_t variant_bits_ = 0;
+    uint32_t variant_key_ = kNoVariant;
 };
 
 template <class Body>

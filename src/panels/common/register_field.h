@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "panels/common/variant.h"
+
 namespace vantrel {
 
 // Converts between a register field value and the control's value: a list item index, a radio button
@@ -83,9 +85,7 @@ struct RegisterField {
 
     uint32_t Shift() const { return mask ? static_cast<uint32_t>(std::countr_zero(mask)) : 0; }
     uint32_t CompareMask() const { return compare ? compare : mask; }
-    bool AppliesTo(uint32_t variant) const {
-        return (when_any == 0 || (variant & when_any) != 0) && (variant & when_none) == 0;
-    }
+    constexpr bool AppliesTo(uint32_t variant) const { return VariantApplies(variant, when_any, when_none); }
 };
 
 // Word of `size` bytes, most significant first, read from `block` at `address`.

@@ -6,9 +6,11 @@
 #include <span>
 #include <string_view>
 
+#include "panels/common/panel_layout.h"
+
 namespace vantrel::zna {
 
-using ItemList = std::span<const std::string_view>;
+using vantrel::ItemList;
 
 // --- shared lists ---
 // 25 overlay colours: item 0 "None" (codes 0..7), item i = code i + 7 (bits 0..2 colour, 3..4 transparency).

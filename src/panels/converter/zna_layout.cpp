@@ -5,7 +5,6 @@ namespace vantrel::zna {
 namespace {
 
 using K = Kind;
-using S = Shown;
 
 constexpr RowDef kStatusRows[] = {
     {.caption = "Custom Name", .kind = K::Edit, .control = "Status_CustomNameEdit", .max_length = 16},
@@ -20,13 +19,13 @@ constexpr RowDef kControlRows[] = {
      .control = "Control_SO_Source_RadioButtons",
      .items = kOutputSourceItems,
      .group = "ZNA_Control_SO_Source_Group",
-     .shown = S::NotKJ},
+     .when_any = kNotKJ},
     {.caption = "HDMI Output Source",
      .kind = K::RadioButtons,
      .control = "Control_HO_Source_RadioButtons",
      .items = kOutputSourceItems,
      .group = "ZNA_Control_HO_Source_Group",
-     .shown = S::NotKJ},
+     .when_any = kNotKJ},
     {.caption = "HDMI Output Type",
      .kind = K::ComboBox,
      .control = "Control_HO_Type_ComboBox",
@@ -36,24 +35,24 @@ constexpr RowDef kControlRows[] = {
      .control = "Control_DUC_Source_RadioButtons",
      .items = kScalerSourceItems,
      .group = "ZNA_ZNA_Control_DUC_Source_Group",
-     .shown = S::NotKJ},
+     .when_any = kNotKJ},
     {.caption = "Scaler / Test Pattern Reference",
      .kind = K::RadioButtons,
      .control = "Control_DUC_Ref_RadioButtons",
      .items = kScalerRefItems,
      .group = "ZNA_Control_DUC_Ref_Group",
-     .shown = S::NotKJ},
+     .when_any = kNotKJ},
     {.caption = "Apply Overlays to",
      .kind = K::RadioButtons,
      .control = "Control_Overlay_RadioButtons",
      .items = kOverlayTargetItems,
      .group = "ZNA_Control_Overlay_Group",
-     .shown = S::TWINE},
+     .when_any = kTWINE},
     {.caption = "No Signal Background Colour",
      .kind = K::ComboBox,
      .control = "Control_NoSignalBackgroundComboBox",
      .items = kPlainColourItems,
-     .shown = S::NotKJ},
+     .when_any = kNotKJ},
     {.caption = "3G-SDI Output Format",
      .kind = K::RadioButtons,
      .control = "Control_OUT_3G_B_RadioButtons",
@@ -62,12 +61,12 @@ constexpr RowDef kControlRows[] = {
     {.caption = "Output 1 Loop Enable",
      .kind = K::CheckBox,
      .control = "Control_Loop_Enable_CheckBox",
-     .shown = S::PQorTWINE2},
+     .when_any = kPQorTWINE2},
     {.caption = "Output",
      .kind = K::ComboBox,
      .control = "Control_KJA_OUT_ComboBox",
      .items = kKjOutputItems,
-     .shown = S::KJ},
+     .when_any = kKJ},
 };
 
 constexpr RowDef kScalingRows[] = {
@@ -108,22 +107,22 @@ constexpr RowDef kScalingRows[] = {
     {.caption = "Test Pattern Enable",
      .kind = K::CheckBox,
      .control = "Scaling_TPG_EN_CheckBox",
-     .shown = S::TWINE},
+     .when_any = kTWINE},
     {.caption = "Test Pattern",
      .kind = K::ComboBox,
      .control = "Scaling_TPG_Pattern_ComboBox",
      .items = kTestPatternItems,
-     .shown = S::TWINE},
+     .when_any = kTWINE},
     {.caption = "SDI Output Test Audio",
      .kind = K::ComboBox,
      .control = "Scaling_SO_Test_Audio_ComboBox",
      .items = kTestAudioItems,
-     .shown = S::TWINE},
+     .when_any = kTWINE},
     {.caption = "HDMI Output Test Audio",
      .kind = K::ComboBox,
      .control = "Scaling_HO_Test_Audio_ComboBox",
      .items = kTestAudioItems,
-     .shown = S::TWINE},
+     .when_any = kTWINE},
     {.caption = "Note: 1080i has same format structure as 1080psf", .kind = K::Note, .beside = 5},
 };
 
@@ -346,36 +345,25 @@ constexpr RowDef kSetupRows[] = {
      .kind = K::ComboBox,
      .control = "Setup_LCDOffTimeComboBox",
      .items = kTimeItems,
-     .shown = S::NotKJ},
+     .when_any = kNotKJ},
     {.caption = "Return to Status Time",
      .kind = K::ComboBox,
      .control = "Setup_ReturnToStatusTimeComboBox",
      .items = kTimeItems,
-     .shown = S::NotKJ},
+     .when_any = kNotKJ},
 };
 
 }  // namespace
 
 const std::array<TabDef, 8> kTabs = {{
-    {"Status_TabItem", "Status", "Status_Labels", kStatusRows, S::Always},
-    {"Control_TabItem", "Control", "Control_Labels", kControlRows, S::Always},
-    {"Scaling_TabItem", "Scaling", "Scaling_Labels", kScalingRows, S::NotKJ},
-    {"Audio_TabItem", "Audio", "Audio_Labels", kAudioRows, S::NotKJ},
-    {"AudioMeters_TabItem", "Audio Meters", "AudioMeters_Labels", kAudioMetersRows, S::TWINE},
-    {"Graticules_TabItem", "Graticules", "Graticules_Labels", kGraticulesRows, S::TWINE},
-    {"Text_TabItem", "Text Overlays", "Text_Labels", kTextRows, S::TWINE},
-    {"Setup_TabItem", "Setup", "Setup_Labels", kSetupRows, S::Always},
+    {"Status_TabItem", "Status", "Status_Labels", kStatusRows},
+    {"Control_TabItem", "Control", "Control_Labels", kControlRows},
+    {"Scaling_TabItem", "Scaling", "Scaling_Labels", kScalingRows, kNotKJ},
+    {"Audio_TabItem", "Audio", "Audio_Labels", kAudioRows, kNotKJ},
+    {"AudioMeters_TabItem", "Audio Meters", "AudioMeters_Labels", kAudioMetersRows, kTWINE},
+    {"Graticules_TabItem", "Graticules", "Graticules_Labels", kGraticulesRows, kTWINE},
+    {"Text_TabItem", "Text Overlays", "Text_Labels", kTextRows, kTWINE},
+    {"Setup_TabItem", "Setup", "Setup_Labels", kSetupRows},
 }};
-
-const RowDef* FindRow(std::string_view control, int* tab, int* row) {
-    for (size_t t = 0; t < kTabs.size(); ++t)
-        for (size_t r = 0; r < kTabs[t].rows.size(); ++r)
-            if (!control.empty() && kTabs[t].rows[r].control == control) {
-                if (tab) *tab = int(t);
-                if (row) *row = int(r);
-                return &kTabs[t].rows[r];
-            }
-    return nullptr;
-}
 
 }  // namespace vantrel::zna

@@ -1,49 +1,22 @@
 // What the converter panel shows: its tabs in order, and on each tab its rows, each a right-aligned
 // caption followed by its control(s), with the items, ranges and the variants that show the row.
-// The panel builds its controls from this description; the labels of a tab are numbered in row order.
+// The panel framework builds the controls from this description; the labels of a tab are numbered in
+// row order.
 #pragma once
 
 #include <array>
 #include <span>
 #include <string_view>
 
+#include "panels/common/panel_layout.h"
 #include "panels/converter/zna_items.h"
 #include "panels/converter/zna_variant.h"
 
 namespace vantrel::zna {
 
-enum class Kind : uint8_t {
-    Edit,          // free text, at most max_length characters
-    ReadOnlyEdit,  // status text
-    ComboBox,      // items
-    RadioButtons,  // one button per item, named control[i], sharing `group`
-    CheckBox,      // no text of its own
-    IntBar,        // combo track bar with whole numbers min..max
-    DecimalBar,    // combo track bar with one decimal digit min..max
-    Buttons,       // one push button per item, named by button_names
-    Note,          // a left-aligned text beside row `beside`, no control
-};
-
-struct RowDef {
-    std::string_view caption;
-    Kind kind;
-    std::string_view control = {};
-    ItemList items = {};
-    std::string_view group = {};
-    double min = 0, max = 0;
-    Shown shown = Shown::Always;
-    ItemList button_names = {};
-    int beside = -1;
-    int max_length = 0;
-};
-
-struct TabDef {
-    std::string_view name;     // tab item's object name
-    std::string_view caption;  // as built; Panel_On recaptions the Scaling tab per variant
-    std::string_view labels;   // name of the tab's caption-label array
-    std::span<const RowDef> rows;
-    Shown shown;
-};
+using vantrel::Kind;
+using vantrel::RowDef;
+using vantrel::TabDef;
 
 extern const std::array<TabDef, 8> kTabs;
 enum TabIndex : int {
@@ -74,6 +47,8 @@ constexpr std::array<int, 7> kControlRestackRows = {3, 4, 5, 6, 7, 8, 9};
 constexpr std::array<int, 14> kScalingTabOrderRows = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 7};
 
 // The row of a control, or nullptr.
-const RowDef* FindRow(std::string_view control, int* tab = nullptr, int* row = nullptr);
+inline const RowDef* FindRow(std::string_view control, int* tab = nullptr, int* row = nullptr) {
+    return vantrel::FindRow(kTabs, control, tab, row);
+}
 
 }  // namespace vantrel::zna

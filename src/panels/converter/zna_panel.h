@@ -4,8 +4,8 @@
 // record the unit must run.
 //
 // The tabs and rows are built from the layout description (zna_layout.h), the plain controls are rows
-// of the register field table (zna_registers.h); the graticule bars, the graticule presets and the
-// text overlay string have handlers of their own.
+// of the register field table (zna_registers.h), the text overlay string is a text field; the
+// graticule bars and the graticule presets have handlers of their own.
 #pragma once
 
 #include <QLabel>
@@ -39,14 +39,16 @@ class TZNA_Panel : public TPanelBase {
     void Graticule_Set(uint8_t sa_xs, uint8_t sa_ys, uint8_t sa_xe, uint8_t sa_ye, uint8_t st_xs,
                        uint8_t st_ys, uint8_t st_xe, uint8_t st_ye);
 
-    uint32_t VariantBits() const override;
     // The user is editing the text overlay string: refreshes leave the edit alone.
     bool using_dev_UMDEdit() const;
 
-    bool dev_PQ = false, dev_PQ_V1 = false, dev_PQ_V2 = false;
-    bool dev_TWINE = false, dev_TWINE_V1 = false, dev_TWINE_V2 = false, dev_TWINE_V3 = false;
-    bool dev_KJ = false;
-    uint8_t dev_VERSION = 255;
+    // The variant flags and number, read from the variant the panel holds.
+    const VariantFlag dev_PQ{variant_bits_, zna::kBitPQ}, dev_PQ_V1{variant_bits_, zna::kBitPQ_V1},
+        dev_PQ_V2{variant_bits_, zna::kBitPQ_V2};
+    const VariantFlag dev_TWINE{variant_bits_, zna::kBitTWINE}, dev_TWINE_V1{variant_bits_, zna::kBitTWINE_V1},
+        dev_TWINE_V2{variant_bits_, zna::kBitTWINE_V2}, dev_TWINE_V3{variant_bits_, zna::kBitTWINE_V3};
+    const VariantFlag dev_KJ{variant_bits_, zna::kBitKJ};
+    const VariantByte dev_VERSION{variant_key_, 0};
 
     QWidget* Control_TabItem = nullptr;
     QWidget* Scaling_TabItem = nullptr;
@@ -73,31 +75,21 @@ class TZNA_Panel : public TPanelBase {
     QPushButton* Graticules_PB_Button = nullptr;
 
   protected:
-    // Panel_On's part for this family: captions, visibility, Control tab rows and keyboard tab order.
+    // Panel_On's part for this family: captions, Control tab rows and keyboard tab order.
     void ArrangeVariant(uint32_t index) override;
+    // The SDI and HDMI input formats.
+    void RefreshStatus() override;
+    // A graticule bar takes its partner's limit and gives its own before its value is set.
+    void BeforeFieldRefresh(size_t row) override;
     void ClearStatusEdits() override;
 
   private:
-    // One built row: its caption label and its control(s), left to right.
-    struct BuiltRow {
-        QLabel* label = nullptr;
-        std::vector<QWidget*> controls;
-    };
-
-    void BuildTab(int tab);
-    zna::VariantFlags Flags() const;
-    void SetVariantFlags(const zna::VariantFlags& f);
-    // The controls from the mirror in the table's order; graticule bars set their partner's limit first.
-    void RefreshControls();
     // Change handler of the eight graticule bars (Graticules_SA_XS_ComboTrackBarChange and its kin).
     void GraticuleBarChange(size_t row);
     // Limits that a graticule bar showing `value` (percent) puts on its partner.
     void SetPartnerLimit(std::string_view control, double value);
     TComboTrackBar* Bar(std::string_view control) const;
     void Graticules_ButtonClick(int preset);
-
-    std::array<std::vector<BuiltRow>, zna::kTabs.size()> rows_;
-    std::array<QLabel**, zna::kTabs.size()> labels_{};
 };
 
 }  // namespace vantrel

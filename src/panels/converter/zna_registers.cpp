@@ -2,33 +2,11 @@
 
 namespace vantrel::zna {
 
-uint32_t VariantBits(const VariantFlags& v) {
-    return (v.PQ ? kBitPQ : 0) | (v.PQ_V1 ? kBitPQ_V1 : 0) | (v.PQ_V2 ? kBitPQ_V2 : 0) |
-           (v.TWINE ? kBitTWINE : 0) | (v.TWINE_V1 ? kBitTWINE_V1 : 0) | (v.TWINE_V2 ? kBitTWINE_V2 : 0) |
-           (v.TWINE_V3 ? kBitTWINE_V3 : 0) | (v.KJ ? kBitKJ : 0);
-}
-
-uint32_t WhenAny(Shown when) {
-    switch (when) {
-        case Shown::Always:
-            return 0;
-        case Shown::NotKJ:
-            return kBitPQ | kBitTWINE;
-        case Shown::TWINE:
-            return kBitTWINE;
-        case Shown::PQorTWINE2:
-            return kBitPQ | kBitTWINE_V2;
-        case Shown::KJ:
-            return kBitKJ;
-    }
-    return 0;
-}
-
 namespace {
 
 namespace fc = vantrel::codec;
-constexpr uint32_t kAny = kBitPQ | kBitTWINE;  // PQ and TWINE: not KJ
-constexpr uint32_t kTW = kBitTWINE;
+constexpr uint32_t kAny = kNotKJ;
+constexpr uint32_t kTW = kTWINE;
 
 // One byte: the field's bits, its codec, the kept bits, the control, the variants.
 constexpr RegisterField Byte(uint16_t a, uint8_t mask, const FieldCodec& c, uint8_t keep, const char* control,
@@ -71,7 +49,7 @@ constinit const std::array<RegisterField, 77> kRegisterMap = {{
     Whole(44, 0x01, "Control_OUT_3G_B_RadioButtons", 0),
     Byte(47, 0x01, fc::Direct, 0x00, "Setup_AutoSaveCheckBox", 0, 0xFF),  // compared as a whole byte
     // KJ
-    Whole(55, 0x03, "Control_KJA_OUT_ComboBox", kBitKJ),
+    Whole(55, 0x03, "Control_KJA_OUT_ComboBox", kKJ),
     // PQ and TWINE
     Whole(49, 0x03, "Control_SO_Source_RadioButtons", kAny, fc::List<3, 2>),  // 3 is "Scaler/TPG"
     Whole(50, 0x03, "Control_HO_Source_RadioButtons", kAny, fc::List<3, 2>),
@@ -104,7 +82,7 @@ constinit const std::array<RegisterField, 77> kRegisterMap = {{
     Whole(53, 0x07, "Setup_LCDOffTimeComboBox", kAny),
     Whole(54, 0x07, "Setup_ReturnToStatusTimeComboBox", kAny),
     // PQ and TWINE 2
-    Whole(43, 0x01, "Control_Loop_Enable_CheckBox", kBitPQ | kBitTWINE_V2),
+    Whole(43, 0x01, "Control_Loop_Enable_CheckBox", kPQorTWINE2),
     // TWINE
     Whole(52, 0x03, "Control_Overlay_RadioButtons", kTW),
     Keeps(128, 0x01, "Scaling_TPG_EN_CheckBox", kTW),

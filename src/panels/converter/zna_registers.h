@@ -17,15 +17,6 @@
 
 namespace vantrel::zna {
 
-// Variant bits that the field rows' conditions test (one per variant flag).
-constexpr uint32_t kBitPQ = 1u << 0, kBitPQ_V1 = 1u << 1, kBitPQ_V2 = 1u << 2;
-constexpr uint32_t kBitTWINE = 1u << 3, kBitTWINE_V1 = 1u << 4, kBitTWINE_V2 = 1u << 5,
-                   kBitTWINE_V3 = 1u << 6;
-constexpr uint32_t kBitKJ = 1u << 7;
-uint32_t VariantBits(const VariantFlags& v);
-// The variant bits of which any must be set for a row shown `when` (0: every variant).
-uint32_t WhenAny(Shown when);
-
 namespace codec {
 using vantrel::codec::Truncate;
 // "Auto", "None", "Low", "Medium", "High" = 0, 4, 5, 6, 7; 1 to 3 are shown as "Auto".

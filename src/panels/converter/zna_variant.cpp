@@ -6,73 +6,31 @@ namespace vantrel::zna {
 
 namespace {
 
-enum Model : uint8_t { kPQ1, kPQ2, kTWINE1, kTWINE2, kKJ };
-
-struct VariantRow {
-    Model model;
-    uint32_t firmware_record;
-};
-
-// Index = unit_version.
-constexpr std::array<VariantRow, 14> kVariants = {{
-    {kPQ1, 0},     // RHA
-    {kPQ1, 1},     // RHB
-    {kPQ1, 1},     // RHC
-    {kPQ2, 2},     // no unit code
-    {kPQ2, 2},     // no unit code
-    {kPQ2, 3},     // no unit code
-    {kTWINE1, 4},  // ZNA
-    {kTWINE2, 5},  // ZNB
-    {kTWINE2, 5},  // ZNC
-    {kTWINE2, 6},  // ZNE
-    {kKJ, 7},      // KJA
-    {kKJ, 8},      // KJB
-    {kKJ, 8},      // KJC
-    {kKJ, 9},      // KJD
+// Index = unit_version. A converter's variant number is the catalogue row of the code it was made
+// for (3 to 5 were RHD, RHE and RHF before those units moved to the extended converter panel), so a
+// variant runs the firmware record of that catalogue row.
+constexpr std::array<uint32_t, 14> kVariantBits = {{
+    kBitPQ | kBitPQ_V1,
+    kBitPQ | kBitPQ_V1,
+    kBitPQ | kBitPQ_V1,
+    kBitPQ | kBitPQ_V2,
+    kBitPQ | kBitPQ_V2,
+    kBitPQ | kBitPQ_V2,
+    kBitTWINE | kBitTWINE_V1,
+    kBitTWINE | kBitTWINE_V2,
+    kBitTWINE | kBitTWINE_V2,
+    kBitTWINE | kBitTWINE_V2,
+    kBitKJ,
+    kBitKJ,
+    kBitKJ,
+    kBitKJ,
 }};
 
 }  // namespace
 
-Variant VariantOf(uint8_t unit_version) {
-    Variant v;
-    if (unit_version >= kVariants.size()) return v;
-    const VariantRow& row = kVariants[unit_version];
-    VariantFlags& f = v.flags;
-    switch (row.model) {
-        case kPQ1:
-            f.PQ = f.PQ_V1 = true;
-            break;
-        case kPQ2:
-            f.PQ = f.PQ_V2 = true;
-            break;
-        case kTWINE1:
-            f.TWINE = f.TWINE_V1 = true;
-            break;
-        case kTWINE2:
-            f.TWINE = f.TWINE_V2 = true;
-            break;
-        case kKJ:
-            f.KJ = true;
-            break;
-    }
-    v.firmware_record = row.firmware_record;
-    return v;
-}
-
-bool IsShown(Shown when, const VariantFlags& v) {
-    switch (when) {
-        case Shown::Always:
-            return true;
-        case Shown::NotKJ:
-            return v.PQ || v.TWINE;
-        case Shown::TWINE:
-            return v.TWINE;
-        case Shown::PQorTWINE2:
-            return v.PQ || v.TWINE_V2;
-        case Shown::KJ:
-            return v.KJ;
-    }
-    return false;
+PanelVariant VariantOf(uint8_t unit_version) {
+    if (unit_version >= kVariantBits.size()) return {unit_version, 0, nullptr};
+    return {unit_version, kVariantBits[unit_version], &FirmwareOfRow(unit_version)};
 }
 
 }  // namespace vantrel::zna

@@ -2,21 +2,16 @@
 
 #include <iterator>
 
+#include "firmware/device_table.h"
 #include "panels/extended/yra_rom.h"
 
 namespace vantrel {
 
 namespace {
 
-constexpr YraVariant kYraVariants[] = {
-    {kYraTWINE, 17},                 // 0 YRA
-    {kYraTWINE, 18},                 // 1 YRB
-    {kYraPQ, -1},                    // 2
-    {kYraKJ, -1},                    // 3
-    {kYraTWINE | kYraOG_TWINE, -1},  // 4
-    {kYraPQ_3G, 2},                  // 5 RHD
-    {kYraPQ_3G, 2},                  // 6 RHE
-    {kYraPQ_3G, 3},                  // 7 RHF
+// Index = unit_version.
+constexpr uint32_t kYraVariantBits[] = {
+    kYraTWINE, kYraTWINE, kYraPQ, kYraKJ, kYraTWINE | kYraOG_TWINE, kYraPQ_3G, kYraPQ_3G, kYraPQ_3G,
 };
 
 struct StatusRow {
@@ -34,9 +29,10 @@ constexpr StatusRow kStatusRows[] = {
 
 }  // namespace
 
-YraVariant YraVariantOf(uint8_t unit_version) {
-    if (unit_version < std::size(kYraVariants)) return kYraVariants[unit_version];
-    return {0, -1};
+PanelVariant YraVariantOf(uint8_t unit_version) {
+    const uint32_t bits = unit_version < std::size(kYraVariantBits) ? kYraVariantBits[unit_version] : 0;
+    const DeviceRow* row = FindVariantRow(PanelFamily::Extended, unit_version);
+    return {unit_version, bits, row ? &FirmwareOf(*row) : nullptr};
 }
 
 TYRA_Panel::TYRA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& Ahost)
@@ -54,20 +50,6 @@ TYRA_Panel::TYRA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox,
     Status_HI_StatusEdit = edits[1];
     Status_HI_TypeEdit = edits[2];
     Status_GI_StatusEdit = edits[3];
-}
-
-void TYRA_Panel::SetVariantFlags(uint32_t bits) {
-    dev_KJ = bits & kYraKJ;
-    dev_PQ = bits & kYraPQ;
-    dev_PQ_3G = bits & kYraPQ_3G;
-    dev_TWINE = bits & kYraTWINE;
-    dev_OG_TWINE = bits & kYraOG_TWINE;
-}
-
-uint32_t TYRA_Panel::VariantBits() const {
-    return (dev_KJ ? uint32_t{kYraKJ} : 0u) | (dev_PQ ? uint32_t{kYraPQ} : 0u) |
-           (dev_PQ_3G ? uint32_t{kYraPQ_3G} : 0u) | (dev_TWINE ? uint32_t{kYraTWINE} : 0u) |
-           (dev_OG_TWINE ? uint32_t{kYraOG_TWINE} : 0u);
 }
 
 void TYRA_Panel::ArrangeVariant(uint32_t) {
@@ -95,28 +77,7 @@ bool TYRA_Panel::ROM_Program(uint32_t index, uint8_t rom_num) {
 }
 
 bool TYRA_Panel::UpdateControls(uint32_t index, uint8_t unit_version) {
-    if (unit_version != dev_VERSION) Panel_Off();
-    const YraVariant variant = YraVariantOf(unit_version);
-    SetVariantFlags(variant.flags);
-    ShowFrame();
-    RefreshCustomName(index);
-    const FIRMWARE_TYPE* expected =
-        variant.firmware_record >= 0 ? &FIRMWARE_TABLE[variant.firmware_record] : nullptr;
-    if (!CheckFirmware(expected)) {
-        FirmwareMismatch();
-        return false;
-    }
-    if (unit_version != dev_VERSION) {
-        dev_VERSION = unit_version;
-        Panel_On(index);
-    }
-    if (dev_loading) return true;
-    dev_loading = true;
-    RefreshFields();
-    RefreshTextFields();
-    EnableAfterRefresh();
-    dev_loading = false;
-    return true;
+    return RefreshPanel(index, YraVariantOf(unit_version));
 }
 
 }  // namespace vantrel

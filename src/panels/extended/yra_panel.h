@@ -20,13 +20,9 @@ enum YraVariantBits : uint32_t {
     kYraOG_TWINE = 1u << 4,
 };
 
-struct YraVariant {
-    uint32_t flags;       // YraVariantBits
-    int firmware_record;  // FIRMWARE_TABLE record the unit must run; -1: none (always an update)
-};
-
-// The variant of unit_version (0 to 7 name a variant; larger numbers set no flag and no record).
-YraVariant YraVariantOf(uint8_t unit_version);
+// The variant of unit_version (0 to 7 set flags; larger numbers set none): key the unit_version, the
+// flags, and the firmware of the catalogue code handed that number (none for a number no code has).
+PanelVariant YraVariantOf(uint8_t unit_version);
 
 class TYRA_Panel : public TPanelBase {
     Q_OBJECT
@@ -38,10 +34,11 @@ class TYRA_Panel : public TPanelBase {
     // flash erased; messages go to the host's error box. False when no unit is listed or a write fails.
     bool ROM_Program(uint32_t index, uint8_t rom_num);
 
-    uint32_t VariantBits() const override;
-
-    bool dev_KJ = false, dev_PQ = false, dev_PQ_3G = false, dev_TWINE = false, dev_OG_TWINE = false;
-    uint8_t dev_VERSION = 255;
+    // The variant flags and number, read from the variant the panel holds.
+    const VariantFlag dev_KJ{variant_bits_, kYraKJ}, dev_PQ{variant_bits_, kYraPQ},
+        dev_PQ_3G{variant_bits_, kYraPQ_3G}, dev_TWINE{variant_bits_, kYraTWINE},
+        dev_OG_TWINE{variant_bits_, kYraOG_TWINE};
+    const VariantByte dev_VERSION{variant_key_, 0};
     bool using_dev_UMDEdit = false;
 
     std::array<QLabel*, 6> Status_Labels{};
@@ -54,9 +51,6 @@ class TYRA_Panel : public TPanelBase {
     void ArrangeVariant(uint32_t index) override;
     void ClearStatusEdits() override;
     void ClearUsingFlags() override;
-
-  private:
-    void SetVariantFlags(uint32_t bits);
 };
 
 }  // namespace vantrel

@@ -1,22 +1,21 @@
 #include "panels/multiviewer/sya_panel.h"
 
 #include "firmware/catalogue.h"
+#include "firmware/device_table.h"
 #include "panels/multiviewer/sya_layout_flash.h"
 
 namespace vantrel {
 
 namespace {
 
-struct ModelRow {
-    uint8_t windows;
-    int model;  // -1: any model number
-    SyaModel result;
+// Each model's variant bit, by the catalogue code of its first unit.
+struct ModelBit {
+    const char* code;
+    uint32_t bit;
 };
-
-constexpr ModelRow kModels[] = {
-    {4, 0, {kSyaJUC, "JUC"}},  {4, 2, {kSyaJUD, "JUD"}},  {4, 1, {kSyaGEA, "GEA"}},
-    {4, 4, {kSyaUKA, "UKA"}},  {6, -1, {kSyaSYA, "SYA"}}, {12, -1, {kSyaTBA, "TBA"}},
-    {9, -1, {kSyaUJA, "UJA"}}, {16, 0, {kSyaHNA, "HNA"}}, {16, 1, {kSyaEWA, "EWA"}},
+constexpr ModelBit kModelBits[] = {
+    {"JUC", kSyaJUC}, {"JUD", kSyaJUD}, {"GEA", kSyaGEA}, {"UKA", kSyaUKA}, {"SYA", kSyaSYA},
+    {"TBA", kSyaTBA}, {"UJA", kSyaUJA}, {"HNA", kSyaHNA}, {"EWA", kSyaEWA},
 };
 
 // Input status rows: inputs 1-8 in a first column, 9-16 in a second, from row 2 down.
@@ -27,16 +26,25 @@ constexpr float kColumnEditW = 220;
 
 }  // namespace
 
-SyaModel SyaModelOf(uint8_t NumWindows, uint8_t Model) {
-    for (const ModelRow& row : kModels) {
-        if (row.windows == NumWindows && (row.model < 0 || row.model == Model)) return row.result;
+uint32_t SyaModelBits(uint8_t NumWindows, uint8_t Model) {
+    const DeviceRow* row = FindMultiviewerModel(NumWindows, Model);
+    if (!row) return 0;
+    for (const ModelBit& m : kModelBits) {
+        if (std::string_view(m.code) == row->code) return m.bit;
     }
-    return {0, nullptr};
+    return 0;
+}
+
+PanelVariant SyaVariantOf(uint8_t NumWindows, uint8_t Model, uint8_t Rev) {
+    const uint32_t key = uint32_t{NumWindows} << 16 | uint32_t{Model} << 8 | Rev;
+    const DeviceRow* row = FindMultiviewerModel(NumWindows, Model);
+    return {key, SyaModelBits(NumWindows, Model), row ? &FirmwareOf(*row) : nullptr};
 }
 
 TSYA_Panel::TSYA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, QWidget* AGPIImage,
                        PanelHost& Ahost)
-    : TPanelBase(AOwner, Ausb, ADevicesComboBox, Ahost, "TSYA_Panel"), GPIImage(AGPIImage) {
+    : TPanelBase(AOwner, Ausb, ADevicesComboBox, Ahost, "TSYA_Panel", VariantTaking::AtOnce),
+      GPIImage(AGPIImage) {
     Status_Labels[0] = Status_TabItem->findChild<QLabel*>("Status_Labels[0]");
     Status_Labels[1] = Status_TabItem->findChild<QLabel*>("Status_Labels[1]");
     for (int n = 0; n < kMaxWindows; ++n) {
@@ -52,28 +60,12 @@ TSYA_Panel::TSYA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox,
     }
 }
 
-void TSYA_Panel::SetModelFlags(uint32_t bits, uint8_t Rev) {
-    SYA_detect = bits & kSyaSYA;
-    TBA_detect = bits & kSyaTBA;
-    HNA_detect = bits & kSyaHNA;
-    EWA_detect = bits & kSyaEWA;
-    GEA_detect = bits & kSyaGEA;
-    JUC_detect = bits & kSyaJUC;
-    JUD_detect = bits & kSyaJUD;
-    UJA_detect = bits & kSyaUJA;
-    UKA_detect = bits & kSyaUKA;
+void TSYA_Panel::TakeVariant() {
+    const uint8_t Rev = Current_Rev;
     const bool big = SYA_detect || TBA_detect || HNA_detect || EWA_detect;
     SECTOR_4K = UJA_detect || UKA_detect || JUD_detect || (Rev == 1 && (big || GEA_detect));
     SECTOR_64K = JUC_detect || (Rev == 0 && big);
     SECTOR_256K = GEA_detect && Rev == 0;
-}
-
-uint32_t TSYA_Panel::VariantBits() const {
-    return (SYA_detect ? uint32_t{kSyaSYA} : 0u) | (TBA_detect ? uint32_t{kSyaTBA} : 0u) |
-           (HNA_detect ? uint32_t{kSyaHNA} : 0u) | (EWA_detect ? uint32_t{kSyaEWA} : 0u) |
-           (GEA_detect ? uint32_t{kSyaGEA} : 0u) | (JUC_detect ? uint32_t{kSyaJUC} : 0u) |
-           (JUD_detect ? uint32_t{kSyaJUD} : 0u) | (UJA_detect ? uint32_t{kSyaUJA} : 0u) |
-           (UKA_detect ? uint32_t{kSyaUKA} : 0u);
 }
 
 void TSYA_Panel::ArrangeVariant(uint32_t) {
@@ -95,31 +87,7 @@ void TSYA_Panel::ClearUsingFlags() {
 }
 
 bool TSYA_Panel::UpdateControls(uint32_t index, uint8_t NumWindows, uint8_t Model, uint8_t Rev) {
-    if (NumWindows != Num_Windows || Model != Current_Model || Rev != Current_Rev) Panel_Off();
-    Num_Windows = NumWindows;
-    Current_Model = Model;
-    Current_Rev = Rev;
-    const SyaModel model = SyaModelOf(NumWindows, Model);
-    SetModelFlags(model.bits, Rev);
-    ShowFrame();
-    RefreshCustomName(index);
-    const FIRMWARE_TYPE* expected = nullptr;
-    if (model.firmware) {
-        if (auto row = FindDeviceCode(model.firmware)) expected = &FirmwareOfRow(*row);
-    }
-    if (!CheckFirmware(expected)) {
-        FirmwareMismatch();
-        return false;
-    }
-    if (!MainTabControl->isEnabled()) Panel_On(index);
-    if (!dev_loading) {
-        dev_loading = true;
-        RefreshFields();
-        RefreshTextFields();
-        EnableAfterRefresh();
-        dev_loading = false;
-    }
-    return true;
+    return RefreshPanel(index, SyaVariantOf(NumWindows, Model, Rev));
 }
 
 bool TSYA_Panel::ROM_Program(uint32_t index, uint8_t rom_num) {

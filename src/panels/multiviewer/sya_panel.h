@@ -26,13 +26,13 @@ enum SyaModelBits : uint32_t {
     kSyaUKA = 1u << 8,
 };
 
-struct SyaModel {
-    uint32_t bits;         // SyaModelBits: exactly one bit for a known model, 0 otherwise
-    const char* firmware;  // the catalogue code whose firmware the model runs; nullptr when none
-};
+// Variant bits of (NumWindows, Model): the model's bit, 0 for a model the family does not know. For
+// 6, 9 and 12 windows the model number is not examined.
+uint32_t SyaModelBits(uint8_t NumWindows, uint8_t Model);
 
-// The model of (NumWindows, Model); for 6, 9 and 12 windows the model number is not examined.
-SyaModel SyaModelOf(uint8_t NumWindows, uint8_t Model);
+// The panel's variant for the three numbers the main window passes: key windows, model and revision;
+// the model's bit; the firmware of the model's catalogue entry (none for an unknown model).
+PanelVariant SyaVariantOf(uint8_t NumWindows, uint8_t Model, uint8_t Rev);
 
 class TSYA_Panel : public TPanelBase {
     Q_OBJECT
@@ -47,8 +47,6 @@ class TSYA_Panel : public TPanelBase {
     // does not match the catalogue.
     bool UpdateControls(uint32_t index, uint8_t NumWindows, uint8_t Model, uint8_t Rev);
 
-    uint32_t VariantBits() const override;
-
     // Writes the factory-default layouts of ROM set `rom_num` (1..6) into unit `index` during a firmware
     // update: the unit is open from USB_FLASH_PROGRAM, its FPGA held in reset and its flash erased.
     bool ROM_Program(uint32_t index, uint8_t rom_num);
@@ -58,11 +56,12 @@ class TSYA_Panel : public TPanelBase {
     bool LayoutDefaultSD43 = true;
     uint32_t LayoutDefaultGap = 2;
 
-    uint8_t Num_Windows = 255;
-    uint8_t Current_Model = 255;
-    uint8_t Current_Rev = 255;
-    bool SYA_detect = false, TBA_detect = false, HNA_detect = false, EWA_detect = false, GEA_detect = false;
-    bool JUC_detect = false, JUD_detect = false, UJA_detect = false, UKA_detect = false;
+    // The model the panel holds: its three numbers and its flag, read from the variant.
+    const VariantByte Num_Windows{variant_key_, 16}, Current_Model{variant_key_, 8}, Current_Rev{variant_key_, 0};
+    const VariantFlag SYA_detect{variant_bits_, kSyaSYA}, TBA_detect{variant_bits_, kSyaTBA},
+        HNA_detect{variant_bits_, kSyaHNA}, EWA_detect{variant_bits_, kSyaEWA}, GEA_detect{variant_bits_, kSyaGEA};
+    const VariantFlag JUC_detect{variant_bits_, kSyaJUC}, JUD_detect{variant_bits_, kSyaJUD},
+        UJA_detect{variant_bits_, kSyaUJA}, UKA_detect{variant_bits_, kSyaUKA};
     bool SECTOR_4K = false, SECTOR_64K = false, SECTOR_256K = false;
     std::array<bool, kMaxWindows> using_dev_UMDEdit{};
     bool using_dev_layout = false;
@@ -77,8 +76,8 @@ class TSYA_Panel : public TPanelBase {
     void ClearStatusEdits() override;
     void ClearUsingFlags() override;
 
-  private:
-    void SetModelFlags(uint32_t bits, uint8_t Rev);
+    // The erase-sector size of the unit's serial flash, from the model and its revision.
+    void TakeVariant() override;
 };
 
 }  // namespace vantrel

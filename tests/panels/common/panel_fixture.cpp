@@ -30,7 +30,7 @@ const RegisterField kRows[] = {
 }  // namespace
 
 FixturePanel::FixturePanel(QWidget* owner, TUSB& usb, QComboBox* devices, PanelHost& host)
-    : TPanelBase(owner, usb, devices, host, "TTest_Panel") {
+    : TPanelBase(owner, usb, devices, host, "TTest_Panel", VariantTaking::AtOnce) {
     QWidget* tab = NewTab("Test_TabItem", "Test");
     const float x = RowGeometry::kControlX, h = RowGeometry::kHeight;
     Colour = NewComboBox(tab, "T_Colour_ComboBox", x, RowGeometry::Y(0), 200, h, 0, kOverlayColours, 0);
@@ -58,20 +58,7 @@ FixturePanel::FixturePanel(QWidget* owner, TUSB& usb, QComboBox* devices, PanelH
 }
 
 bool FixturePanel::Update(uint32_t index) {
-    ShowFrame();
-    RefreshCustomName(index);
-    if (!CheckFirmware(&FIRMWARE_TABLE[4])) {
-        FirmwareMismatch();
-        return false;
-    }
-    if (dev_init) Panel_On(index);
-    if (dev_loading) return true;
-    dev_loading = true;
-    RefreshFields();
-    RefreshTextFields();
-    EnableAfterRefresh();
-    dev_loading = false;
-    return true;
+    return RefreshPanel(index, {variant, variant, &FIRMWARE_TABLE[4]});
 }
 
 void PanelTest::SetUp() {

@@ -53,9 +53,8 @@ enum FixtureVariant : uint32_t { kVarA = 1, kVarB = 2 };
 class FixturePanel : public TPanelBase {
   public:
     FixturePanel(QWidget* owner, TUSB& usb, QComboBox* devices, PanelHost& host);
-    // The converter-style refresh with a fixed firmware record (ZNA, 1.7).
+    // The framework's refresh with variant `variant` and a fixed firmware record (ZNA, 1.7).
     bool Update(uint32_t index);
-    uint32_t VariantBits() const override { return variant; }
 
     using TPanelBase::DeclareFields;
     using TPanelBase::FieldChange;

@@ -1,141 +1,40 @@
-// A converter panel on a window, talking through the real link to units on the in-process bench, in
-// virtual time. Nothing polls on its own: Poll() reads the selected unit's block into the mirror and
-// hands it to the panel as the main window's timer would. The link is acknowledged as paused, so the
-// handlers' BUS_ACCESS passes without a worker thread.
+// A converter panel on the bench (the framework's panel fixture), handed each unit's variant number
+// from the device table as the main window hands it.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QComboBox>
-#include <QRadioButton>
-#include <QTest>
-#include <QWidget>
-#include <algorithm>
-#include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "../../common/panel_test_host.h"
-#include "emulator/bench.h"
-#include "emulator/in_process.h"
-#include "link/clock.h"
-#include "link/link_status.h"
-#include "link/staging.h"
-#include "link/tusb.h"
-#include "panels/common/dialog_service.h"
-#include "panels/common/panel_host.h"
+#include "firmware/device_table.h"
+#include "../common/panel_bench.h"
 #include "panels/converter/zna_panel.h"
 
 namespace vantrel::test {
 
-using test_common::TestHost;
-
-// unit_version the main window passes for a device code.
+// unit_version the main window passes for a converter serial.
 inline uint8_t UnitVersionOf(const std::string& serial) {
-    static const std::map<std::string, uint8_t> versions = {{"RHA", 0},  {"RHB", 1},  {"RHC", 2}, {"ZNA", 6},
-                                                            {"ZNB", 7},  {"ZNC", 8},  {"ZNE", 9}, {"KJA", 10},
-                                                            {"KJB", 11}, {"KJC", 12}, {"KJD", 13}};
-    return versions.at(serial.substr(0, 3));
+    const DeviceRow* row = FindDevice(serial);
+    if (!row || row->family != PanelFamily::Converter) {
+        ADD_FAILURE() << serial << " is no converter";
+        return 255;
+    }
+    return row->unit_version;
 }
 
-class ZnaBench {
+class ZnaBench : public PanelBench<TZNA_Panel> {
   public:
-    // Units in the driver's order; each serial's code picks its defaults (firmware, bus) on the bench.
-    explicit ZnaBench(const std::vector<emu::DeviceConfig>& units) {
-        for (const emu::DeviceConfig& c : units) bench.AddDevice(c);
-        usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(bench));
-        devices = new QComboBox(&window);
-        panel = new TZNA_Panel(&window, *usb, devices, host);  // owned by the window
-        Rescan();
-        usb->Flags.Pause_Ack = true;  // no worker: the link counts as paused
-    }
+    using PanelBench::PanelBench;
 
-    // A fresh device list (as the scan phase hands it over), the first unit selected.
-    void Rescan() {
-        usb->USB_Find_Devices(false);
-        usb->DevInfo = usb->t_DevInfo;
-        usb->NumDevices = usb->t_NumDevices;
-        devices->clear();
-        for (uint32_t i = 0; i < usb->NumDevices; ++i) devices->addItem(usb->DevInfo[i].Serial);
-        devices->setCurrentIndex(0);
-    }
-
-    uint32_t Selected() const { return devices->currentIndex() > 0 ? devices->currentIndex() : 0; }
-    emu::Device& Unit() { return bench.At(Selected()); }
     uint8_t UnitVersion() { return UnitVersionOf(usb->DevInfo[Selected()].Serial); }
 
-    // One read phase: the selected unit's block into the mirror, then the panel's refresh.
-    bool Poll() { return Poll(UnitVersion()); }
-    bool Poll(uint8_t unit_version) {
-        EXPECT_EQ(usb->FPGA_READ_BYTES(Selected(), usb->rx_reg.data(), 0, kRegisterBlockSize, true),
-                  READ_DONE);
-        return panel->UpdateControls(Selected(), unit_version);
-    }
+    // One read phase of the selected unit, handed its own variant number or `unit_version`.
+    bool Poll() { return PollWith(UnitVersion()); }
+    bool Poll(uint8_t unit_version) { return PollWith(unit_version); }
 
     // Sets unit registers (as another program or the unit's own buttons would) and polls.
     void SetAndPoll(uint32_t address, const std::vector<uint8_t>& bytes) {
         Unit().SetRegisters(address, bytes);
         Poll();
     }
-
-    template <class T>
-    T* Find(const QString& name) {
-        T* w = panel->MainTabControl->findChild<T*>(name);
-        if (!w) ADD_FAILURE() << "no control " << name.toStdString();
-        return w;
-    }
-    std::vector<QRadioButton*> Radios(const QString& name) {
-        std::vector<QRadioButton*> out;
-        for (int i = 0;; ++i) {
-            auto* b = panel->MainTabControl->findChild<QRadioButton*>(QString("%1[%2]").arg(name).arg(i));
-            if (!b) break;
-            out.push_back(b);
-        }
-        return out;
-    }
-
-    // The pin bytes a write of `bytes` at `address` puts on the two-wire bus.
-    static std::vector<uint8_t> Frame(uint32_t address, const std::vector<uint8_t>& bytes) {
-        return staging::TwoWireWriteFrame(address, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
-    // Starts watching the selected unit's bus: what Writes() reports from here on.
-    void Watch() {
-        Unit().ClearCapture();
-        frames_at_watch_ = Unit().FpgaPart()->FramesStarted();
-    }
-    // Frames the unit decoded since Watch().
-    uint64_t FramesSinceWatch() { return Unit().FpgaPart()->FramesStarted() - frames_at_watch_; }
-    // Since Watch(): exactly these register writes reached the unit, each as one frame, in this order.
-    void ExpectWrites(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& writes) {
-        EXPECT_EQ(FramesSinceWatch(), writes.size());
-        const std::vector<uint8_t> capture = Unit().Capture();
-        auto at = capture.begin();
-        for (const auto& [address, bytes] : writes) {
-            const std::vector<uint8_t> frame = Frame(address, bytes);
-            at = std::search(at, capture.end(), frame.begin(), frame.end());
-            ASSERT_NE(at, capture.end())
-                << "no write frame at address " << address << " of " << bytes.size() << " bytes";
-            at += static_cast<std::ptrdiff_t>(frame.size());
-        }
-    }
-    void ExpectNoWrite() {
-        EXPECT_EQ(FramesSinceWatch(), 0u);
-        EXPECT_TRUE(Unit().Capture().empty());
-    }
-
-    VirtualClock clock;
-    emu::Bench bench{clock};
-    RecordingStatus status;
-    std::unique_ptr<TUSB> usb;
-    TestHost host;
-    QWidget window;
-    QComboBox* devices = nullptr;
-    TZNA_Panel* panel = nullptr;
-
-  private:
-    uint64_t frames_at_watch_ = 0;
 };
 
 }  // namespace vantrel::test

@@ -83,43 +83,45 @@ TEST(CalcFormatString, UnlockedWheneverTheLockBitIsClear) {
 
 struct VariantCase {
     uint8_t unit_version;
-    VariantFlags flags;
+    uint32_t bits;
     int firmware_record;  // -1: none
 };
 
 TEST(Variants, FlagsAndFirmwareRecordPerUnitVersion) {
-    const VariantFlags pq1{.PQ = true, .PQ_V1 = true}, pq2{.PQ = true, .PQ_V2 = true};
-    const VariantFlags tw1{.TWINE = true, .TWINE_V1 = true}, tw2{.TWINE = true, .TWINE_V2 = true};
-    const VariantFlags kj{.KJ = true}, none{};
+    const uint32_t pq1 = kBitPQ | kBitPQ_V1, pq2 = kBitPQ | kBitPQ_V2;
+    const uint32_t tw1 = kBitTWINE | kBitTWINE_V1, tw2 = kBitTWINE | kBitTWINE_V2;
+    const uint32_t kj = kBitKJ, none = 0;
     const VariantCase cases[] = {
         {0, pq1, 0}, {1, pq1, 1}, {2, pq1, 1},    {3, pq2, 2},     {4, pq2, 2},     {5, pq2, 3},
         {6, tw1, 4}, {7, tw2, 5}, {8, tw2, 5},    {9, tw2, 6},     {10, kj, 7},     {11, kj, 8},
         {12, kj, 8}, {13, kj, 9}, {14, none, -1}, {200, none, -1}, {255, none, -1},
     };
     for (const VariantCase& c : cases) {
-        const Variant v = VariantOf(c.unit_version);
-        EXPECT_EQ(v.flags, c.flags) << int(c.unit_version);
-        EXPECT_EQ(v.firmware_record ? int(*v.firmware_record) : -1, c.firmware_record) << int(c.unit_version);
-        EXPECT_FALSE(v.flags.TWINE_V3);
+        const PanelVariant v = VariantOf(c.unit_version);
+        EXPECT_EQ(v.bits, c.bits) << int(c.unit_version);
+        EXPECT_EQ(v.firmware ? int(v.firmware - FIRMWARE_TABLE.data()) : -1, c.firmware_record)
+            << int(c.unit_version);
+        EXPECT_EQ(v.key, c.unit_version);
+        EXPECT_FALSE(v.bits & kBitTWINE_V3);
     }
 }
 
 TEST(Variants, ShownConditions) {
-    const VariantFlags pq = VariantOf(0).flags, twine = VariantOf(6).flags, twine2 = VariantOf(9).flags,
-                       kj = VariantOf(10).flags;
+    const uint32_t pq = VariantOf(0).bits, twine = VariantOf(6).bits, twine2 = VariantOf(9).bits,
+                   kj = VariantOf(10).bits;
     struct Case {
-        Shown when;
+        uint32_t when_any;
         bool pq, twine, twine2, kj;
     } cases[] = {
-        {Shown::Always, true, true, true, true},  {Shown::NotKJ, true, true, true, false},
-        {Shown::TWINE, false, true, true, false}, {Shown::PQorTWINE2, true, false, true, false},
-        {Shown::KJ, false, false, false, true},
+        {0, true, true, true, true},           {kNotKJ, true, true, true, false},
+        {kTWINE, false, true, true, false},    {kPQorTWINE2, true, false, true, false},
+        {kKJ, false, false, false, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsShown(c.when, pq), c.pq) << int(c.when);
-        EXPECT_EQ(IsShown(c.when, twine), c.twine) << int(c.when);
-        EXPECT_EQ(IsShown(c.when, twine2), c.twine2) << int(c.when);
-        EXPECT_EQ(IsShown(c.when, kj), c.kj) << int(c.when);
+        EXPECT_EQ(VariantApplies(pq, c.when_any, 0), c.pq) << c.when_any;
+        EXPECT_EQ(VariantApplies(twine, c.when_any, 0), c.twine) << c.when_any;
+        EXPECT_EQ(VariantApplies(twine2, c.when_any, 0), c.twine2) << c.when_any;
+        EXPECT_EQ(VariantApplies(kj, c.when_any, 0), c.kj) << c.when_any;
     }
 }
 
@@ -127,8 +129,7 @@ TEST(Variants, EveryKnownVariantNamesARecordOfItsOwnCode) {
     // the record's first code is the unit's own code or the code it shares an FPGA image with
     const char* codes[] = {"RHA", "RHB", "RHB", "RHD", "RHD", "RHF", "ZNA",
                            "ZNB", "ZNB", "ZNE", "KJA", "KJB", "KJB", "KJD"};
-    for (int uv = 0; uv < 14; ++uv)
-        EXPECT_STREQ(FIRMWARE_TABLE.at(*VariantOf(uint8_t(uv)).firmware_record).code, codes[uv]) << uv;
+    for (int uv = 0; uv < 14; ++uv) EXPECT_STREQ(VariantOf(uint8_t(uv)).firmware->code, codes[uv]) << uv;
 }
 
 }  // namespace

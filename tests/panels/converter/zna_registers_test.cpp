@@ -54,8 +54,8 @@ TEST(RegisterMap, EveryFieldHasAControlAndEveryControlAField) {
         ASSERT_NE(row, nullptr) << f.control;
         // a field is refreshed for exactly the variants that show its row (and tab)
         for (uint8_t uv = 0; uv < 14; ++uv) {
-            const VariantFlags v = VariantOf(uv).flags;
-            EXPECT_EQ(f.AppliesTo(VariantBits(v)), IsShown(row->shown, v) && IsShown(kTabs[tab].shown, v))
+            const uint32_t v = VariantOf(uv).bits;
+            EXPECT_EQ(f.AppliesTo(v), row->AppliesTo(v) && kTabs[tab].AppliesTo(v))
                 << f.control << " unit_version " << int(uv);
         }
         EXPECT_EQ(f.keep & f.mask, 0u) << f.control;
