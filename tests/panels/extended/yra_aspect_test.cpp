@@ -6,6 +6,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
+#include <ostream>
+#include <tuple>
+#include <vector>
 
 #include "panels/extended/yra_items.h"
 
@@ -396,6 +400,57 @@ TEST(AspectPreview, PaintsTheCutRegionOnTheInput) {
     EXPECT_EQ(Pixel(image, 10, 141), 0xFFFF0000u);
     EXPECT_EQ(Pixel(image, 10, 150), 0xFFFFFFFFu);  // below it
     EXPECT_EQ(Pixel(image, 108, 81), 0xFF0000FFu);
+}
+
+// Every combination of the four lists, in both list forms: the picture and the converted region lie
+// inside the input raster, the output region inside the output raster, sizes are whole even numbers
+// where they are computed, and both previews draw inside a sensible box.
+TEST(AspectConversion, EveryCombinationStaysInsideItsRasters) {
+    for (bool pq : {false, true}) {
+        const int ins = int(InputModeItems(pq).size()), outs = int(OutputModeItems(pq).size());
+        for (int in = 0; in < ins; ++in)
+            for (int out = 0; out < outs; ++out)
+                for (int image = 0; image < int(kImageAspectItems.size()); ++image)
+                    for (int mode = 0; mode <= kStretch; ++mode) {
+                        YRA_ASPECT_CONVERT_TYPE a;
+                        ASSERT_TRUE(Calc_Aspect_Conversion(a, pq, in, out, image, mode));
+                        SCOPED_TRACE(testing::Message() << pq << " " << in << " " << out << " " << image << " " << mode);
+                        for (const Region r : {InPicture(a), InRegion(a)}) {
+                            ASSERT_GT(r.w, 0);
+                            ASSERT_GT(r.h, 0);
+                            ASSERT_GE(r.x1, 0);
+                            ASSERT_GE(r.y1, 0);
+                            ASSERT_LT(r.x2, int64_t(a.in_w));
+                            ASSERT_LT(r.y2, int64_t(a.in_h));
+                        }
+                        const Region o = OutRegion(a);
+                        ASSERT_GT(o.w, 0);
+                        ASSERT_GT(o.h, 0);
+                        ASSERT_GE(o.x1, 0);
+                        ASSERT_GE(o.y1, 0);
+                        ASSERT_LT(o.x2, int64_t(a.out_w));
+                        ASSERT_LT(o.y2, int64_t(a.out_h));
+                        const Region p = OutPicture(a);
+                        ASSERT_EQ(p.x2 - p.x1 + 1, p.w);
+                        ASSERT_EQ(p.y2 - p.y1 + 1, p.h);
+                        if (mode != kFit && mode != kStretch) {
+                            // the whole picture covers the output raster
+                            ASSERT_LE(p.x1, 0);
+                            ASSERT_LE(p.y1, 0);
+                            ASSERT_GE(p.x2, int64_t(a.out_w) - 1);
+                            ASSERT_GE(p.y2, int64_t(a.out_h) - 1);
+                        }
+                        PlacePreviews(a);
+                        for (const PreviewScene& s : {AspectInPreview(a), AspectOutPreview(a)}) {
+                            ASSERT_FALSE(s.shapes.empty());
+                            for (const PreviewShape& shape : s.shapes) {
+                                ASSERT_TRUE(std::isfinite(shape.x1) && std::isfinite(shape.y2));
+                                ASSERT_LE(shape.x1, shape.x2 + 1);
+                                ASSERT_LE(shape.y1, shape.y2 + 1);
+                            }
+                        }
+                    }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "panels/extended/yra_items.h"
@@ -156,6 +157,32 @@ TEST(HdmiInputType, SamplingThenColorimetry) {
     };
     for (const auto& c : cases) EXPECT_EQ(HdmiInputTypeText(true, c.byte20), c.text) << int(c.byte20);
     EXPECT_EQ(HdmiInputTypeText(false, 0x09), "");
+}
+
+// Every status pair a unit can send: the text is "Unlocked " exactly when the input is not taken as
+// locked, and a locked input's row is in its list and shows the raster its text names.
+TEST(CalcFormatString, EveryStatusPairGivesAConsistentResult) {
+    for (StatusLayout layout : {StatusLayout::PQ3G, StatusLayout::Twine12G}) {
+        const ItemList rows = InputModeItems(layout == StatusLayout::PQ3G);
+        for (int b = 0; b < 256; ++b)
+            for (int a = 0; a < 256; ++a) {
+                const InputFormat f = DecodeInputFormat(uint8_t(a), uint8_t(b), layout);
+                if (!f.locked) {
+                    ASSERT_EQ(f.text, "Unlocked ");
+                    ASSERT_EQ(f.format_index, 0);
+                    continue;
+                }
+                ASSERT_LT(f.format_index, rows.size());
+                const size_t x = f.text.find('x');
+                ASSERT_NE(x, std::string::npos) << f.text;
+                const size_t start = f.text.find_last_of(' ', x) == std::string::npos ? 0 : f.text.find_last_of(' ', x) + 1;
+                size_t end = x + 1;
+                while (end < f.text.size() && std::isdigit(static_cast<unsigned char>(f.text[end]))) ++end;
+                const std::string raster = f.text.substr(start, end - start);
+                ASSERT_NE(rows[f.format_index].find(" " + raster + " "), std::string_view::npos)
+                    << f.text << " -> " << rows[f.format_index];
+            }
+    }
 }
 
 }  // namespace
