@@ -211,6 +211,9 @@ namespace fc = vantrel::codec;
 
 constexpr uint32_t kTwoBitMeters = (kPAIR | kGEA | kUKA | kHNA);  // EWA has no meters
 
+// A when_any condition for exactly these models: an empty set must not read as "every model".
+constexpr uint32_t Only(uint32_t models) { return models ? models : kNever; }
+
 struct Builder {
     std::deque<std::string> names;  // the per-window control names, kept for the rows' pointers
     std::vector<RegisterField> rows;
@@ -222,6 +225,7 @@ struct Builder {
     // One byte at `a`: its bits `mask`, the codec, the kept bits, the compared bits (0: the field's).
     void Add(uint16_t a, uint8_t mask, const FieldCodec& c, uint8_t keep, const char* control, uint32_t any,
              uint32_t none, uint8_t compare = 0, uint32_t flags = kFieldNone) {
+        if (any == kNever) return;  // a window no model of this control has
         rows.push_back({a, 1, mask, c, keep, control, any, none, compare, flags});
     }
     // The field's value as the whole byte.
@@ -236,7 +240,7 @@ struct Builder {
     }
     void WindowBit(uint16_t first, std::string_view base, int n, uint32_t any, uint32_t none = 0) {
         const ByteBit b = sya::WindowBit(first, n);
-        Keeps(b.address, b.mask, fc::Direct, Name(base, n - 1), any & ModelsWithWindows(n), none);
+        Keeps(b.address, b.mask, fc::Direct, Name(base, n - 1), Only(any & ModelsWithWindows(n)), none);
     }
 };
 
@@ -277,12 +281,12 @@ void BuildRegisterMap(Builder& b) {
     // Routing.
     for (int n = 1; n <= 16; ++n) {
         const ByteBit r = RoutingField(n);
-        b.Keeps(r.address, r.mask, fc::Direct, b.Name("Routing_WindowSourceComboBox", n - 1), In(n));
+        b.Keeps(r.address, r.mask, fc::Direct, b.Name("Routing_WindowSourceComboBox", n - 1), Only(In(n)));
     }
     // UMDs.
     for (int n = 1; n <= 16; ++n) {
         b.WindowBit(kUmdEnableAddress, "UMDs_EnableCheckBox", n, kAllModels);
-        b.Whole(TslAddress(n), 0x7F, fc::Direct, b.Name("UMDs_TSL_Address_SpinBox", n - 1), In(n), kLITE);
+        b.Whole(TslAddress(n), 0x7F, fc::Direct, b.Name("UMDs_TSL_Address_SpinBox", n - 1), Only(In(n)), kLITE);
     }
     b.Whole(98, 0x03, fc::Direct, "UMDs_Justify");
 
@@ -295,11 +299,11 @@ void BuildRegisterMap(Builder& b) {
             if (kTwoBitMeters & In(n)) {
                 // the 4-window models lay out their two bytes as the 16-window model does
                 const ByteBit f = MeterField(16, n, side);
-                b.Keeps(f.address, f.mask, codec::MeterTwoBit, name, kTwoBitMeters & In(n));
+                b.Keeps(f.address, f.mask, codec::MeterTwoBit, name, Only(kTwoBitMeters & In(n)));
             }
             if (kFIVE & In(n)) {
                 const ByteBit f = MeterField(12, n, side);
-                b.Keeps(f.address, f.mask, codec::MeterNibble, name, kFIVE & In(n));
+                b.Keeps(f.address, f.mask, codec::MeterNibble, name, Only(kFIVE & In(n)));
             }
         }
     }
@@ -323,7 +327,7 @@ void BuildRegisterMap(Builder& b) {
     for (int n = 1; n <= 16; ++n) {
         for (int g = 0; g < 3; ++g) b.WindowBit(kGraticuleOnAddress[g], kOnBoxes[g], n, kGRAT);
         for (int k = 0; k < 8; ++k)
-            b.Add(GraticuleAddress(n, k), 0xFF, codec::Half, 0x00, b.Name(kBars[k], n - 1), kGRAT & In(n), 0, 0,
+            b.Add(GraticuleAddress(n, k), 0xFF, codec::Half, 0x00, b.Name(kBars[k], n - 1), Only(kGRAT & In(n)), 0, 0,
                   kFieldOwnHandler | kFieldSkipHovered | kFieldNormaliseAlways);
     }
     // Flips.

@@ -185,23 +185,23 @@ void PaintGpiConnector(QPainter& painter, const QRectF& rect, std::span<const QS
     painter.drawRoundedRect(body, 4, 4);
 
     const double pitch = body.width() / kPins;
-    const double screwR = std::min(pitch, bodyH) * 0.28;
+    const double screwR = std::min(pitch, bodyH) * 0.25;
     QFont font = painter.font();
     font.setPixelSize(std::max(7, static_cast<int>(bodyH * 0.2)));
     font.setBold(true);
     painter.setFont(font);
     for (int i = 0; i < kPins; ++i) {
         const double cx = body.left() + pitch * (i + 0.5);
-        const QPointF screw(cx, body.top() + bodyH * 0.38);
+        const QPointF screw(cx, body.top() + bodyH * 0.3);
         painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
         painter.setBrush(QColor(0xC8, 0xC8, 0xC8));
         painter.drawEllipse(screw, screwR, screwR);
         painter.drawLine(QPointF(cx - screwR * 0.7, screw.y()), QPointF(cx + screwR * 0.7, screw.y()));
-        const QRectF opening(cx - pitch * 0.3, body.bottom() - bodyH * 0.3, pitch * 0.6, bodyH * 0.22);
+        const QRectF opening(cx - pitch * 0.3, body.bottom() - bodyH * 0.27, pitch * 0.6, bodyH * 0.2);
         painter.setBrush(QColor(0x10, 0x10, 0x10));
         painter.drawRect(opening);
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(cx - pitch / 2, body.top() + bodyH * 0.55, pitch, bodyH * 0.2),
+        painter.drawText(QRectF(cx - pitch / 2, body.top() + bodyH * 0.5, pitch, bodyH * 0.2),
                          Qt::AlignCenter, QString::number(i + 1));
     }
 
