@@ -11,7 +11,9 @@
 
 namespace vantrel::sya {
 
-std::string CalcFormatString(uint8_t a, uint8_t b) { return zna::CalcFormatString(a, b); }
+std::string CalcFormatString(uint8_t a, uint8_t b) {
+    return zna::CalcFormatString(a, b);
+}
 
 // --- lists whose items are not their register values ---
 
@@ -40,10 +42,16 @@ int OutFormatItem(uint8_t code, uint32_t model) {
     return code;
 }
 
-uint8_t OutputSelectCode(int item) { return item <= 0 ? 0 : static_cast<uint8_t>(2 * item - 1); }
-int OutputSelectItem(uint8_t byte) { return (byte & 1) ? ((byte >> 1) & 15) + 1 : 0; }
+uint8_t OutputSelectCode(int item) {
+    return item <= 0 ? 0 : static_cast<uint8_t>(2 * item - 1);
+}
+int OutputSelectItem(uint8_t byte) {
+    return (byte & 1) ? ((byte >> 1) & 15) + 1 : 0;
+}
 
-uint8_t ReferenceCode(int item) { return item <= 0 ? 0 : static_cast<uint8_t>(2 * item - 1); }
+uint8_t ReferenceCode(int item) {
+    return item <= 0 ? 0 : static_cast<uint8_t>(2 * item - 1);
+}
 int ReferenceItem(uint8_t byte) {
     switch (byte) {
         case 1:
@@ -59,8 +67,12 @@ int ReferenceItem(uint8_t byte) {
     }
 }
 
-uint8_t TransparencyCode(int item) { return static_cast<uint8_t>(3 - std::clamp(item, 0, 2)); }
-int TransparencyItem(uint8_t value) { return value == 3 ? 0 : value == 2 ? 1 : 2; }
+uint8_t TransparencyCode(int item) {
+    return static_cast<uint8_t>(3 - std::clamp(item, 0, 2));
+}
+int TransparencyItem(uint8_t value) {
+    return value == 3 ? 0 : value == 2 ? 1 : 2;
+}
 
 // --- half units ---
 
@@ -105,10 +117,12 @@ ByteBit MeterField(uint8_t windows, int n, Side side) {
     switch (MeterLayoutOf(windows)) {
         case MeterLayout::TwoBit: {
             const int shift = (n % 2 ? 0 : 4) + (right ? 2 : 0);
-            return {static_cast<uint16_t>(kMeterPairAddress + (n - 1) / 2), static_cast<uint8_t>(3u << shift)};
+            return {static_cast<uint16_t>(kMeterPairAddress + (n - 1) / 2),
+                    static_cast<uint8_t>(3u << shift)};
         }
         case MeterLayout::Nibble:
-            return {static_cast<uint16_t>(kMeterPairAddress + (n - 1)), static_cast<uint8_t>(right ? 0xF0 : 0x0F)};
+            return {static_cast<uint16_t>(kMeterPairAddress + (n - 1)),
+                    static_cast<uint8_t>(right ? 0xF0 : 0x0F)};
         case MeterLayout::None:
             break;
     }
@@ -117,14 +131,17 @@ ByteBit MeterField(uint8_t windows, int n, Side side) {
 
 namespace {
 
-int Shift(uint8_t mask) { return mask ? std::countr_zero(mask) : 0; }
+int Shift(uint8_t mask) {
+    return mask ? std::countr_zero(mask) : 0;
+}
 
 }  // namespace
 
 uint8_t MeterWrite(uint8_t windows, uint8_t old, int n, Side side, int k) {
     const ByteBit f = MeterField(windows, n, side);
     if (f.mask == 0) return old;
-    const FieldCodec& c = MeterLayoutOf(windows) == MeterLayout::TwoBit ? codec::MeterTwoBit : codec::MeterNibble;
+    const FieldCodec& c =
+        MeterLayoutOf(windows) == MeterLayout::TwoBit ? codec::MeterTwoBit : codec::MeterNibble;
     const uint32_t value = c.encode(k);
     return static_cast<uint8_t>((old & ~f.mask) | ((value << Shift(f.mask)) & f.mask));
 }
@@ -132,7 +149,8 @@ uint8_t MeterWrite(uint8_t windows, uint8_t old, int n, Side side, int k) {
 int MeterButton(uint8_t windows, uint8_t byte, int n, Side side) {
     const ByteBit f = MeterField(windows, n, side);
     if (f.mask == 0) return 0;
-    const FieldCodec& c = MeterLayoutOf(windows) == MeterLayout::TwoBit ? codec::MeterTwoBit : codec::MeterNibble;
+    const FieldCodec& c =
+        MeterLayoutOf(windows) == MeterLayout::TwoBit ? codec::MeterTwoBit : codec::MeterNibble;
     return static_cast<int>(c.decode((byte & f.mask) >> Shift(f.mask)));
 }
 
@@ -164,7 +182,9 @@ MeterTag MeterButtonTag(int tag) {
     return {tag / 10 + 1, within < 5 ? Side::Left : Side::Right, within % 5};
 }
 
-MeterTag MeterAllTag(int tag) { return {0, tag < 5 ? Side::Left : Side::Right, tag % 5}; }
+MeterTag MeterAllTag(int tag) {
+    return {0, tag < 5 ? Side::Left : Side::Right, tag % 5};
+}
 
 // --- graticules ---
 
@@ -212,7 +232,9 @@ namespace fc = vantrel::codec;
 constexpr uint32_t kTwoBitMeters = (kPAIR | kGEA | kUKA | kHNA);  // EWA has no meters
 
 // A when_any condition for exactly these models: an empty set must not read as "every model".
-constexpr uint32_t Only(uint32_t models) { return models ? models : kNever; }
+constexpr uint32_t Only(uint32_t models) {
+    return models ? models : kNever;
+}
 
 struct Builder {
     std::deque<std::string> names;  // the per-window control names, kept for the rows' pointers
@@ -286,7 +308,8 @@ void BuildRegisterMap(Builder& b) {
     // UMDs.
     for (int n = 1; n <= 16; ++n) {
         b.WindowBit(kUmdEnableAddress, "UMDs_EnableCheckBox", n, kAllModels);
-        b.Whole(TslAddress(n), 0x7F, fc::Direct, b.Name("UMDs_TSL_Address_SpinBox", n - 1), Only(In(n)), kLITE);
+        b.Whole(TslAddress(n), 0x7F, fc::Direct, b.Name("UMDs_TSL_Address_SpinBox", n - 1), Only(In(n)),
+                kLITE);
     }
     b.Whole(98, 0x03, fc::Direct, "UMDs_Justify");
 
@@ -327,8 +350,8 @@ void BuildRegisterMap(Builder& b) {
     for (int n = 1; n <= 16; ++n) {
         for (int g = 0; g < 3; ++g) b.WindowBit(kGraticuleOnAddress[g], kOnBoxes[g], n, kGRAT);
         for (int k = 0; k < 8; ++k)
-            b.Add(GraticuleAddress(n, k), 0xFF, codec::Half, 0x00, b.Name(kBars[k], n - 1), Only(kGRAT & In(n)), 0, 0,
-                  kFieldOwnHandler | kFieldSkipHovered | kFieldNormaliseAlways);
+            b.Add(GraticuleAddress(n, k), 0xFF, codec::Half, 0x00, b.Name(kBars[k], n - 1),
+                  Only(kGRAT & In(n)), 0, 0, kFieldOwnHandler | kFieldSkipHovered | kFieldNormaliseAlways);
     }
     // Flips.
     for (int n = 1; n <= 16; ++n) {
@@ -350,7 +373,8 @@ void BuildRegisterMap(Builder& b) {
 
     // GPI configuration: the item index within the model's mask, written as the whole byte.
     b.Add(86, 0x03, fc::Direct, 0x00, "GPI_ConfigComboBox", kHNA, 0, 0, kFieldOwnHandler | kFieldNoRefresh);
-    b.Add(86, 0x01, fc::Direct, 0x00, "GPI_ConfigComboBox", kTBA | kPAIR, 0, 0, kFieldOwnHandler | kFieldNoRefresh);
+    b.Add(86, 0x01, fc::Direct, 0x00, "GPI_ConfigComboBox", kTBA | kPAIR, 0, 0,
+          kFieldOwnHandler | kFieldNoRefresh);
 
     // Setup.
     b.Whole(90, 0x07, fc::Direct, "Setup_LCDOffTimeComboBox", 0, kCARD);
@@ -362,7 +386,6 @@ void BuildRegisterMap(Builder& b) {
 
     // Never shown; outside the register block, written without comparing.
     b.Add(kTslRxTxAddress, 0x01, fc::Direct, 0x00, "UMDs_TSL_RXTX_CheckBox", 0, 0, 0, kFieldAlwaysWrite);
-
 }
 
 struct Table {

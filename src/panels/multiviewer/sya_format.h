@@ -22,7 +22,9 @@ namespace vantrel::sya {
 // ---------------------------------------------------------------------------------------------------
 
 // First byte of input n's (1 to 16) status pair; the second follows it.
-constexpr uint16_t InputStatusAddress(int n) { return static_cast<uint16_t>(16 + 2 * (n - 1)); }
+constexpr uint16_t InputStatusAddress(int n) {
+    return static_cast<uint16_t>(16 + 2 * (n - 1));
+}
 // The text of one status pair: a = format byte (bits 0-5 code, bit 6 3G level B, bit 7 fractional
 // rate), b = standard byte (bits 0-1 SD/ED/HD/3G, bit 2 locked). The same decoding as the converter's.
 std::string CalcFormatString(uint8_t a, uint8_t b);
@@ -60,7 +62,9 @@ int TransparencyItem(uint8_t value);
 // control shows it (rounded to one decimal), times two, truncated, so that 40.7 and 40.75 give 81 and a
 // value held as 40.4999999 for 40.5 still gives 81. Negative values give 0, values past 127.5 give 255.
 uint8_t HalfUnitsByte(double value);
-constexpr double HalfUnitsValue(uint8_t byte) { return byte / 2.0; }
+constexpr double HalfUnitsValue(uint8_t byte) {
+    return byte / 2.0;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Window bit sets: windows 1-8 in bits 0-7 of the first byte, 9-16 in the second
@@ -92,17 +96,25 @@ constexpr std::array<uint16_t, 3> kGraticuleOnAddress = {105, 107, 109};
 // ---------------------------------------------------------------------------------------------------
 
 // HDMI output k (1 to 4) of GEA: source in bits 0-2, type in bits 3-5.
-constexpr uint16_t HdmiOutputAddress(int k) { return static_cast<uint16_t>(32 + (k - 1)); }
+constexpr uint16_t HdmiOutputAddress(int k) {
+    return static_cast<uint16_t>(32 + (k - 1));
+}
 // Source of window n: a nibble, low for odd n, high for even n; input number - 1.
 constexpr ByteBit RoutingField(int n) {
     return {static_cast<uint16_t>(56 + (n - 1) / 2), static_cast<uint8_t>(n % 2 ? 0x0F : 0xF0)};
 }
-constexpr uint16_t TslAddress(int n) { return static_cast<uint16_t>(64 + (n - 1)); }
-constexpr uint16_t UmdTextAddress(int n) { return static_cast<uint16_t>(256 + 16 * (n - 1)); }
+constexpr uint16_t TslAddress(int n) {
+    return static_cast<uint16_t>(64 + (n - 1));
+}
+constexpr uint16_t UmdTextAddress(int n) {
+    return static_cast<uint16_t>(256 + 16 * (n - 1));
+}
 constexpr uint16_t kUmdTextLength = 16;
 // The TSL test transmit of window n: address 768 (windows 1-8) or 769, a byte with only the window's
 // bit set; written without comparing, outside the register block.
-constexpr ByteBit TslTestWrite(int n) { return WindowBit(768, n); }
+constexpr ByteBit TslTestWrite(int n) {
+    return WindowBit(768, n);
+}
 constexpr uint16_t kTslRxTxAddress = 770;
 
 // ---------------------------------------------------------------------------------------------------
@@ -132,7 +144,7 @@ std::vector<uint8_t> MeterAllBlock(std::span<const uint8_t> block, uint8_t windo
 struct MeterTag {
     int window;  // 1 to 16
     Side side;
-    int count;   // 0 to 4
+    int count;  // 0 to 4
 };
 MeterTag MeterButtonTag(int tag);
 MeterTag MeterAllTag(int tag);  // window 0
@@ -143,18 +155,30 @@ MeterTag MeterAllTag(int tag);  // window 0
 
 // Field k of window n (k = 0 SA X start, 1 SA Y start, 2 SA X end, 3 SA Y end, 4-7 the same for the
 // safe title area), in half-percent of the picture.
-constexpr uint16_t GraticuleAddress(int n, int k) { return static_cast<uint16_t>(128 + 8 * (n - 1) + k); }
+constexpr uint16_t GraticuleAddress(int n, int k) {
+    return static_cast<uint16_t>(128 + 8 * (n - 1) + k);
+}
 constexpr uint16_t kGraticuleFields = 8;
 // A bar's tag is 8 (n - 1) + k.
-constexpr int GraticuleBarTag(int n, int k) { return 8 * (n - 1) + k; }
-constexpr int GraticuleTagWindow(int tag) { return (tag >> 3) + 1; }
-constexpr int GraticuleTagField(int tag) { return tag & 7; }
+constexpr int GraticuleBarTag(int n, int k) {
+    return 8 * (n - 1) + k;
+}
+constexpr int GraticuleTagWindow(int tag) {
+    return (tag >> 3) + 1;
+}
+constexpr int GraticuleTagField(int tag) {
+    return tag & 7;
+}
 // Start and end of an area stay at least this many percent apart.
 constexpr double kGraticuleGap = 10.0;
 constexpr double kGraticuleMax = 100.0;
-constexpr bool GraticuleIsStart(int k) { return (k & 2) == 0; }
+constexpr bool GraticuleIsStart(int k) {
+    return (k & 2) == 0;
+}
 // The field on the other side of the same area and axis (0 <-> 2, 1 <-> 3, 4 <-> 6, 5 <-> 7).
-constexpr int GraticulePartner(int k) { return k ^ 2; }
+constexpr int GraticulePartner(int k) {
+    return k ^ 2;
+}
 
 struct BarRange {
     double min, max;
@@ -181,16 +205,22 @@ extern const std::array<GraticulePreset, 3> kGraticulePresets;
 // The bytes an "All" preset writes from 128: the preset's 8 bytes for each of `windows` windows.
 std::vector<uint8_t> GraticulePresetBlock(int preset, uint8_t windows);
 // A window's preset button is tagged 3 (n - 1) + preset; an "All" preset button with the preset.
-constexpr int GraticulePresetTag(int n, int preset) { return 3 * (n - 1) + preset; }
+constexpr int GraticulePresetTag(int n, int preset) {
+    return 3 * (n - 1) + preset;
+}
 // The on/off check box of group g (0 safe action, 1 safe title, 2 centre cross) of window n: tag
 // 3 (n - 1) + g.
-constexpr ByteBit GraticuleOnBit(int n, int g) { return WindowBit(kGraticuleOnAddress[g], n); }
+constexpr ByteBit GraticuleOnBit(int n, int g) {
+    return WindowBit(kGraticuleOnAddress[g], n);
+}
 // "All On" / "All Off" tag t: group t % 3, on when t < 3.
 struct GroupSwitch {
     int group;
     bool on;
 };
-constexpr GroupSwitch GraticuleAllTag(int t) { return {t % 3, t < 3}; }
+constexpr GroupSwitch GraticuleAllTag(int t) {
+    return {t % 3, t < 3};
+}
 // Flip: check box tags 2 (n - 1) (horizontal) and + 1 (vertical); "All" tags 0 H on, 1 V on, 2 H off,
 // 3 V off.
 struct FlipSwitch {
@@ -210,15 +240,17 @@ using vantrel::codec::Truncate;
 // Half units on the one-decimal grid (HalfUnitsByte).
 inline constexpr FieldCodec Half{[](uint32_t raw) { return raw / 2.0; },
                                  [](double v) { return uint32_t{HalfUnitsByte(v)}; }};
-inline constexpr FieldCodec OutputSelect{[](uint32_t raw) { return double(OutputSelectItem(uint8_t(raw))); },
-                                         [](double v) { return uint32_t{OutputSelectCode(int(Truncate(v)))}; }};
+inline constexpr FieldCodec OutputSelect{
+    [](uint32_t raw) { return double(OutputSelectItem(uint8_t(raw))); },
+    [](double v) { return uint32_t{OutputSelectCode(int(Truncate(v)))}; }};
 inline constexpr FieldCodec Reference{[](uint32_t raw) { return double(ReferenceItem(uint8_t(raw))); },
                                       [](double v) { return uint32_t{ReferenceCode(int(Truncate(v)))}; }};
 inline constexpr FieldCodec OutFormatShort{
     [](uint32_t raw) { return double(OutFormatItem(uint8_t(raw), kLITE)); },
     [](double v) { return uint32_t{OutFormatCode(int(Truncate(v)), kLITE)}; }};
-inline constexpr FieldCodec Transparency{[](uint32_t raw) { return double(TransparencyItem(uint8_t(raw))); },
-                                         [](double v) { return uint32_t{TransparencyCode(int(Truncate(v)))}; }};
+inline constexpr FieldCodec Transparency{
+    [](uint32_t raw) { return double(TransparencyItem(uint8_t(raw))); },
+    [](double v) { return uint32_t{TransparencyCode(int(Truncate(v)))}; }};
 // A 2-bit meter field: shows 0-3, a button k writes min(k, 2).
 inline constexpr FieldCodec MeterTwoBit{[](uint32_t raw) { return double(raw); },
                                         [](double v) { return std::min(Truncate(v), 2u); }};

@@ -74,7 +74,8 @@ struct FixedPin {
     int pin;
     std::string_view label;
 };
-constexpr FixedPin kFixedPins[] = {{1, "Ground"}, {19, "Ground"}, {20, "Ground"}, {2, "RS485+"}, {21, "RS485-"}};
+constexpr FixedPin kFixedPins[] = {
+    {1, "Ground"}, {19, "Ground"}, {20, "Ground"}, {2, "RS485+"}, {21, "RS485-"}};
 
 // A run of consecutive slots: window functions take consecutive windows, a text repeats.
 enum class SlotKind : uint8_t { Green, Red, Blue, Yellow, Select, Text };
@@ -98,17 +99,21 @@ constexpr std::string_view kMultiView = "MultiView Select";
 constexpr std::string_view kToggle = "Output Select Toggle";
 
 using S = SlotKind;
-constexpr SlotRun kSix[] = {Windows(0, 6, S::Green, 1),  Windows(6, 6, S::Red, 1),     Windows(12, 6, S::Blue, 1),
-                            Windows(18, 6, S::Yellow, 1), Windows(24, 6, S::Select, 1), Text(30, 1, kMultiView),
+constexpr SlotRun kSix[] = {Windows(0, 6, S::Green, 1),   Windows(6, 6, S::Red, 1),
+                            Windows(12, 6, S::Blue, 1),   Windows(18, 6, S::Yellow, 1),
+                            Windows(24, 6, S::Select, 1), Text(30, 1, kMultiView),
                             Text(31, 1, kToggle)};
-constexpr SlotRun kTwelve0[] = {Windows(0, 6, S::Green, 1), Windows(6, 6, S::Green, 7), Windows(12, 6, S::Red, 1),
-                                Windows(18, 6, S::Red, 7),  Windows(24, 6, S::Green, 1), Text(30, 1, kMultiView),
+constexpr SlotRun kTwelve0[] = {Windows(0, 6, S::Green, 1),  Windows(6, 6, S::Green, 7),
+                                Windows(12, 6, S::Red, 1),   Windows(18, 6, S::Red, 7),
+                                Windows(24, 6, S::Green, 1), Text(30, 1, kMultiView),
                                 Text(31, 1, kToggle)};
-constexpr SlotRun kTwelve1[] = {Windows(0, 6, S::Green, 1),  Windows(6, 6, S::Green, 7), Text(12, 6, "Not Used"),
-                                Windows(18, 6, S::Select, 1), Windows(24, 6, S::Select, 7), Text(30, 1, kMultiView),
+constexpr SlotRun kTwelve1[] = {Windows(0, 6, S::Green, 1),   Windows(6, 6, S::Green, 7),
+                                Text(12, 6, "Not Used"),      Windows(18, 6, S::Select, 1),
+                                Windows(24, 6, S::Select, 7), Text(30, 1, kMultiView),
                                 Text(31, 1, kToggle)};
 constexpr SlotRun kSixteen0[] = {Windows(0, 16, S::Green, 1), Windows(16, 16, S::Red, 1)};
-constexpr SlotRun kSixteen1[] = {Windows(0, 16, S::Green, 1), Windows(16, 15, S::Red, 1), Text(31, 1, kToggle)};
+constexpr SlotRun kSixteen1[] = {Windows(0, 16, S::Green, 1), Windows(16, 15, S::Red, 1),
+                                 Text(31, 1, kToggle)};
 constexpr SlotRun kSixteen2[] = {Windows(0, 14, S::Green, 1), Windows(14, 16, S::Select, 1),
                                  Text(30, 1, kMultiView), Text(31, 1, kToggle)};
 
@@ -119,7 +124,8 @@ struct SlotColumn {
 };
 // Per window count, its columns in configuration order.
 constexpr SlotColumn kColumns[] = {
-    {6, 0, kSix}, {12, 0, kTwelve0}, {12, 1, kTwelve1}, {0, 0, kSixteen0}, {0, 1, kSixteen1}, {0, 2, kSixteen2},
+    {6, 0, kSix},      {12, 0, kTwelve0}, {12, 1, kTwelve1},
+    {0, 0, kSixteen0}, {0, 1, kSixteen1}, {0, 2, kSixteen2},
 };
 
 std::span<const SlotRun> ColumnFor(uint8_t config, uint8_t windows) {
@@ -158,7 +164,9 @@ std::optional<GpiLabels> GpiPinLabels(uint8_t config, uint8_t windows) {
     return labels;
 }
 
-std::string GpiPinCaption(int pin) { return "PIN " + std::to_string(pin) + " ="; }
+std::string GpiPinCaption(int pin) {
+    return "PIN " + std::to_string(pin) + " =";
+}
 
 // --- the connector picture ---
 
@@ -221,8 +229,8 @@ void PaintGpiConnector(QPainter& painter, const QRectF& rect, std::span<const QS
         if (static_cast<size_t>(i) >= labels.size()) continue;
         const double textW = line.width() - numberW;
         const QString text = metrics.elidedText(labels[static_cast<size_t>(i)], Qt::ElideRight, textW);
-        painter.drawText(QRectF(line.left() + numberW, line.top(), textW, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                         text);
+        painter.drawText(QRectF(line.left() + numberW, line.top(), textW, lineH),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
     }
     painter.restore();
 }

@@ -59,7 +59,9 @@ using GpiLabels = std::array<std::string, kGpiPins>;
 std::optional<GpiLabels> GpiPinLabels(uint8_t config, uint8_t windows);
 
 // The 32 function slots of the 37-pin connector: slot 2m is pin 3 + m, slot 2m + 1 pin 22 + m.
-constexpr int GpiSlotPin(int slot) { return slot % 2 == 0 ? 3 + slot / 2 : 22 + slot / 2; }
+constexpr int GpiSlotPin(int slot) {
+    return slot % 2 == 0 ? 3 + slot / 2 : 22 + slot / 2;
+}
 
 // "PIN 12 =".
 std::string GpiPinCaption(int pin);
@@ -68,9 +70,13 @@ struct GpiPinPlace {
     int column;
     int row;
 };
-constexpr GpiPinPlace GpiPinPlaceOf(int pin) { return {(pin - 1) / 13, (pin - 1) % 13}; }
+constexpr GpiPinPlace GpiPinPlaceOf(int pin) {
+    return {(pin - 1) / 13, (pin - 1) % 13};
+}
 // Width of a pin's description label: pin 7 of the 4-window models carries a long text.
-constexpr int GpiPinDescWidth(int pin, uint8_t windows) { return pin == 7 && windows == 4 ? 340 : 155; }
+constexpr int GpiPinDescWidth(int pin, uint8_t windows) {
+    return pin == 7 && windows == 4 ? 340 : 155;
+}
 
 // The connector picture: 276 x 242 pixels on the GPI tab.
 constexpr int kGpiPictureWidth = 276;

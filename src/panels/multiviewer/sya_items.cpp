@@ -86,8 +86,12 @@ constinit const std::array<TabInfo, 12> kTabs = {{
 
 namespace {
 
-constexpr Shown kOnly(uint32_t models) { return {models, 0}; }
-constexpr Shown kBut(uint32_t models) { return {0, models}; }
+constexpr Shown kOnly(uint32_t models) {
+    return {models, 0};
+}
+constexpr Shown kBut(uint32_t models) {
+    return {0, models};
+}
 constexpr Shown kNeverShown{kNever, 0};
 
 constexpr ShownFor kShownForRows[] = {
@@ -149,26 +153,28 @@ Shown ShownOf(std::string_view name) {
     return {};
 }
 
-Shown MeterPairButtonShown(int k) { return k >= 3 ? kOnly(kFIVE) : Shown{}; }
+Shown MeterPairButtonShown(int k) {
+    return k >= 3 ? kOnly(kFIVE) : Shown{};
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Item lists
 // ---------------------------------------------------------------------------------------------------
 
 constinit const std::array<std::string_view, 5> kHdmiOutputSourceItems = {"Input 1", "Input 2", "Input 3",
-                                                                         "Input 4", "Multi-View"};
+                                                                          "Input 4", "Multi-View"};
 constinit const std::array<std::string_view, 2> kNoYesItems = {"No", "Yes"};
 
 namespace {
 
 constexpr std::array<std::string_view, 26> kLongFormats = {
-    "SD 720x480i59.94",     "SD 720x576i50",      "HD 1920x1080i60",    "HD 1920x1080i59.94",
-    "HD 1920x1080i50",      "HD 1920x1080psf30",  "HD 1920x1080psf29.97", "HD 1920x1080psf25",
-    "HD 1920x1080psf24",    "HD 1920x1080psf23.98", "HD 1920x1080p30",  "HD 1920x1080p29.97",
-    "HD 1920x1080p25",      "HD 1920x1080p24",    "HD 1920x1080p23.98", "HD 1280x720p60",
-    "HD 1280x720p59.94",    "HD 1280x720p50",     "HD 1280x720p30",     "HD 1280x720p29.97",
-    "HD 1280x720p25",       "HD 1280x720p24",     "HD 1280x720p23.98",  "3G 1920x1080p60",
-    "3G 1920x1080p59.94",   "3G 1920x1080p50",
+    "SD 720x480i59.94",   "SD 720x576i50",        "HD 1920x1080i60",      "HD 1920x1080i59.94",
+    "HD 1920x1080i50",    "HD 1920x1080psf30",    "HD 1920x1080psf29.97", "HD 1920x1080psf25",
+    "HD 1920x1080psf24",  "HD 1920x1080psf23.98", "HD 1920x1080p30",      "HD 1920x1080p29.97",
+    "HD 1920x1080p25",    "HD 1920x1080p24",      "HD 1920x1080p23.98",   "HD 1280x720p60",
+    "HD 1280x720p59.94",  "HD 1280x720p50",       "HD 1280x720p30",       "HD 1280x720p29.97",
+    "HD 1280x720p25",     "HD 1280x720p24",       "HD 1280x720p23.98",    "3G 1920x1080p60",
+    "3G 1920x1080p59.94", "3G 1920x1080p50",
 };
 // The long list's items 5 to 9 are the psf formats.
 constexpr int kFirstPsf = 5, kPsfCount = 5;
@@ -183,17 +189,38 @@ constinit const std::array<std::string_view, 21> kOutFormatShortItems = [] {
 }();
 
 constinit const std::array<std::string_view, 32> kLayoutNames = {
-    "1 - 100% no Border",   "2 - 100% with Border", "3 - 90% no Border",
-    "4 - 90% with Border",  "5 - 100% no Border + Gap", "6 - 100% with Border + Gap",
-    "7 - 90% no Border + Gap", "8 - 90% with Border + Gap", "9 - Custom",
-    "10 - Custom",          "11 - Custom",          "12 - Custom",
-    "13 - Custom",          "14 - Custom",          "15 - Custom",
-    "16 - Custom",          "17 - Custom",          "18 - Custom",
-    "19 - Custom",          "20 - Custom",          "21 - Custom",
-    "22 - Custom",          "23 - Custom",          "24 - Custom",
-    "25 - Custom",          "26 - Custom",          "27 - Custom",
-    "28 - Custom",          "29 - Custom",          "30 - Custom",
-    "31 - Top to Bottom",   "32 - Left to Right",
+    "1 - 100% no Border",
+    "2 - 100% with Border",
+    "3 - 90% no Border",
+    "4 - 90% with Border",
+    "5 - 100% no Border + Gap",
+    "6 - 100% with Border + Gap",
+    "7 - 90% no Border + Gap",
+    "8 - 90% with Border + Gap",
+    "9 - Custom",
+    "10 - Custom",
+    "11 - Custom",
+    "12 - Custom",
+    "13 - Custom",
+    "14 - Custom",
+    "15 - Custom",
+    "16 - Custom",
+    "17 - Custom",
+    "18 - Custom",
+    "19 - Custom",
+    "20 - Custom",
+    "21 - Custom",
+    "22 - Custom",
+    "23 - Custom",
+    "24 - Custom",
+    "25 - Custom",
+    "26 - Custom",
+    "27 - Custom",
+    "28 - Custom",
+    "29 - Custom",
+    "30 - Custom",
+    "31 - Top to Bottom",
+    "32 - Left to Right",
 };
 
 constinit const std::array<std::string_view, 2> kReferenceItems = {"Free-run", "Window 1"};
@@ -215,8 +242,8 @@ constinit const std::array<std::string_view, 4> kGraticuleBarColumnCaptions = {"
                                                                                "X End (%)", "Y End (%)"};
 constinit const std::array<std::string_view, 2> kFlipColumnCaptions = {"Horizontal Flip", "Veritcal Flip"};
 constinit const std::array<std::string_view, 2> kAllOnOffCaptions = {"All On", "All Off"};
-constinit const std::array<std::string_view, 4> kDemoCycleTypeItems = {"None", "Output Select",
-                                                                       "Multi-View Windows", "Multi-View Layouts"};
+constinit const std::array<std::string_view, 4> kDemoCycleTypeItems = {
+    "None", "Output Select", "Multi-View Windows", "Multi-View Layouts"};
 
 namespace {
 
@@ -309,14 +336,28 @@ std::vector<std::string> OutputSelectItems(uint8_t windows) {
     return items;
 }
 
-std::string HdmiOutputTypeCaption(int output) { return Numbered("HDMI Output ", output, " Type"); }
-std::string HdmiOutputSourceCaption(int output) { return Numbered("HDMI Output ", output, " Source"); }
-std::string InputStatusCaption(int input) { return Numbered("Input ", input, " Status"); }
-std::string RoutingCaption(int window) { return Numbered("Window ", window, " Source"); }
-std::string UmdInitialText(int window) { return Numbered("Input ", window); }
-std::string TslTestCaption(int window) { return Numbered("Test Transmit ", window); }
+std::string HdmiOutputTypeCaption(int output) {
+    return Numbered("HDMI Output ", output, " Type");
+}
+std::string HdmiOutputSourceCaption(int output) {
+    return Numbered("HDMI Output ", output, " Source");
+}
+std::string InputStatusCaption(int input) {
+    return Numbered("Input ", input, " Status");
+}
+std::string RoutingCaption(int window) {
+    return Numbered("Window ", window, " Source");
+}
+std::string UmdInitialText(int window) {
+    return Numbered("Input ", window);
+}
+std::string TslTestCaption(int window) {
+    return Numbered("Test Transmit ", window);
+}
 
-std::string HdmiOutputSourceGroup(int output) { return Numbered("SYA_Control_HO", output, "_Sbource_Group"); }
+std::string HdmiOutputSourceGroup(int output) {
+    return Numbered("SYA_Control_HO", output, "_Sbource_Group");
+}
 
 std::string MeterPairGroup(int window, Side side) {
     return Numbered("SYA_AM_W", window,

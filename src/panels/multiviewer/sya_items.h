@@ -85,9 +85,9 @@ struct Shown {
 };
 
 struct TabInfo {
-    std::string_view name;     // the tab item's objectName
+    std::string_view name;  // the tab item's objectName
     std::string_view caption;
-    std::string_view hint;     // shown when the pointer rests on the tab; empty for none
+    std::string_view hint;  // shown when the pointer rests on the tab; empty for none
     Shown shown;
 };
 // The tabs in the order they are built.
@@ -106,24 +106,26 @@ Shown ShownOf(std::string_view name);
 // Audio-meter pair buttons k (0 to 4) of every window and of the "All" rows: 3 and 4 only for FIVE.
 Shown MeterPairButtonShown(int k);
 // A per-window row n (1 to 16) is shown when the model has that many windows.
-constexpr bool WindowRowShown(int n, uint8_t windows) { return n >= 1 && n <= windows; }
+constexpr bool WindowRowShown(int n, uint8_t windows) {
+    return n >= 1 && n <= windows;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Item lists
 // ---------------------------------------------------------------------------------------------------
 
 // Lists every panel of the family shares.
+using zna::kBallisticsItems;         // "VU", "IEC1", "IEC2"
 using zna::kHdmiOutputTypeItems;     // 7 HDMI output types
 using zna::kLevel3GItems;            // "A", "B"
 using zna::kMeterCombinationItems;   // "Bar and Float", "Bar only", "Float only"
 using zna::kMeterTransparencyItems;  // transparency list "0%", "25%", "50%"
-using zna::kBallisticsItems;         // "VU", "IEC1", "IEC2"
 using zna::kOverlayColourItems;      // 25 overlay colours
 using zna::kPlainColourItems;        // 8 plain colours
 using zna::kReferenceLevelItems;     // "-20 dBFS", "-18 dBFS", "-15 dBFS"
 using zna::kTestAudioItems;
-using zna::kTestPatternItems;        // 54 test patterns
-using zna::kTimeItems;               // 8 time-outs
+using zna::kTestPatternItems;  // 54 test patterns
+using zna::kTimeItems;         // 8 time-outs
 
 // Control tab
 extern const std::array<std::string_view, 5> kHdmiOutputSourceItems;  // "Input 1" .. "Input 4", "Multi-View"
@@ -147,13 +149,13 @@ constexpr int kApplyTallyPreselect = 1;
 // UMDs, Audio Meters, Graticules, Flip, Setup
 extern const std::array<std::string_view, 3> kUmdJustifyItems;
 extern const std::array<std::string_view, 7> kBarScaleItems;
-extern const std::array<std::string_view, 5> kMeterPairButtonCaptions;      // "0" .. "4"
-extern const std::array<std::string_view, 3> kGraticulePresetCaptions;      // per window
-extern const std::array<std::string_view, 3> kGraticuleAllPresetCaptions;   // "All" + line break + caption
-extern const std::array<std::string_view, 3> kGraticuleColumnCaptions;      // "S.Action", "S.Title", "C.Cross"
-extern const std::array<std::string_view, 4> kGraticuleBarColumnCaptions;   // "X Start (%)" ..
-extern const std::array<std::string_view, 2> kFlipColumnCaptions;           // "Horizontal Flip", "Veritcal Flip"
-extern const std::array<std::string_view, 2> kAllOnOffCaptions;             // "All On", "All Off"
+extern const std::array<std::string_view, 5> kMeterPairButtonCaptions;     // "0" .. "4"
+extern const std::array<std::string_view, 3> kGraticulePresetCaptions;     // per window
+extern const std::array<std::string_view, 3> kGraticuleAllPresetCaptions;  // "All" + line break + caption
+extern const std::array<std::string_view, 3> kGraticuleColumnCaptions;     // "S.Action", "S.Title", "C.Cross"
+extern const std::array<std::string_view, 4> kGraticuleBarColumnCaptions;  // "X Start (%)" ..
+extern const std::array<std::string_view, 2> kFlipColumnCaptions;  // "Horizontal Flip", "Veritcal Flip"
+extern const std::array<std::string_view, 2> kAllOnOffCaptions;    // "All On", "All Off"
 extern const std::array<std::string_view, 4> kDemoCycleTypeItems;
 
 // The fixed list of a control by objectName (an array's name without its index); empty for a control

@@ -23,7 +23,9 @@ using Reg = std::array<uint8_t, 512>;
 
 constexpr uint32_t kEveryModel[] = {kSYA, kTBA, kHNA, kEWA, kGEA, kJUC, kJUD, kUJA, kUKA};
 
-const char* Flag(uint32_t model) { return FindModel(model)->flag.data(); }
+const char* Flag(uint32_t model) {
+    return FindModel(model)->flag.data();
+}
 
 // --- input status ---
 
@@ -107,8 +109,8 @@ TEST(OutFormat, LiteCodesAndTheirReading) {
     const std::pair<int, int> written[] = {{0, 0}, {4, 4}, {5, 10}, {15, 20}, {16, 23}, {20, 27}};
     for (auto [item, code] : written) EXPECT_EQ(OutFormatCode(item, kGEA), code) << item;
     // code -> item: codes 21 and 22 read like 23 and 24; 28 and above lie beyond the 21 items
-    const std::pair<int, int> read[] = {{0, 0},   {4, 4},   {9, 9},   {10, 5},  {20, 15},
-                                        {21, 16}, {22, 17}, {23, 16}, {24, 17}, {27, 20}, {28, 21}, {31, 24}};
+    const std::pair<int, int> read[] = {{0, 0},   {4, 4},   {9, 9},   {10, 5},  {20, 15}, {21, 16},
+                                        {22, 17}, {23, 16}, {24, 17}, {27, 20}, {28, 21}, {31, 24}};
     for (auto [code, item] : read) EXPECT_EQ(OutFormatItem(uint8_t(code), kEWA), item) << code;
     // every other model: the item is the code
     EXPECT_EQ(OutFormatCode(16, kHNA), 16);
@@ -156,9 +158,21 @@ TEST(Transparency, CodesRunBackwards) {
 
 TEST(HalfUnits, TheValueAsShownTimesTwoTruncated) {
     const std::pair<double, int> cases[] = {
-        {40.7, 81},     {40.75, 81},  {40.5, 81}, {40.4999999, 81}, {40.9999, 82}, {41.0, 82},
-        {0.0, 0},       {0.04, 0},    {0.5, 1},   {100.0, 200},      {127.5, 255},  {127.4, 254},
-        {200.0, 255},   {-3.0, 0},    {std::numeric_limits<double>::quiet_NaN(), 0},
+        {40.7, 81},
+        {40.75, 81},
+        {40.5, 81},
+        {40.4999999, 81},
+        {40.9999, 82},
+        {41.0, 82},
+        {0.0, 0},
+        {0.04, 0},
+        {0.5, 1},
+        {100.0, 200},
+        {127.5, 255},
+        {127.4, 254},
+        {200.0, 255},
+        {-3.0, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
         {std::numeric_limits<double>::infinity(), 255},
     };
     for (auto [value, byte] : cases) EXPECT_EQ(HalfUnitsByte(value), byte) << value;
@@ -282,8 +296,8 @@ TEST(Graticules, StartAndEndStayTenPercentApart) {
 
     const std::array<double, 8> values = {5, 16, 95, 83.5, 10, 20, 90, 80};
     const std::array<BarRange, 8> r = GraticuleRanges(values);
-    const std::array<BarRange, 8> expected = {{{0, 85}, {0, 73.5}, {15, 100}, {26, 100},
-                                               {0, 80}, {0, 70}, {20, 100}, {30, 100}}};
+    const std::array<BarRange, 8> expected = {
+        {{0, 85}, {0, 73.5}, {15, 100}, {26, 100}, {0, 80}, {0, 70}, {20, 100}, {30, 100}}};
     EXPECT_EQ(r, expected);
 }
 
@@ -304,9 +318,8 @@ TEST(Graticules, EveryBarTagNamesItsOwnWindowAndPartner) {
 }
 
 TEST(Graticules, PresetsKeepTheGapAndRepeatPerWindow) {
-    const std::array<double, 8> percent[3] = {{5, 5, 95, 95, 10, 10, 90, 90},
-                                              {5, 16, 95, 83.5, 10, 20, 90, 80},
-                                              {16, 5, 83.5, 95, 20, 10, 80, 90}};
+    const std::array<double, 8> percent[3] = {
+        {5, 5, 95, 95, 10, 10, 90, 90}, {5, 16, 95, 83.5, 10, 20, 90, 80}, {16, 5, 83.5, 95, 20, 10, 80, 90}};
     for (int p = 0; p < 3; ++p) {
         const GraticulePreset& preset = kGraticulePresets[p];
         EXPECT_EQ(preset.caption, kGraticulePresetCaptions[p]);
@@ -354,7 +367,9 @@ std::optional<uint8_t> Written(const RegisterField& f, const Reg& reg, double va
     return uint8_t(word);
 }
 
-double Shown(const RegisterField& f, const Reg& reg) { return f.codec.decode(FieldRaw(f, reg.data())); }
+double Shown(const RegisterField& f, const Reg& reg) {
+    return f.codec.decode(FieldRaw(f, reg.data()));
+}
 
 TEST(RegisterMap, OneRowPerControlForEveryModel) {
     for (uint32_t model : kEveryModel) {
@@ -372,16 +387,21 @@ TEST(RegisterMap, RowsAreWellFormed) {
         EXPECT_NE(f.mask, 0u);
         EXPECT_LE(f.mask, 0xFFu);
         EXPECT_EQ(f.keep & f.mask, 0u);
-        EXPECT_EQ(f.CompareMask() & f.mask, f.mask);  // the own bits are always compared
+        EXPECT_EQ(f.CompareMask() & f.mask, f.mask);                   // the own bits are always compared
         EXPECT_TRUE(f.address < 256 || f.address == kTslRxTxAddress);  // UMD texts are not fields
         EXPECT_TRUE(f.when_any == 0 || (f.when_any & kAllModels) != 0);
     }
 }
 
 TEST(RegisterMap, PerWindowRowsFollowTheWindowCount) {
-    const char* bases[] = {"Routing_WindowSourceComboBox", "UMDs_EnableCheckBox", "UMDs_TSL_Address_SpinBox",
-                           "AudioMeters_Left_Enable_RadioButtons", "AudioMeters_Right_Enable_RadioButtons",
-                           "Graticules_SA_CheckBox", "Graticules_ST_YE_ComboTrackBar", "Flip_VF_CheckBox"};
+    const char* bases[] = {"Routing_WindowSourceComboBox",
+                           "UMDs_EnableCheckBox",
+                           "UMDs_TSL_Address_SpinBox",
+                           "AudioMeters_Left_Enable_RadioButtons",
+                           "AudioMeters_Right_Enable_RadioButtons",
+                           "Graticules_SA_CheckBox",
+                           "Graticules_ST_YE_ComboTrackBar",
+                           "Flip_VF_CheckBox"};
     for (uint32_t model : kEveryModel) {
         const int windows = FindModel(model)->windows;
         for (const char* base : bases) {
@@ -589,23 +609,49 @@ TEST(RegisterMap, ReadsClampWhereTheListEnds) {
 
 // Controls in the order the refresh visits them (for each model, the rows that apply).
 TEST(RegisterMap, RefreshOrder) {
-    const std::vector<std::string_view> order = {
-        "Control_HO_Source_RadioButtons[0]", "Control_HO_Type_ComboBox[3]", "Control_LP4_EN_RadioButtons",
-        "Control_TPG_EN_CheckBox", "Control_Test_Audio_ComboBox",
-        "Control_OUT_3G_B_RadioButtons", "MultiView_OutputSelectComboBox", "MultiView_OutFormatComboBox",
-        "MultiView_NumWindowsComboBox", "MultiView_LayoutComboBox", "MultiView_AudioSourceComboBox",
-        "MultiView_ReferenceComboBox", "MultiView_FSScaledCheckBox", "MultiView_OSINFormatEnableComboBox",
-        "MultiView_OSAudioSourceIDEnableComboBox", "MultiView_ApplyTallyToComboBox",
-        "MultiView_TallyTransparencyComboBox", "Routing_WindowSourceComboBox[0]", "UMDs_EnableCheckBox[0]",
-        "UMDs_TSL_Address_SpinBox[0]", "UMDs_EnableCheckBox[1]", "UMDs_Justify",
-        "AudioMeters_Left_Enable_RadioButtons[0]", "AudioMeters_ScaleEnableCheckBox",
-        "AudioMeters_RefComboBox", "AudioMeters_Yellow_ComboTrackBar", "AudioMeters_Green_ComboTrackBar",
-        "Graticules_SA_CheckBox[0]", "Graticules_SA_XS_ComboTrackBar[0]", "Graticules_SA_CheckBox[1]",
-        "Flip_HF_CheckBox[0]", "Colours_BackgroundComboBox", "Colours_BorderColourComboBox",
-        "Colours_UMDForegroundComboBox", "Colours_OSFormatBackgroundComboBox", "Colours_Outside_SA_Colour_ComboBox",
-        "Colours_CC_Colour_ComboBox", "GPI_ConfigComboBox", "Setup_LCDOffTimeComboBox",
-        "Setup_ReturnToStatusTimeComboBox", "Setup_AutoSaveCheckBox", "Setup_DemoCycleTypeComboBox",
-        "Setup_DemoCycleTimeSpinBox"};
+    const std::vector<std::string_view> order = {"Control_HO_Source_RadioButtons[0]",
+                                                 "Control_HO_Type_ComboBox[3]",
+                                                 "Control_LP4_EN_RadioButtons",
+                                                 "Control_TPG_EN_CheckBox",
+                                                 "Control_Test_Audio_ComboBox",
+                                                 "Control_OUT_3G_B_RadioButtons",
+                                                 "MultiView_OutputSelectComboBox",
+                                                 "MultiView_OutFormatComboBox",
+                                                 "MultiView_NumWindowsComboBox",
+                                                 "MultiView_LayoutComboBox",
+                                                 "MultiView_AudioSourceComboBox",
+                                                 "MultiView_ReferenceComboBox",
+                                                 "MultiView_FSScaledCheckBox",
+                                                 "MultiView_OSINFormatEnableComboBox",
+                                                 "MultiView_OSAudioSourceIDEnableComboBox",
+                                                 "MultiView_ApplyTallyToComboBox",
+                                                 "MultiView_TallyTransparencyComboBox",
+                                                 "Routing_WindowSourceComboBox[0]",
+                                                 "UMDs_EnableCheckBox[0]",
+                                                 "UMDs_TSL_Address_SpinBox[0]",
+                                                 "UMDs_EnableCheckBox[1]",
+                                                 "UMDs_Justify",
+                                                 "AudioMeters_Left_Enable_RadioButtons[0]",
+                                                 "AudioMeters_ScaleEnableCheckBox",
+                                                 "AudioMeters_RefComboBox",
+                                                 "AudioMeters_Yellow_ComboTrackBar",
+                                                 "AudioMeters_Green_ComboTrackBar",
+                                                 "Graticules_SA_CheckBox[0]",
+                                                 "Graticules_SA_XS_ComboTrackBar[0]",
+                                                 "Graticules_SA_CheckBox[1]",
+                                                 "Flip_HF_CheckBox[0]",
+                                                 "Colours_BackgroundComboBox",
+                                                 "Colours_BorderColourComboBox",
+                                                 "Colours_UMDForegroundComboBox",
+                                                 "Colours_OSFormatBackgroundComboBox",
+                                                 "Colours_Outside_SA_Colour_ComboBox",
+                                                 "Colours_CC_Colour_ComboBox",
+                                                 "GPI_ConfigComboBox",
+                                                 "Setup_LCDOffTimeComboBox",
+                                                 "Setup_ReturnToStatusTimeComboBox",
+                                                 "Setup_AutoSaveCheckBox",
+                                                 "Setup_DemoCycleTypeComboBox",
+                                                 "Setup_DemoCycleTimeSpinBox"};
     for (uint32_t model : kEveryModel) {
         std::vector<std::string_view> seen;
         for (const RegisterField& f : RegisterMap())

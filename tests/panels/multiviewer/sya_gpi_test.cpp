@@ -26,19 +26,19 @@ TEST(GpiLabels, PinsOfEveryColumn) {
         {0, 6, 3, "Window 1 Tally Green"},
         {0, 6, 22, "Window 2 Tally Green"},
         {0, 6, 4, "Window 3 Tally Green"},
-        {0, 6, 6, "Window 1 Tally Red"},       // slot 6
-        {0, 6, 9, "Window 1 Tally Blue"},      // slot 12
-        {0, 6, 30, "Window 6 Tally Blue"},     // slot 17
-        {0, 6, 12, "Window 1 Tally Yellow"},   // slot 18
-        {0, 6, 34, "Window 2 Select"},         // slot 25
+        {0, 6, 6, "Window 1 Tally Red"},      // slot 6
+        {0, 6, 9, "Window 1 Tally Blue"},     // slot 12
+        {0, 6, 30, "Window 6 Tally Blue"},    // slot 17
+        {0, 6, 12, "Window 1 Tally Yellow"},  // slot 18
+        {0, 6, 34, "Window 2 Select"},        // slot 25
         {0, 6, 18, "MultiView Select"},
         {0, 6, 37, "Output Select Toggle"},
         // VGRD-12W
         {0, 12, 6, "Window 7 Tally Green"},
         {0, 12, 9, "Window 1 Tally Red"},
-        {0, 12, 33, "Window 12 Tally Red"},    // slot 23
-        {0, 12, 15, "Window 1 Tally Green"},   // slot 24 repeats slot 0
-        {0, 12, 36, "Window 6 Tally Green"},   // slot 29
+        {0, 12, 33, "Window 12 Tally Red"},   // slot 23
+        {0, 12, 15, "Window 1 Tally Green"},  // slot 24 repeats slot 0
+        {0, 12, 36, "Window 6 Tally Green"},  // slot 29
         {1, 12, 9, "Not Used"},
         {1, 12, 28, "Not Used"},
         {1, 12, 10, "Not Used"},
@@ -51,14 +51,14 @@ TEST(GpiLabels, PinsOfEveryColumn) {
         // VGRD-16W
         {0, 16, 9, "Window 13 Tally Green"},
         {0, 16, 29, "Window 16 Tally Green"},
-        {0, 16, 11, "Window 1 Tally Red"},     // slot 16
+        {0, 16, 11, "Window 1 Tally Red"},  // slot 16
         {0, 16, 18, "Window 15 Tally Red"},
         {0, 16, 37, "Window 16 Tally Red"},
         {1, 16, 18, "Window 15 Tally Red"},
         {1, 16, 37, "Output Select Toggle"},
         {2, 16, 10, "Window 1 Select"},
         {2, 16, 29, "Window 2 Select"},
-        {2, 16, 36, "Window 16 Select"},       // slot 29
+        {2, 16, 36, "Window 16 Select"},  // slot 29
         {2, 16, 18, "MultiView Select"},
         {2, 16, 37, "Output Select Toggle"},
         // a configuration without a column of its own takes its count's last column
@@ -105,7 +105,10 @@ TEST(GpiLabels, EveryColumnLabelsAllThirtySevenPins) {
         std::map<std::string, int> per_window;  // function -> windows carrying it
         int duplicates;
     } columns[] = {
-        {0, 6, {{"Tally Green", 6}, {"Tally Red", 6}, {"Tally Blue", 6}, {"Tally Yellow", 6}, {"Select", 6}}, 0},
+        {0,
+         6,
+         {{"Tally Green", 6}, {"Tally Red", 6}, {"Tally Blue", 6}, {"Tally Yellow", 6}, {"Select", 6}},
+         0},
         {0, 12, {{"Tally Green", 12}, {"Tally Red", 12}}, 6},
         {1, 12, {{"Tally Green", 12}, {"Select", 12}}, 0},
         {0, 16, {{"Tally Green", 16}, {"Tally Red", 16}}, 0},
@@ -141,11 +144,16 @@ TEST(GpiSlots, AlternateBetweenTheTwoPinRows) {
 
 TEST(GpiView, WhatEachModelShows) {
     const std::pair<uint32_t, GpiView> cases[] = {
-        {kJUC, {true, 8, true, 2, 0x01}},  {kJUD, {true, 8, true, 2, 0x01}},
-        {kSYA, {true, 37, false, 1, 0x00}}, {kTBA, {true, 37, false, 2, 0x01}},
-        {kHNA, {true, 37, false, 3, 0x03}}, {kGEA, {}},
-        {kEWA, {}},                         {kUJA, {}},
-        {kUKA, {}},                         {0, {}},
+        {kJUC, {true, 8, true, 2, 0x01}},
+        {kJUD, {true, 8, true, 2, 0x01}},
+        {kSYA, {true, 37, false, 1, 0x00}},
+        {kTBA, {true, 37, false, 2, 0x01}},
+        {kHNA, {true, 37, false, 3, 0x03}},
+        {kGEA, {}},
+        {kEWA, {}},
+        {kUJA, {}},
+        {kUKA, {}},
+        {0, {}},
     };
     for (const auto& [model, view] : cases) EXPECT_EQ(GpiViewOf(model), view) << model;
     EXPECT_EQ(GpiConfigItems(kHNA).size(), 3u);

@@ -62,11 +62,13 @@ TEST(Models, ModelNumberMattersOnlyForFourAndSixteenWindows) {
 // The controls of the Control tab in row order, and which of them a model shows.
 TEST(Shown, ControlTabRowsPerModel) {
     const std::vector<std::string> rows = {
-        "Control_HO_Type_ComboBox[0]",    "Control_HO_Type_ComboBox[1]",    "Control_HO_Type_ComboBox[2]",
-        "Control_HO_Type_ComboBox[3]",    "Control_HO_Source_RadioButtons[0]", "Control_HO_Source_RadioButtons[1]",
-        "Control_HO_Source_RadioButtons[2]", "Control_HO_Source_RadioButtons[3]", "Control_LP2_EN_RadioButtons",
-        "Control_LP4_EN_RadioButtons",    "Control_TPG_EN_CheckBox",        "Control_TPG_Pattern_ComboBox",
-        "Control_Test_Audio_ComboBox",    "Control_OUT_3G_B_RadioButtons"};
+        "Control_HO_Type_ComboBox[0]",       "Control_HO_Type_ComboBox[1]",
+        "Control_HO_Type_ComboBox[2]",       "Control_HO_Type_ComboBox[3]",
+        "Control_HO_Source_RadioButtons[0]", "Control_HO_Source_RadioButtons[1]",
+        "Control_HO_Source_RadioButtons[2]", "Control_HO_Source_RadioButtons[3]",
+        "Control_LP2_EN_RadioButtons",       "Control_LP4_EN_RadioButtons",
+        "Control_TPG_EN_CheckBox",           "Control_TPG_Pattern_ComboBox",
+        "Control_Test_Audio_ComboBox",       "Control_OUT_3G_B_RadioButtons"};
     struct Case {
         uint32_t model;
         std::vector<int> shown;
@@ -156,7 +158,8 @@ TEST(ItemLists, OutputFormatsShortListIsTheLongOneWithoutPsf) {
     std::vector<std::string_view> without_psf;
     for (std::string_view s : kOutFormatLongItems)
         if (s.find("psf") == std::string_view::npos) without_psf.push_back(s);
-    EXPECT_EQ(std::vector<std::string_view>(kOutFormatShortItems.begin(), kOutFormatShortItems.end()), without_psf);
+    EXPECT_EQ(std::vector<std::string_view>(kOutFormatShortItems.begin(), kOutFormatShortItems.end()),
+              without_psf);
     EXPECT_EQ(kOutFormatShortItems[16], "HD 1280x720p24");
     EXPECT_EQ(OutFormatItems(kGEA).size(), 21u);
     EXPECT_EQ(OutFormatItems(kEWA).size(), 21u);
@@ -204,7 +207,7 @@ TEST(ItemLists, ListsThatFollowTheModel) {
 }
 
 TEST(Tabs, OrderCaptionsAndHints) {
-    const char* captions[] = {"Status", "Control", "M.V.",  "Layouts", "Routing", "UMDs",
+    const char* captions[] = {"Status", "Control", "M.V.", "Layouts", "Routing", "UMDs",
                               "A.M.",   "Grat.",   "Flip", "Colours", "GPI",     "Setup"};
     for (size_t i = 0; i < kTabs.size(); ++i) EXPECT_EQ(kTabs[i].caption, captions[i]);
     EXPECT_EQ(kTabs[2].hint, "Multi-View");
