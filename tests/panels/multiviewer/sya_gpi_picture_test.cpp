@@ -100,10 +100,12 @@ TEST(Models, PanelAndDataAgree) {
                   uint32_t(vantrel::kSyaUKA) == kUKA);
     for (int windows = 0; windows <= 20; ++windows)
         for (int model = 0; model <= 8; ++model) {
-            const SyaModel panel = SyaModelOf(uint8_t(windows), uint8_t(model));
-            EXPECT_EQ(panel.bits, ModelBitOf(uint8_t(windows), uint8_t(model))) << windows << "/" << model;
-            if (panel.bits) {
-                EXPECT_EQ(FindModel(panel.bits)->catalogue, panel.firmware);
+            const uint32_t bits = SyaModelBits(uint8_t(windows), uint8_t(model));
+            EXPECT_EQ(bits, ModelBitOf(uint8_t(windows), uint8_t(model))) << windows << "/" << model;
+            if (bits) {
+                const PanelVariant variant = SyaVariantOf(uint8_t(windows), uint8_t(model), 0);
+                ASSERT_NE(variant.firmware, nullptr) << windows << "/" << model;
+                EXPECT_EQ(FindModel(bits)->catalogue, std::string_view(variant.firmware->code));
             }
         }
 }
