@@ -95,7 +95,7 @@ Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
 
     BusVariant bus = config.bus.value_or(BusOfCode(code));
     Family family = config.family.value_or(FamilyOfCode(code));
-    pins_ = PinBus(config.pull_ups.value_or(bus == BusVariant::TwoWire ? uint8_t(0x7F) : uint8_t(0xFF)));
+    pins_ = PinBus(config.pull_ups.value_or(bus == BusVariant::TwoWire ? pins::two_wire::kPullUps : pins::kAll));
 
     user_area_.assign(std::max<uint32_t>(config.user_area_size, 16), 0);
     for (size_t i = 0; i < config.custom_name.size() && i < 16; ++i)

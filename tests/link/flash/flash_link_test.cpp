@@ -225,8 +225,8 @@ TEST_P(FlashLinkTest, PagesGoOutInBatchesByteForByte) {
     uint32_t n = (2 * perFlush + 5) * 256 - 17;
     std::vector<uint8_t> data = Pattern(n, 9);
     TUSBFlashTestAccess a(*usb);
-    ASSERT_TRUE(a.Open(0, k.qpi ? 0xA6 : 0xB6, k.qpi ? 0x26 : 0xA4));
-    ASSERT_TRUE(a.PinsWrite(k.qpi ? 0x06 : 0x84));
+    ASSERT_TRUE(a.Open(0, k.qpi ? pins::flash::kHoldMaskQpi : pins::flash::kHoldMaskSpi, k.qpi ? pins::flash::kPresetQpi : pins::flash::kPresetSpi));
+    ASSERT_TRUE(a.PinsWrite(k.qpi ? pins::flash::kParkQpi : pins::flash::kParkSpi));
     bench.At(0).ClearCapture();
     uint64_t writes = bench.At(0).Stats().write_calls;
     ASSERT_TRUE(k.qpi ? usb->SF_QPI_FAST_PROGRAM(0, data.data(), n)
