@@ -16,6 +16,7 @@
 #include "emulator/in_process.h"
 #include "emulator/parts/board.h"
 #include "firmware/catalogue.h"
+#include "firmware/container_images.h"
 #include "firmware/messages.h"
 #include "firmware/synthetic_container.h"
 #include "link/staging_flash.h"
@@ -50,9 +51,8 @@ void FullWrite(benchmark::State& state, const char* serial) {
         usb.USB_Find_Devices(false);
         usb.NumDevices = usb.t_NumDevices;
         usb.DevInfo = usb.t_DevInfo;
-        usb.FirmwareDirectory = ContainerDir();
         CollectingMessages messages;
-        usb.FirmwareMessages = &messages;
+        usb.Images = std::make_shared<ContainerImages>(ContainerDir(), &messages);
         d.ResetStats();
 
         status.ResetGaps();

@@ -30,6 +30,7 @@
 #include "emulator/in_process.h"
 #include "emulator/parts/serial_flash.h"
 #include "firmware/catalogue.h"
+#include "firmware/container_images.h"
 #include "firmware/synthetic_container.h"
 #include "link/staging_flash.h"
 #include "panels/common/dialog_service.h"
@@ -217,7 +218,7 @@ void FullUpdate(benchmark::State& state, const char* serial) {
         SystemClock worker_pace;
         options.worker_pace = &worker_pace;
         TMainForm form(options);
-        form.usb->FirmwareDirectory = ContainerDir();
+        form.usb->Images = std::make_shared<ContainerImages>(ContainerDir(), &form);
         form.MM_VerifyProgram->setChecked(true);
         while (form.Cycles() < 1) {
             form.Timer1Timer();

@@ -17,10 +17,11 @@
 #include "app/main_form.h"
 #include "app/single_instance.h"
 #include "link/d2xx_binding.h"
+#include "platform/program_directory.h"
 
 int main(int argc, char** argv) {
     using namespace vantrel;
-    const std::string dir = d2xx::ProgramDirectory();
+    const std::string dir = platform::ProgramDirectory();
     if (!dir.empty() && chdir(dir.c_str()) != 0) std::perror("chdir");
 
     SingleInstance instance(kInstanceName);

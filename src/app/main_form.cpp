@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
+#include "firmware/container_images.h"
 #include "firmware/device_table.h"
 #include "panels/common/cutils.h"
 #include "panels/common/design_geometry.h"
@@ -256,7 +257,8 @@ void TMainForm::FormCreate() {
     }
 
     usb = new TUSB(*this, *clock_, options_.library);  // a missing driver library ends FormCreate here
-    usb->FirmwareMessages = this;  // the container and image readers' messages go to the error box
+    // Firmware comes from the container beside the program; the readers' messages go to the error box.
+    usb->Images = std::make_shared<ContainerImages>(std::string(), this);
 
     ZNA_Panel = new TZNA_Panel(MFScaledLayout, *usb, DevicesComboBox, *this);
     SYA_Panel = new TSYA_Panel(MFScaledLayout, *usb, DevicesComboBox, SYA_GPI_Image1, *this);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "emulator/parts/board.h"
@@ -78,12 +76,6 @@ std::optional<FirmwareVersion> LatestFirmwareOfCode(std::string_view code) {
 // ---------------------------------------------------------------------------------------------------
 // Device
 
-bool Device::Fault::Hit() {
-    uint32_t n = seen++;
-    if (n < plan.skip) return false;
-    return plan.count < 0 || n - plan.skip < uint32_t(plan.count);
-}
-
 Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
     : bench_(bench), key_(config.serial), loc_id_(loc_id) {
     std::string_view code = CodeOf(config.serial);
@@ -98,7 +90,7 @@ Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
 
     BusVariant bus = config.bus.value_or(BusOfCode(code));
     Family family = config.family.value_or(FamilyOfCode(code));
-    pins_ = PinBus(config.pull_ups.value_or(bus == BusVariant::TwoWire ? uint8_t(0x7F) : uint8_t(0xFF)));
+    pins_ = PinBus(config.pull_ups.value_or(bus == BusVariant::TwoWire ? pins::two_wire::kPullUps : pins::kAll));
 
     user_area_.assign(std::max<uint32_t>(config.user_area_size, 16), 0);
     for (size_t i = 0; i < config.custom_name.size() && i < 16; ++i)
@@ -129,12 +121,6 @@ void Device::Count(const char* function) {
     ++stats_.calls[function];
 }
 
-FT_STATUS Device::CheckFault(const char* function) {
-    auto it = faults_.find(function);
-    if (it != faults_.end() && it->second.Hit()) return it->second.status;
-    return FT_OK;
-}
-
 void Device::ClockOut(uint8_t byte, uint64_t now_us) {
     // The chip samples the pins, then drives the new byte.
     rx_.push_back(pins_.Levels(now_us));
@@ -147,7 +133,7 @@ void Device::ClockOut(uint8_t byte, uint64_t now_us) {
 }
 
 void Device::AdvanceTo(uint64_t now_us) {
-    if (bridge_.bit_mode == kModeSyncBitbang && !tx_stuck_) {
+    if (bridge_.bit_mode == kModeSyncBitbang && !faults_.tx_stuck) {
         if (pin_rate_ == 0) {
             while (!tx_.empty()) {
                 uint8_t b = tx_.front();
@@ -173,6 +159,19 @@ void Device::ResetBridge() {
     bridge_.bit_mode = kModeReset;
     bridge_.direction_mask = 0;
     pins_.DriveFromBridge(0, bridge_.output_latch, bench_.clock().NowUs());
+}
+
+void Device::Vanish(std::optional<uint64_t> back_at_us) {
+    present_ = false;
+    back_at_us_ = back_at_us;
+    bench_.Orphan(*this);
+    ResetBridge();
+}
+
+void Device::Reappear() {
+    present_ = true;
+    back_at_us_.reset();
+    id_ = pending_;
 }
 
 std::string Device::CustomNameUnlocked() const {
@@ -359,16 +358,11 @@ bool Device::IsOpen() const {
 }
 void Device::Unplug() {
     VANTREL_EMU_LOCK;
-    present_ = false;
-    back_at_us_.reset();
-    bench_.Orphan(*this);
-    ResetBridge();
+    Vanish(std::nullopt);
 }
 void Device::Replug() {
     VANTREL_EMU_LOCK;
-    present_ = true;
-    back_at_us_.reset();
-    id_ = pending_;
+    Reappear();
 }
 void Device::SetReenumerationMs(uint32_t ms) {
     VANTREL_EMU_LOCK;
@@ -381,35 +375,6 @@ void Device::SetPinBytesPerSecond(uint32_t rate) {
 uint32_t Device::PinBytesPerSecond() const {
     VANTREL_EMU_LOCK;
     return pin_rate_;
-}
-
-void Device::FailCalls(const std::string& function, FaultSpec plan, FT_STATUS status) {
-    VANTREL_EMU_LOCK;
-    faults_[function] = Fault{plan, status, 0};
-}
-void Device::ShortWrites(FaultSpec plan) {
-    VANTREL_EMU_LOCK;
-    short_write_ = Fault{plan, FT_OK, 0};
-}
-void Device::StickTxQueue(bool stuck) {
-    VANTREL_EMU_LOCK;
-    tx_stuck_ = stuck;
-}
-void Device::UnplugAtWrite(uint32_t nth) {
-    VANTREL_EMU_LOCK;
-    unplug_at_write_ = nth;
-}
-void Device::AnswerAsSerial(const std::string& other_serial) {
-    VANTREL_EMU_LOCK;
-    answer_as_ = other_serial;
-}
-void Device::ClearFaults() {
-    VANTREL_EMU_LOCK;
-    faults_.clear();
-    short_write_.reset();
-    tx_stuck_ = false;
-    unplug_at_write_.reset();
-    answer_as_.reset();
 }
 
 DeviceStats Device::Stats() const {
@@ -427,7 +392,7 @@ BridgeState Device::Bridge() const {
     b.present = present_;
     b.open = handle_ != 0;
     b.rx_queue = rx_.size();
-    b.tx_queue = tx_stuck_ ? std::max<size_t>(tx_.size(), 1) : tx_.size();
+    b.tx_queue = faults_.tx_stuck ? std::max<size_t>(tx_.size(), 1) : tx_.size();
     return b;
 }
 std::vector<uint8_t> Device::Capture() const {
@@ -445,67 +410,6 @@ void Device::EnableCapture(bool on) {
 void Device::SetCaptureSink(std::function<void(uint8_t)> sink) {
     VANTREL_EMU_LOCK;
     capture_sink_ = std::move(sink);
-}
-
-void Device::SaveState(const std::filesystem::path& dir) const {
-    VANTREL_EMU_LOCK;
-    std::filesystem::create_directories(dir);
-    {
-        std::ofstream ua(dir / "user-area.bin", std::ios::binary | std::ios::trunc);
-        ua.write(reinterpret_cast<const char*>(user_area_.data()), std::streamsize(user_area_.size()));
-    }
-    {
-        // The identity the device enumerates with after a restart (EEPROM programs included).
-        std::ofstream id(dir / "identity.txt", std::ios::trunc);
-        id << "serial = " << pending_.serial << "\n"
-           << "description = " << pending_.description << "\n"
-           << "vendor = 0x" << std::hex << pending_.vendor_id << "\n"
-           << "product = 0x" << pending_.product_id << "\n";
-        if (!pending_.manufacturer.empty()) id << "manufacturer = " << pending_.manufacturer << "\n";
-        if (!pending_.manufacturer_id.empty()) id << "manufacturer_id = " << pending_.manufacturer_id << "\n";
-    }
-    if (eeprom_) {
-        std::ofstream ee(dir / "eeprom-record.bin", std::ios::binary | std::ios::trunc);
-        ee.write(reinterpret_cast<const char*>(eeprom_->record.data()),
-                 std::streamsize(eeprom_->record.size()));
-    }
-    for (const auto& part : pins_.Parts()) part->SaveState(dir);
-}
-
-void Device::LoadState(const std::filesystem::path& dir) {
-    VANTREL_EMU_LOCK;
-    if (std::ifstream ua(dir / "user-area.bin", std::ios::binary); ua) {
-        std::vector<uint8_t> data(user_area_.size(), 0);
-        ua.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
-        std::copy_n(data.begin(), size_t(ua.gcount()), user_area_.begin());
-    }
-    if (std::ifstream id(dir / "identity.txt"); id) {
-        std::string line;
-        while (std::getline(id, line)) {
-            auto eq = line.find(" = ");
-            if (eq == std::string::npos) continue;
-            std::string key = line.substr(0, eq), value = line.substr(eq + 3);
-            if (key == "serial") pending_.serial = value;
-            if (key == "description") pending_.description = value;
-            if (key == "vendor") pending_.vendor_id = uint16_t(std::stoul(value, nullptr, 16));
-            if (key == "product") pending_.product_id = uint16_t(std::stoul(value, nullptr, 16));
-            if (key == "manufacturer") pending_.manufacturer = value;
-            if (key == "manufacturer_id") pending_.manufacturer_id = value;
-        }
-        id_ = pending_;  // a restart is a fresh enumeration
-    }
-    for (const auto& part : pins_.Parts()) part->LoadState(dir);
-    // A restart is a power-up: the FPGA configures from what its flash holds now. (One still loading
-    // from its power-up goes on loading and reads the flash when it is done.)
-    if (fpga_ && (fpga_->state() == FpgaState::Running || fpga_->state() == FpgaState::Unconfigured))
-        fpga_->PowerUp(bench_.clock().NowUs());
-}
-
-uint64_t Device::StateVersion() const {
-    VANTREL_EMU_LOCK;
-    uint64_t v = changes_;
-    for (const auto& part : pins_.Parts()) v += part->StateVersion();
-    return v;
 }
 
 #undef VANTREL_EMU_LOCK
@@ -577,16 +481,6 @@ void Bench::SetCloseHook(std::function<void(Device&)> hook) {
     close_hook_ = std::move(hook);
 }
 
-void Bench::FailCalls(const std::string& function, FaultSpec plan, FT_STATUS status) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    faults_[function] = Device::Fault{plan, status, 0};
-}
-
-void Bench::ClearFaults() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    faults_.clear();
-}
-
 std::map<std::string, uint64_t> Bench::Calls() const {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return calls_;
@@ -606,19 +500,9 @@ void Bench::SetEepromDecoder(EepromDecoder decoder) {
 void Bench::Tick() {
     uint64_t now = clock_.NowUs();
     for (auto& d : devices_) {
-        if (d->back_at_us_ && now >= *d->back_at_us_) {
-            d->back_at_us_.reset();
-            d->present_ = true;
-            d->id_ = d->pending_;
-        }
+        if (d->back_at_us_ && now >= *d->back_at_us_) d->Reappear();
         d->AdvanceTo(now);
     }
-}
-
-FT_STATUS Bench::LibraryFault(const char* function) {
-    auto it = faults_.find(function);
-    if (it != faults_.end() && it->second.Hit()) return it->second.status;
-    return FT_OK;
 }
 
 void Bench::Orphan(Device& d) {
@@ -631,7 +515,7 @@ void Bench::Orphan(Device& d) {
 Device* Bench::Enter(const char* function, FT_HANDLE h, FT_STATUS& status) {
     ++calls_[function];
     Tick();
-    if ((status = LibraryFault(function)) != FT_OK) return nullptr;
+    if ((status = library_faults_.Check(function)) != FT_OK) return nullptr;
     auto it = handles_.find(reinterpret_cast<uintptr_t>(h));
     if (it == handles_.end()) {
         status = FT_INVALID_HANDLE;
@@ -643,7 +527,7 @@ Device* Bench::Enter(const char* function, FT_HANDLE h, FT_STATUS& status) {
         status = FT_IO_ERROR;  // the device behind the handle has gone from the bus
         return nullptr;
     }
-    if ((status = d->CheckFault(function)) != FT_OK) return nullptr;
+    if ((status = d->faults_.calls.Check(function)) != FT_OK) return nullptr;
     return d;
 }
 
@@ -657,7 +541,7 @@ FT_STATUS Bench::FT_CreateDeviceInfoList(DWORD* lpdwNumDevs) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ++calls_["FT_CreateDeviceInfoList"];
     Tick();
-    if (FT_STATUS s = LibraryFault("FT_CreateDeviceInfoList")) return s;
+    if (FT_STATUS s = library_faults_.Check("FT_CreateDeviceInfoList")) return s;
     if (!lpdwNumDevs) return FT_INVALID_PARAMETER;
     listed_.clear();
     for (auto& dev : devices_)
@@ -670,7 +554,7 @@ FT_STATUS Bench::FT_GetDeviceInfoList(FT_DEVICE_LIST_INFO_NODE* pDest, DWORD* lp
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ++calls_["FT_GetDeviceInfoList"];
     Tick();
-    if (FT_STATUS s = LibraryFault("FT_GetDeviceInfoList")) return s;
+    if (FT_STATUS s = library_faults_.Check("FT_GetDeviceInfoList")) return s;
     if (!pDest || !lpdwNumDevs) return FT_INVALID_PARAMETER;
     // The driver reports the list its last FT_CreateDeviceInfoList built.
     for (size_t i = 0; i < listed_.size(); ++i) {
@@ -693,7 +577,7 @@ FT_STATUS Bench::FT_GetDeviceInfo(FT_HANDLE ftHandle, FT_DEVICE* lpftDevice, DWO
     VANTREL_EMU_ENTER("FT_GetDeviceInfo", ftHandle);
     if (lpftDevice) *lpftDevice = d->chip_ == ChipType::FT240X ? FT_DEVICE_X_SERIES : FT_DEVICE_232R;
     if (lpdwID) *lpdwID = (DWORD(d->id_.vendor_id) << 16) | d->id_.product_id;
-    CopyField(SerialNumber, 16, d->answer_as_.value_or(d->id_.serial));
+    CopyField(SerialNumber, 16, d->faults_.answer_as.value_or(d->id_.serial));
     CopyField(Description, 64, d->id_.description);
     return FT_OK;
 }
@@ -702,7 +586,7 @@ FT_STATUS Bench::FT_OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ++calls_["FT_OpenEx"];
     Tick();
-    if (FT_STATUS s = LibraryFault("FT_OpenEx")) return s;
+    if (FT_STATUS s = library_faults_.Check("FT_OpenEx")) return s;
     if (!pArg1 || !pHandle) return FT_INVALID_PARAMETER;
     if (Flags != FT_OPEN_BY_SERIAL_NUMBER && Flags != FT_OPEN_BY_DESCRIPTION) return FT_INVALID_PARAMETER;
     std::string wanted(static_cast<const char*>(pArg1));
@@ -717,7 +601,7 @@ FT_STATUS Bench::FT_OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
     }
     if (!d) return FT_DEVICE_NOT_FOUND;
     d->Count("FT_OpenEx");
-    if (FT_STATUS s = d->CheckFault("FT_OpenEx")) return s;
+    if (FT_STATUS s = d->faults_.calls.Check("FT_OpenEx")) return s;
     if (d->handle_) return FT_DEVICE_NOT_OPENED;  // open elsewhere already
     d->handle_ = next_handle_;
     next_handle_ += 0x10;
@@ -731,12 +615,12 @@ FT_STATUS Bench::FT_Close(FT_HANDLE ftHandle) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ++calls_["FT_Close"];
     Tick();
-    if (FT_STATUS s = LibraryFault("FT_Close")) return s;
+    if (FT_STATUS s = library_faults_.Check("FT_Close")) return s;
     auto it = handles_.find(reinterpret_cast<uintptr_t>(ftHandle));
     if (it == handles_.end()) return FT_INVALID_HANDLE;
     Device* d = it->second.device;
     d->Count("FT_Close");
-    if (FT_STATUS s = d->CheckFault("FT_Close")) return s;
+    if (FT_STATUS s = d->faults_.calls.Check("FT_Close")) return s;
     bool orphaned = it->second.orphaned;
     handles_.erase(it);
     if (!orphaned) d->handle_ = 0;
@@ -798,7 +682,7 @@ FT_STATUS Bench::FT_SetFlowControl(FT_HANDLE ftHandle, USHORT FlowControl, UCHAR
 FT_STATUS Bench::FT_GetStatus(FT_HANDLE ftHandle, DWORD* dwRxBytes, DWORD* dwTxBytes, DWORD* dwEventDWord) {
     VANTREL_EMU_ENTER("FT_GetStatus", ftHandle);
     if (dwRxBytes) *dwRxBytes = DWORD(d->rx_.size());
-    if (dwTxBytes) *dwTxBytes = DWORD(d->tx_stuck_ ? std::max<size_t>(d->tx_.size(), 1) : d->tx_.size());
+    if (dwTxBytes) *dwTxBytes = DWORD(d->faults_.tx_stuck ? std::max<size_t>(d->tx_.size(), 1) : d->tx_.size());
     if (dwEventDWord) *dwEventDWord = 0;
     return FT_OK;
 }
@@ -813,10 +697,7 @@ FT_STATUS Bench::FT_Purge(FT_HANDLE ftHandle, DWORD Mask) {
 FT_STATUS Bench::FT_CyclePort(FT_HANDLE ftHandle) {
     VANTREL_EMU_ENTER("FT_CyclePort", ftHandle);
     ++d->stats_.port_cycles;
-    d->present_ = false;
-    d->back_at_us_ = clock_.NowUs() + d->reenumeration_us_;
-    Orphan(*d);
-    d->ResetBridge();
+    d->Vanish(clock_.NowUs() + d->reenumeration_us_);
     return FT_OK;
 }
 
@@ -831,17 +712,12 @@ FT_STATUS Bench::FT_Write(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToWri
     if (lpdwBytesWritten) *lpdwBytesWritten = 0;
     VANTREL_EMU_ENTER("FT_Write", ftHandle);
     ++d->stats_.write_calls;
-    if (d->unplug_at_write_ && --*d->unplug_at_write_ == 0) {
-        d->unplug_at_write_.reset();
-        d->present_ = false;
-        d->back_at_us_.reset();
-        Orphan(*d);
-        d->ResetBridge();
+    if (d->faults_.UnplugsAtThisWrite()) {
+        d->Vanish(std::nullopt);
         return FT_IO_ERROR;
     }
     if (!lpBuffer && dwBytesToWrite) return FT_INVALID_PARAMETER;
-    DWORD accepted = dwBytesToWrite;
-    if (d->short_write_ && d->short_write_->Hit() && accepted > 0) --accepted;
+    DWORD accepted = d->faults_.Accepted(dwBytesToWrite);
     const uint8_t* bytes = static_cast<const uint8_t*>(lpBuffer);
     uint64_t now = clock_.NowUs();
     if (d->tx_.empty() && d->pin_rate_) d->tx_next_due_us_ = double(now) + 1e6 / d->pin_rate_;
@@ -863,7 +739,7 @@ FT_STATUS Bench::FT_Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead
     // Wait, up to the read timeout, for samples of bytes still being clocked out.
     uint64_t deadline = clock_.NowMs() + d->bridge_.read_timeout_ms;
     while (d->rx_.size() < dwBytesToRead && d->bridge_.read_timeout_ms > 0 && clock_.NowMs() < deadline &&
-           !d->tx_.empty() && d->bridge_.bit_mode == kModeSyncBitbang && !d->tx_stuck_) {
+           !d->tx_.empty() && d->bridge_.bit_mode == kModeSyncBitbang && !d->faults_.tx_stuck) {
         lock.unlock();
         clock_.SleepMs(1);
         lock.lock();
@@ -897,7 +773,7 @@ FT_STATUS Bench::FT_EEPROM_Program(FT_HANDLE ftHandle, void* eepromData, DWORD e
     image.manufacturer_id = text(ManufacturerId);
     image.description = text(Description);
     image.serial = text(SerialNumber);
-    Device::Identity next = d->pending_;
+    BridgeIdentity next = d->pending_;
     if (Manufacturer) next.manufacturer = image.manufacturer;
     if (ManufacturerId) next.manufacturer_id = image.manufacturer_id;
     if (Description) next.description = image.description;
@@ -922,7 +798,7 @@ FT_STATUS Bench::FT_EE_Program(FT_HANDLE ftHandle, PFT_PROGRAM_DATA pData) {
     if (!eeprom_decoder_) return FT_OTHER_ERROR;
     auto decoded = eeprom_decoder_("FT_EE_Program", pData, 0);
     if (!decoded) return FT_OTHER_ERROR;
-    Device::Identity next = d->pending_;
+    BridgeIdentity next = d->pending_;
     if (decoded->vendor_id) next.vendor_id = *decoded->vendor_id;
     if (decoded->product_id) next.product_id = *decoded->product_id;
     if (decoded->manufacturer) next.manufacturer = *decoded->manufacturer;

@@ -48,6 +48,8 @@
 #include <vector>
 
 #include "d2xx/ftd2xx.h"
+#include "emulator/bench_faults.h"
+#include "emulator/bench_state.h"
 #include "emulator/fpga.h"
 #include "emulator/pin_bus.h"
 #include "emulator/registers.h"
@@ -108,13 +110,6 @@ struct DeviceConfig {
     std::optional<bool> mcu;
     // Low and high fuse. Default: AFh 11h, as a unit in the field has them.
     std::optional<std::array<uint8_t, 2>> mcu_fuses;
-};
-
-// Fault injection. A fault matches a device's calls of one kind: it lets the first `skip` matching
-// calls pass, then acts on the next `count` (-1 = every one after that).
-struct FaultSpec {
-    uint32_t skip = 0;
-    int32_t count = -1;
 };
 
 struct DeviceStats {
@@ -235,11 +230,11 @@ class Device {
     void SetReenumerationMs(uint32_t ms);
     void SetPinBytesPerSecond(uint32_t rate);
 
-    // --- faults ---
+    // --- faults (emulator/bench_faults.h) ---
     // Calls of `function` (a driver function name such as "FT_OpenEx") on this device fail with `status`.
-    void FailCalls(const std::string& function, FaultSpec plan = {}, FT_STATUS status = FT_IO_ERROR);
+    void FailCalls(const std::string& function, FaultPlan plan = {}, FT_STATUS status = FT_IO_ERROR);
     // FT_Write accepts one byte less than asked (and reports it) for the matching calls.
-    void ShortWrites(FaultSpec plan = {});
+    void ShortWrites(FaultPlan plan = {});
     // The transmit queue never empties: written bytes are not clocked out and FT_GetStatus always
     // reports at least one byte waiting, also after a purge.
     void StickTxQueue(bool stuck = true);
@@ -260,7 +255,7 @@ class Device {
     // Called with every byte clocked onto the pins (the bench library's capture files).
     void SetCaptureSink(std::function<void(uint8_t)> sink);
 
-    // --- persistence (plain files in `dir`) ---
+    // --- persistence (plain files in `dir`; emulator/bench_state.h) ---
     void SaveState(const std::filesystem::path& dir) const;
     // Loads saved state as a restart of the unit: an FPGA configured at power-up configures again, now
     // from the loaded flash (a saved flash wins over the set-up's image).
@@ -270,17 +265,6 @@ class Device {
 
   private:
     friend class Bench;
-    struct Fault {
-        FaultSpec plan;
-        FT_STATUS status = FT_IO_ERROR;
-        uint32_t seen = 0;
-        // True when this call is hit by the fault.
-        bool Hit();
-    };
-    struct Identity {
-        uint16_t vendor_id = 0, product_id = 0;
-        std::string serial, description, manufacturer, manufacturer_id;
-    };
 
     Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id);
     // Power-up after the board is complete: the FPGA configures (or starts loading).
@@ -290,14 +274,19 @@ class Device {
     void AdvanceTo(uint64_t now_us);  // clock out due transmit bytes, let parts see time pass
     void ClockOut(uint8_t byte, uint64_t now_us);
     void ResetBridge();
-    FT_STATUS CheckFault(const char* function);
+    // The one way a unit leaves the bus (unplugged, its port cycled, unplugged during a write): it
+    // leaves enumeration, an open handle becomes invalid and the bridge resets. With `back_at_us` it
+    // enumerates again at that clock time (Bench::Tick), else when it is plugged in again.
+    void Vanish(std::optional<uint64_t> back_at_us);
+    // Enumerates again, with any identity the EEPROM was given meanwhile.
+    void Reappear();
     void Count(const char* function);
     std::string CustomNameUnlocked() const;
 
     Bench& bench_;
     std::string key_;
-    Identity id_;
-    Identity pending_;
+    BridgeIdentity id_;
+    BridgeIdentity pending_;
     ChipType chip_;
     uint32_t loc_id_;
 
@@ -321,11 +310,7 @@ class Device {
     std::shared_ptr<FixedConfiguration> fixed_config_;
     BoardParts parts_;
 
-    std::map<std::string, Fault> faults_;
-    std::optional<Fault> short_write_;
-    bool tx_stuck_ = false;
-    std::optional<uint32_t> unplug_at_write_;
-    std::optional<std::string> answer_as_;
+    DeviceFaults faults_;
 
     DeviceStats stats_;
     bool capture_on_ = true;
@@ -359,7 +344,7 @@ class Bench {
 
     // Library-level faults: calls of `function` that have no device (FT_CreateDeviceInfoList,
     // FT_GetDeviceInfoList, an FT_OpenEx of an unknown serial) fail with `status`.
-    void FailCalls(const std::string& function, FaultSpec plan = {}, FT_STATUS status = FT_IO_ERROR);
+    void FailCalls(const std::string& function, FaultPlan plan = {}, FT_STATUS status = FT_IO_ERROR);
     void ClearFaults();
     // Driver calls by function name, over all devices and the library-level calls.
     std::map<std::string, uint64_t> Calls() const;
@@ -388,7 +373,6 @@ class Bench {
     Device* Enter(const char* function, FT_HANDLE h, FT_STATUS& status);
     void Orphan(Device& d);
     void Tick();  // lets time act on every device (re-enumeration, loading)
-    FT_STATUS LibraryFault(const char* function);
     std::unique_ptr<Device> Make(const DeviceConfig& config);
 
     Clock& clock_;
@@ -396,7 +380,7 @@ class Bench {
     std::vector<std::unique_ptr<Device>> devices_;
     std::vector<Device*> listed_;  // the list taken by the last FT_CreateDeviceInfoList
     std::map<uintptr_t, HandleEntry> handles_;
-    std::map<std::string, Device::Fault> faults_;
+    CallFaults library_faults_;
     std::map<std::string, uint64_t> calls_;
     std::function<void(Device&)> close_hook_;
     EepromDecoder eeprom_decoder_;

@@ -51,7 +51,7 @@ BoardParts AttachBoardParts(Device& device, const BoardPartsOptions& options) {
         if (bus == BusVariant::FourLine) {
             parts.mcu->SetGate(0, 0);
         } else {
-            parts.mcu->SetGate(pin::D7, 0);
+            parts.mcu->SetGate(pins::kFlashRoute, 0);
         }
     }
     device.SetParts(parts);

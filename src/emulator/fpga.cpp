@@ -4,27 +4,18 @@ namespace vantrel::emu {
 
 namespace {
 // Two-wire bus pins.
-constexpr uint8_t kTwClock = pin::D6;
-constexpr uint8_t kTwData = pin::D3;
+constexpr uint8_t kTwClock = pins::two_wire::kClock;
+constexpr uint8_t kTwData = pins::two_wire::kData;
 // Four-line bus pins.
-constexpr uint8_t kQClock = pin::D1;
-constexpr uint8_t kQSelect = pin::D2;
-constexpr uint8_t kQData = pin::D6 | pin::D3 | pin::D0 | pin::D4;
-constexpr uint8_t kReset = pin::D5;
-constexpr uint8_t kFlashRoute = pin::D7;
+constexpr uint8_t kQClock = pins::four_line::kClock;
+constexpr uint8_t kQSelect = pins::four_line::kSelect;
+constexpr uint8_t kQData = pins::kNibbleLines;
+constexpr uint8_t kReset = pins::kFpgaReset;
+constexpr uint8_t kFlashRoute = pins::kFlashRoute;
 
 constexpr uint32_t kTwoWireAddressMask = 0x7FFF;
 constexpr uint32_t kFourLineAddressMask = 0x7FFFFFFF;
 
-uint8_t NibbleOf(uint8_t pins) {
-    return uint8_t((pins & pin::D6 ? 8 : 0) | (pins & pin::D3 ? 4 : 0) | (pins & pin::D0 ? 2 : 0) |
-                   (pins & pin::D4 ? 1 : 0));
-}
-
-uint8_t PinsOf(uint8_t nibble) {
-    return uint8_t((nibble & 8 ? pin::D6 : 0) | (nibble & 4 ? pin::D3 : 0) | (nibble & 2 ? pin::D0 : 0) |
-                   (nibble & 1 ? pin::D4 : 0));
-}
 }  // namespace
 
 Fpga::Fpga(BusVariant bus, Family family, std::shared_ptr<ConfigurationSource> source, uint64_t load_time_us)
@@ -142,7 +133,7 @@ void Fpga::PresentNibble(uint64_t now_us) {
     if (data_count_ == 0) read_byte_ = registers_.BusRead(address_, now_us);
     uint8_t nibble = data_count_ == 0 ? uint8_t(read_byte_ >> 4) : uint8_t(read_byte_ & 0x0F);
     drive_mask_ = kQData;
-    drive_levels_ = PinsOf(nibble);
+    drive_levels_ = pins::NibblePins(nibble);
 }
 
 void Fpga::FourLine(uint8_t before, uint8_t after, uint64_t now_us) {
@@ -161,7 +152,7 @@ void Fpga::FourLine(uint8_t before, uint8_t after, uint64_t now_us) {
     }
     bool clock_before = before & kQClock, clock_after = after & kQClock;
     if (!clock_before && clock_after) {
-        uint8_t nibble = NibbleOf(after);
+        uint8_t nibble = pins::PinsNibble(after);
         switch (phase_) {
             case Phase::Command:
                 word_ = (word_ << 4) | nibble;

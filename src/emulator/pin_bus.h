@@ -1,4 +1,4 @@
-// The board side of a bridge: the eight data pins D0..D7 and the parts wired to them.
+// The board side of a bridge: the eight data pins D0..D7 (link/pins.h) and the parts wired to them.
 //
 // Pin levels. Each pin is driven by the bridge when its bit is set in the bridge's direction mask in
 // synchronous bit-bang mode; otherwise by whichever board parts drive it (several parts driving one
@@ -32,18 +32,9 @@
 #include <memory>
 #include <vector>
 
-namespace vantrel::emu {
+#include "link/pins.h"
 
-namespace pin {
-constexpr uint8_t D0 = 0x01;
-constexpr uint8_t D1 = 0x02;
-constexpr uint8_t D2 = 0x04;
-constexpr uint8_t D3 = 0x08;
-constexpr uint8_t D4 = 0x10;
-constexpr uint8_t D5 = 0x20;
-constexpr uint8_t D6 = 0x40;
-constexpr uint8_t D7 = 0x80;
-}  // namespace pin
+namespace vantrel::emu {
 
 // A part of the board wired to the bridge's data pins: the FPGA, a serial flash, an MCU.
 class PinComponent {

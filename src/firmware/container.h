@@ -12,14 +12,9 @@
 
 #include "firmware/file_io.h"
 #include "firmware/messages.h"
+#include "platform/program_directory.h"
 
 namespace vantrel {
-
-namespace d2xx {
-// Directory of the running program, with a trailing separator (defined with the driver binding in
-// vantrel_link_base; only the functions below that look beside the program need it).
-std::string ProgramDirectory();
-}  // namespace d2xx
 
 inline constexpr const char* kContainerFileName = "QDX.DAT";
 
@@ -28,7 +23,7 @@ std::string ContainerPathIn(const std::string& directory);
 
 // The container beside the running program.
 inline std::string ContainerPath() {
-    return ContainerPathIn(d2xx::ProgramDirectory());
+    return ContainerPathIn(platform::ProgramDirectory());
 }
 
 // The container opened once for several reads (the ROM programming reads image after image).
@@ -56,7 +51,7 @@ bool QDX_DAT_READ(const std::string& directory, uint32_t position, uint32_t size
 
 // The same from the container beside the running program.
 inline bool QDX_DAT_READ(uint32_t position, uint32_t size, std::span<uint8_t> buffer, MessageSink& messages) {
-    return QDX_DAT_READ(d2xx::ProgramDirectory(), position, size, buffer, messages);
+    return QDX_DAT_READ(platform::ProgramDirectory(), position, size, buffer, messages);
 }
 
 }  // namespace vantrel

@@ -6,10 +6,9 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #endif
+
+#include "platform/program_directory.h"
 
 namespace vantrel::d2xx {
 
@@ -51,21 +50,6 @@ private:
 
 }  // namespace
 
-std::string ProgramDirectory() {
-#ifdef _WIN32
-    char path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path, n);
-    return p.substr(0, p.find_last_of("\\/") + 1);
-#else
-    char path[PATH_MAX] = {};
-    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (n <= 0) return "./";
-    std::string p(path, static_cast<size_t>(n));
-    return p.substr(0, p.find_last_of('/') + 1);
-#endif
-}
-
 std::shared_ptr<SymbolSource> OpenSharedLibrary(const std::string& path) {
     void* h = PlatformOpen(path);
     if (!h) {
@@ -75,7 +59,7 @@ std::shared_ptr<SymbolSource> OpenSharedLibrary(const std::string& path) {
     return std::make_shared<SharedLibrary>(h);
 }
 
-void Binding::Load() { source_ = OpenSharedLibrary(ProgramDirectory() + kLibraryFileName); }
+void Binding::Load() { source_ = OpenSharedLibrary(platform::ProgramDirectory() + kLibraryFileName); }
 
 void* Binding::Lookup(const char* name) {
     void* f = source_->Find(name);

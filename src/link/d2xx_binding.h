@@ -31,9 +31,6 @@ public:
 // The file name the program looks for in its own directory.
 extern const char* const kLibraryFileName;
 
-// Directory of the running program, with a trailing separator.
-std::string ProgramDirectory();
-
 // Loads a shared library from exactly `path`. Throws LibraryError("Can not open <file>") on failure.
 std::shared_ptr<SymbolSource> OpenSharedLibrary(const std::string& path);
 

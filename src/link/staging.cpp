@@ -2,19 +2,23 @@
 
 #include <cstddef>
 
+#include "link/pins.h"
+
 namespace vantrel::staging {
 
 namespace {
-constexpr uint8_t kQuadClock = 0x02;
-constexpr uint8_t kIo0 = 0x10;
-constexpr uint8_t kTwoWireClock = 0x40;
-constexpr uint8_t kTwoWireData = 0x08;
-constexpr uint8_t kSelect = 0x04;
+constexpr uint8_t kQuadClock = pins::four_line::kClock;  // also the QPI flash's clock
+constexpr uint8_t kIo0 = pins::flash::kIo0;
+constexpr uint8_t kTwoWireClock = pins::two_wire::kClock;
+constexpr uint8_t kTwoWireData = pins::two_wire::kData;
+constexpr uint8_t kSelect = pins::four_line::kSelect;
+constexpr uint8_t kLow = pins::kNone;
+constexpr uint8_t kHigh = kTwoWireClock | kTwoWireData;
 }  // namespace
 
-const Pins kTwoWireStart = {0x00, 0x40, 0x00, 0x40, 0x48, 0x48, 0x40, 0x00};
-const Pins kTwoWireStop = {0x00, 0x40, 0x48};
-const Pins kFourLineEnd = {0x00, 0x04, 0x04};
+const Pins kTwoWireStart = {kLow, kTwoWireClock, kLow, kTwoWireClock, kHigh, kHigh, kTwoWireClock, kLow};
+const Pins kTwoWireStop = {kLow, kTwoWireClock, kHigh};
+const Pins kFourLineEnd = {kLow, kSelect, kSelect};
 
 void SerialByte(Pins& out, uint8_t base, uint8_t v) {
     for (int bit = 7; bit >= 0; --bit) {
@@ -24,29 +28,21 @@ void SerialByte(Pins& out, uint8_t base, uint8_t v) {
     }
 }
 
-uint8_t NibblePins(uint8_t nibble) {
-    return uint8_t((nibble & 8 ? 0x40 : 0) | (nibble & 4 ? 0x08 : 0) | (nibble & 2 ? 0x01 : 0) |
-                   (nibble & 1 ? 0x10 : 0));
-}
-
 void QuadByte(Pins& out, uint8_t base, uint8_t v) {
     for (uint8_t nibble : {uint8_t(v >> 4), uint8_t(v & 0x0F)}) {
-        uint8_t n = base | NibblePins(nibble);
+        uint8_t n = base | pins::NibblePins(nibble);
         out.push_back(n);
         out.push_back(n | kQuadClock);
     }
 }
 
 uint8_t DecodeFourLine(uint8_t c, uint8_t e) {
-    auto nibble = [](uint8_t s) {
-        return uint8_t((s & 0x40 ? 8 : 0) | (s & 0x08 ? 4 : 0) | (s & 0x01 ? 2 : 0) | (s & 0x10 ? 1 : 0));
-    };
-    return uint8_t(nibble(c) << 4 | nibble(e));
+    return uint8_t(pins::PinsNibble(c) << 4 | pins::PinsNibble(e));
 }
 
 void TwoWireBits(Pins& out, uint32_t value, int bits) {
     for (int bit = bits - 1; bit >= 0; --bit) {
-        uint8_t d = (value >> bit) & 1 ? kTwoWireData : 0;
+        uint8_t d = (value >> bit) & 1 ? kTwoWireData : kLow;
         out.push_back(d);
         out.push_back(d | kTwoWireClock);
         out.push_back(d);
@@ -63,7 +59,7 @@ Pins TwoWireCommand(uint32_t address, bool read) {
 Pins TwoWireReadClocks(uint32_t num_bytes) {
     Pins out;
     out.reserve(std::size_t{num_bytes} * 32);
-    for (uint32_t i = 0; i < num_bytes * 8; ++i) out.insert(out.end(), {0x00, 0x40, 0x40, 0x00});
+    for (uint32_t i = 0; i < num_bytes * 8; ++i) out.insert(out.end(), {kLow, kTwoWireClock, kTwoWireClock, kLow});
     return out;
 }
 
@@ -83,16 +79,16 @@ Pins TwoWireWriteFrame(uint32_t address, const uint8_t* data, uint32_t num_bytes
 }
 
 Pins FourLineHeader(uint32_t address, bool read) {
-    Pins out = {kSelect, 0x00};
+    Pins out = {kSelect, kLow};
     uint32_t word = read ? (address & 0x7FFFFFFF) | 0x80000000u : address & 0x7FFFFFFF;
-    for (int shift = 24; shift >= 0; shift -= 8) QuadByte(out, 0x00, uint8_t(word >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8) QuadByte(out, kLow, uint8_t(word >> shift));
     return out;
 }
 
 Pins FourLineReadClocks(uint32_t num_bytes) {
     Pins out;
     out.reserve(std::size_t{num_bytes} * 4 + 3);
-    for (uint32_t i = 0; i < num_bytes * 2; ++i) out.insert(out.end(), {0x00, kQuadClock});
+    for (uint32_t i = 0; i < num_bytes * 2; ++i) out.insert(out.end(), {kLow, kQuadClock});
     out.insert(out.end(), kFourLineEnd.begin(), kFourLineEnd.end());
     return out;
 }
@@ -103,7 +99,7 @@ void DecodeFourLineRead(const uint8_t* samples, uint32_t num_bytes, uint8_t* out
 
 Pins FourLineWriteFrame(uint32_t address, const uint8_t* data, uint32_t num_bytes) {
     Pins out = FourLineHeader(address, false);
-    for (uint32_t i = 0; i < num_bytes; ++i) QuadByte(out, 0x00, data[i]);
+    for (uint32_t i = 0; i < num_bytes; ++i) QuadByte(out, kLow, data[i]);
     out.insert(out.end(), kFourLineEnd.begin(), kFourLineEnd.end());
     return out;
 }

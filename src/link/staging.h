@@ -1,7 +1,7 @@
 // Pin-byte staging of the register bus frames: pure functions, frame in, pin bytes out.
 //
-// Pin bits: two-wire bus: D6 (0x40) clock, D3 (0x08) data. Four-line bus: D1 (0x02) clock, D2 (0x04)
-// select (active low), data nibble bit 3..0 on D6, D3, D0, D4.
+// Pins (link/pins.h): two-wire bus: D6 clock, D3 data. Four-line bus: D1 clock, D2 select (active
+// low), data nibble bit 3..0 on D6, D3, D0, D4.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,6 @@ using Pins = std::vector<uint8_t>;
 void SerialByte(Pins& out, uint8_t base, uint8_t v);
 // v as two nibbles, high nibble first, each as two bytes: n, then n | clock.
 void QuadByte(Pins& out, uint8_t base, uint8_t v);
-// The pin bits that carry a nibble on the four data lines.
-uint8_t NibblePins(uint8_t nibble);
 // Byte from two samples: c carries the high nibble, e the low nibble.
 uint8_t DecodeFourLine(uint8_t c, uint8_t e);
 

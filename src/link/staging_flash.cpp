@@ -41,7 +41,7 @@ void QpiCommand(Pins& out, void (*stage)(Pins&, uint8_t, uint8_t), std::initiali
 // Eight bits from D0 of the samples first, first + 2, ..., first + 14, most significant first.
 uint8_t D0Byte(const uint8_t* samples, uint32_t first) {
     uint8_t v = 0;
-    for (uint32_t bit = 0; bit < 8; ++bit) v = uint8_t(v << 1 | (samples[first + 2 * bit] & 0x01));
+    for (uint32_t bit = 0; bit < 8; ++bit) v = uint8_t(v << 1 | ((samples[first + 2 * bit] & pins::flash::kIo1) ? 1 : 0));
     return v;
 }
 

@@ -12,16 +12,18 @@
 
 #include <cstdint>
 
+#include "link/pins.h"
 #include "link/staging.h"
 
 namespace vantrel::staging {
 
 namespace flash {
-constexpr uint8_t kSpiIdle = 0x84;    // deselected, clock low, D7 high
-constexpr uint8_t kSpiSelect = 0x80;  // selected, clock low, D7 high
-constexpr uint8_t kQpiIdle = 0x06;    // deselected, clock high
-constexpr uint8_t kQpiSelect = 0x00;  // selected, clock low
-constexpr uint8_t kQpiClock = 0x02;   // selected, clock high
+// Pin levels (link/pins.h).
+using pins::flash::kQpiClock;
+using pins::flash::kQpiIdle;
+using pins::flash::kQpiSelect;
+using pins::flash::kSpiIdle;
+using pins::flash::kSpiSelect;
 
 // Opcodes.
 constexpr uint8_t kWriteEnable = 0x06;

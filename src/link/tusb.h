@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "link/clock.h"
 #include "link/d2xx_binding.h"
+#include "link/image_source.h"
 #include "link/link_status.h"
 
 namespace vantrel {
@@ -139,13 +141,11 @@ public:
 
     enum : uint8_t { PROGRAM_FAILED = 0, PROGRAM_DONE = 1, PROGRAM_NOT_APPLICABLE = 2 };
 
-    // Where the firmware container and the relative build-output paths of the catalogue are looked for;
-    // empty: the program's directory.
-    std::string FirmwareDirectory;
-    // Receives the messages of the container and image readers ("Opening <path>", "Reading <path>", the
-    // binary image size messages); the main window shows them in its error box. Without a sink they go
-    // to the status line. (The elaborated name declares vantrel::MessageSink of firmware/messages.h.)
-    class MessageSink* FirmwareMessages = nullptr;
+    // Where the firmware facts and images come from (the program gives the
+    // link one that reads the firmware container).
+    // Without one the link knows no unit's firmware: FPGA_FIND_VERSION expects version 0.0 and the
+    // firmware writes fail with a status message.
+    std::shared_ptr<ImageSource> Images;
     // (end flash/MCU public)
 
     // --- public fields ---
@@ -211,13 +211,11 @@ private:
     bool SetMask(uint8_t mask);
     // The status line's name for a unit: its serial, at most nine characters.
     std::string SerialText(const char* serial) const;
-    std::string FirmwareDir() const;
-    std::string FirmwarePath(const char* path) const;
-    // Fills `image` (FFh in every byte, capacity = its size) with the unit's FPGA image; false after the
-    // reader's message.
-    bool ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size);
-    // QDX_DAT_READ from the firmware directory, its messages to FirmwareMessages or the status line.
-    bool ReadFromContainer(uint32_t position, uint32_t size, std::span<uint8_t> buffer);
+    // The firmware facts of unit `index` from Images; nothing when its code is unknown or there is no
+    // image source.
+    std::optional<UnitFirmware> FirmwareOfUnit(uint32_t index) const;
+    // A firmware write on a link that was given no image source: says so on the status line and fails.
+    uint8_t NoImageSource();
     // Polls the flash status until its busy and write-enable bits are clear, at most `limit_ms` of clock
     // time. `sleep_ms` between polls; `progress` advances the progress bar per busy poll.
     bool SF_WAIT(bool (TUSB::*readStatus)(uint8_t&), uint32_t sleep_ms, bool progress, uint64_t limit_ms);
@@ -225,6 +223,9 @@ private:
     bool SF_QPI_READ_STATUS(uint8_t& status);
     bool SF_QPI_ENTER();
     bool SF_QPI_EXIT();
+    // The flash leaves QPI mode when the scope of a QpiMode ends: the exit command, then the mask that
+    // releases the data lines to the flash (tusb_flash.cpp).
+    class QpiMode;
     bool SF_SPI_CHIP_ERASE(bool erase, bool wait);
     bool SF_QPI_CHIP_ERASE(bool erase, bool wait);
     bool SF_SPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd);

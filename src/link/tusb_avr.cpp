@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "firmware/catalogue.h"
-#include "firmware/image_readers.h"
+#include "link/pins.h"
 #include "link/staging_avr.h"
 #include "link/tusb.h"
 
@@ -18,10 +17,10 @@ namespace {
 
 constexpr uint32_t kAvrOpenBaud = 10000;
 constexpr uint32_t kAvrUploadBaud = 1000000;
-constexpr uint8_t kAvrMaskSpi = 0xB2, kAvrMaskQpi = 0x32;
-constexpr uint8_t kAvrPresetSpi = 0x24, kAvrPresetQpi = 0x20;
-constexpr uint8_t kResetReleased = 0x20, kResetAsserted = 0x00;
-constexpr uint8_t kMosi = 0x10, kSck = 0x02;
+constexpr uint8_t kAvrMaskSpi = pins::mcu::kMaskSpi, kAvrMaskQpi = pins::mcu::kMaskQpi;
+constexpr uint8_t kAvrPresetSpi = pins::mcu::kPresetSpi, kAvrPresetQpi = pins::mcu::kPresetQpi;
+using pins::mcu::kResetAsserted;
+using pins::mcu::kResetReleased;
 
 constexpr int kProgrammingEnableAttempts = 6;
 constexpr int kFuseCheckPasses = 5;
@@ -46,16 +45,16 @@ constexpr uint8_t kReadEeprom = 0xA0, kWriteEeprom = 0xC0;
 bool TUSB::AVR_BUFF_ADD_SB(uint8_t b) {
     if (buffer_pos + 16 > kStagingBufferSize) return false;
     for (int bit = 7; bit >= 0; --bit) {
-        uint8_t d = (b >> bit) & 1 ? kMosi : 0x00;
+        uint8_t d = (b >> bit) & 1 ? pins::mcu::kMosi : pins::mcu::kIdle;
         buffer[buffer_pos++] = d;
-        buffer[buffer_pos++] = d | kSck;
+        buffer[buffer_pos++] = d | pins::mcu::kSck;
     }
     return true;
 }
 
 bool TUSB::AvrStageInstruction(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
-    return BUFF_ADD(0x00) && AVR_BUFF_ADD_SB(b1) && AVR_BUFF_ADD_SB(b2) && AVR_BUFF_ADD_SB(b3) &&
-           AVR_BUFF_ADD_SB(b4) && BUFF_ADD_N(0x00, 2);
+    return BUFF_ADD(pins::mcu::kIdle) && AVR_BUFF_ADD_SB(b1) && AVR_BUFF_ADD_SB(b2) && AVR_BUFF_ADD_SB(b3) &&
+           AVR_BUFF_ADD_SB(b4) && BUFF_ADD_N(pins::mcu::kIdle, 2);
 }
 
 bool TUSB::AVR_PE() {
@@ -109,14 +108,14 @@ bool TUSB::AVR_REG_WRITE(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4) {
 bool TUSB::AVR_FLASH_PAGE_WRITE(const uint8_t* page, uint8_t a7_0, uint8_t b7) {
     return WithUnitAbandonedOnError([&]() -> bool {
         if (!USB_DRAIN()) return false;
-        bool staged = BUFF_ADD(0x00);
+        bool staged = BUFF_ADD(pins::mcu::kIdle);
         for (uint32_t w = 0; staged && w < staging::avr::kPageBytes / 2; ++w) {
             staged = AVR_BUFF_ADD_SB(0x40) && AVR_BUFF_ADD_SB(0x00) && AVR_BUFF_ADD_SB(uint8_t(w)) &&
                      AVR_BUFF_ADD_SB(page[2 * w]) && AVR_BUFF_ADD_SB(0x48) && AVR_BUFF_ADD_SB(0x00) &&
                      AVR_BUFF_ADD_SB(uint8_t(w)) && AVR_BUFF_ADD_SB(page[2 * w + 1]);
         }
         staged = staged && AVR_BUFF_ADD_SB(0x4C) && AVR_BUFF_ADD_SB(a7_0) && AVR_BUFF_ADD_SB(b7) &&
-                 AVR_BUFF_ADD_SB(0x00) && BUFF_ADD_N(0x00, 2);
+                 AVR_BUFF_ADD_SB(0x00) && BUFF_ADD_N(pins::mcu::kIdle, 2);
         if (!staged || !BUFF_FLUSH()) return false;
         return AvrWaitReady();
     });
@@ -124,19 +123,11 @@ bool TUSB::AVR_FLASH_PAGE_WRITE(const uint8_t* page, uint8_t a7_0, uint8_t b7) {
 
 uint8_t TUSB::USB_AVR_PROGRAM(bool program_from_hex, uint32_t index) {
     return WithUnitAbandonedOnError([&]() -> uint8_t {
-        std::optional<uint32_t> row = FindDeviceRowForSerial(DevInfo[index].Serial);
-        if (!row || !DEVICE_CODE_TABLE[*row].has_mcu) return PROGRAM_NOT_APPLICABLE;
-        const FIRMWARE_TYPE& fw = FirmwareOfRow(*row);
-
-        std::optional<std::vector<uint8_t>> image = NewImageBuffer(fw.avr_flash_size);
-        if (!image) return PROGRAM_FAILED;
-        if (program_from_hex) {
-            uint32_t size = 0;
-            if (!HEX_FILE_READ(FirmwarePath(fw.avr_path), image->data(), size, fw.avr_flash_size, false))
-                return PROGRAM_FAILED;
-        } else if (!ReadFromContainer(fw.avr_pos, fw.avr_size, *image)) {
-            return PROGRAM_FAILED;
-        }
+        if (!Images) return NoImageSource();
+        std::optional<UnitFirmware> unit = FirmwareOfUnit(index);
+        if (!unit || !unit->has_mcu) return PROGRAM_NOT_APPLICABLE;
+        FirmwareImage image;
+        if (!Images->McuImage(*unit, program_from_hex, image, status_)) return PROGRAM_FAILED;
 
         bool qpi = DevInfo[index].QPI_PRESENT;
         uint8_t preset = qpi ? kAvrPresetQpi : kAvrPresetSpi;
@@ -169,12 +160,12 @@ uint8_t TUSB::USB_AVR_PROGRAM(bool program_from_hex, uint32_t index) {
         if (!AVR_REG_WRITE(kChipErase[0], kChipErase[1], kChipErase[2], kChipErase[3]))
             return USB_CYCLE_CLOSE(), PROGRAM_FAILED;
 
-        uint32_t pages = fw.avr_flash_size / staging::avr::kPageBytes;
+        uint32_t pages = uint32_t(image.bytes.size() / staging::avr::kPageBytes);
         StatusBarInit(0, float(pages - 1), false);
         StatusBarVal(0, false);
         StatusMessage("Programming MCU " + SerialText(DevInfo[index].Serial), true);
         for (uint32_t p = 0; p < pages; ++p) {
-            const uint8_t* page = image->data() + size_t{p} * staging::avr::kPageBytes;
+            const uint8_t* page = image.bytes.data() + size_t{p} * staging::avr::kPageBytes;
             bool blank =
                 std::all_of(page, page + staging::avr::kPageBytes, [](uint8_t b) { return b == 0xFF; });
             // A page that did not go in leaves the MCU with a broken program: that is a failure, not a
@@ -187,7 +178,7 @@ uint8_t TUSB::USB_AVR_PROGRAM(bool program_from_hex, uint32_t index) {
         }
 
         // All pins inputs: the MCU leaves reset and starts its new program.
-        if (!SetMask(0x00) || !PINS_WRITE(preset)) {
+        if (!SetMask(pins::kNone) || !PINS_WRITE(preset)) {
             StatusBarOff(true);
             return USB_CYCLE_CLOSE(), PROGRAM_FAILED;
         }

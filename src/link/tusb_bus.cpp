@@ -5,7 +5,7 @@
 // with one write, collects the samples and closes the unit again.
 #include <cstring>
 
-#include "firmware/catalogue.h"
+#include "link/pins.h"
 #include "link/staging.h"
 #include "link/tusb.h"
 
@@ -17,14 +17,16 @@ constexpr uint32_t kBusBaud = 3000000;
 constexpr uint32_t kMaxPolls = 5000;
 constexpr uint32_t kPollMs = 5;
 
-// Direction masks and preset levels.
-constexpr uint8_t kTwoWireMask = 0x48, kTwoWirePreset = 0x48;
-constexpr uint8_t kFourLineMask = 0x5F, kFourLinePreset = 0x04;
+// Direction masks and preset levels of the two buses.
+constexpr uint8_t kTwoWireMask = pins::two_wire::kMask, kTwoWirePreset = pins::two_wire::kPreset;
+constexpr uint8_t kFourLineMask = pins::four_line::kMask, kFourLinePreset = pins::four_line::kPreset;
 // Masks with the data lines released to the device (only the clock and select driven).
-constexpr uint8_t kTwoWireDataReleased = 0x40, kFourLineDataReleased = 0x06;
-constexpr uint8_t kResetMaskFourLine = 0xA6, kResetPresetFourLine = 0x26;
-constexpr uint8_t kResetMaskTwoWire = 0xB6, kResetPresetTwoWire = 0xA4;
-constexpr uint8_t kHoldFpgaInReset = 0x84;  // D5 low, select high
+constexpr uint8_t kTwoWireDataReleased = pins::two_wire::kDataReleased;
+constexpr uint8_t kFourLineDataReleased = pins::four_line::kDataReleased;
+// The FPGA reset holds the FPGA as the flash operations do.
+constexpr uint8_t kResetMaskFourLine = pins::flash::kHoldMaskQpi, kResetPresetFourLine = pins::flash::kPresetQpi;
+constexpr uint8_t kResetMaskTwoWire = pins::flash::kHoldMaskSpi, kResetPresetTwoWire = pins::flash::kPresetSpi;
+constexpr uint8_t kHoldFpgaInReset = pins::flash::kParkSpi;  // D5 low, select high
 
 bool HasSignature(const uint8_t* block) { return block[0] == 'G' && block[1] == 'W'; }
 
@@ -79,7 +81,7 @@ bool TUSB::USB_CYCLE_CLOSE() {
 }
 
 bool TUSB::ReleasePinsAndClose(uint8_t preset, uint32_t settle_ms) {
-    if (!SetMask(0x00) || !PINS_WRITE(preset)) return USB_CYCLE_CLOSE(), false;
+    if (!SetMask(pins::kNone) || !PINS_WRITE(preset)) return USB_CYCLE_CLOSE(), false;
     if (settle_ms) Sleep(settle_ms);
     USB_CLOSE();
     return true;
@@ -239,7 +241,7 @@ uint8_t TUSB::ReadTwoWire(uint8_t* buff, uint32_t address, uint32_t num_bytes) {
                             staging::TwoWireReadClocks(num_bytes), samples, 32 * num_bytes))
         return USB_CYCLE_CLOSE(), READ_FAILED;
     staging::DecodeTwoWire(samples.data(), num_bytes, buff);
-    if (!PINS_WRITE(0x00) || !SetMask(kTwoWireMask)) return USB_CYCLE_CLOSE(), READ_FAILED;
+    if (!PINS_WRITE(pins::kNone) || !SetMask(kTwoWireMask)) return USB_CYCLE_CLOSE(), READ_FAILED;
     if (!BUFF_ADD_BYTES(staging::kTwoWireStop) || !BUFF_FLUSH()) return USB_CYCLE_CLOSE(), READ_FAILED;
     return USB_CLOSE() ? READ_DONE : READ_FAILED;
 }
@@ -298,10 +300,10 @@ uint8_t TUSB::FPGA_FIND_VERSION(uint32_t index, uint16_t& fpga_version_major, ui
                                 uint32_t& unit_num) {
     uint32_t expectMajor = 0, expectMinor = 0;
     unit_num = 0;
-    if (auto row = FindDeviceRowForSerial(DevInfo[index].Serial)) {
-        unit_num = *row;
-        expectMajor = FirmwareOfRow(*row).fw_major;
-        expectMinor = FirmwareOfRow(*row).fw_minor;
+    if (std::optional<UnitFirmware> unit = FirmwareOfUnit(index)) {
+        unit_num = unit->unit_num;
+        expectMajor = unit->major;
+        expectMinor = unit->minor;
     }
     fpga_version_major = 0;
     fpga_version_minor = 0;

@@ -6,13 +6,9 @@
 // (QPI) pages per USB write with a fixed idle of 1,400 pin bytes after each page instead of a status
 // poll, so a whole image needs no USB round trip per page.
 #include <algorithm>
-#include <span>
 #include <cstring>
 
-#include "firmware/catalogue.h"
-#include "firmware/container.h"
-#include "firmware/image_readers.h"
-#include "firmware/messages.h"
+#include "link/pins.h"
 #include "link/staging_flash.h"
 #include "link/tusb.h"
 
@@ -24,15 +20,8 @@ namespace {
 
 constexpr uint32_t kFlashBaud = 3000000;
 
-// Direction masks and presets.
-constexpr uint8_t kHoldMaskSpi = 0xB6, kHoldMaskQpi = 0xA6;  // FPGA held in reset
-constexpr uint8_t kFreeMaskSpi = 0x96, kFreeMaskQpi = 0x86;  // FPGA left running
-constexpr uint8_t kPresetSpi = 0xA4, kPresetQpi = 0x26;
-constexpr uint8_t kParkSpi = 0x84, kParkQpi = 0x06;
-constexpr uint8_t kMaskAll = 0xFF;        // four-line commands and data
-constexpr uint8_t kMaskQpiRead = 0xA6;    // data lines released to the flash
-constexpr uint8_t kMaskQpiSingle = 0xB6;  // single-line commands on a QPI board (IO0 driven)
-constexpr uint8_t kMaskReleased = 0x00;
+using namespace pins::flash;
+constexpr uint8_t kMaskReleased = pins::kNone;
 
 constexpr uint8_t kBusyBits = 0x03;  // status: busy, write-enable latch
 constexpr uint32_t kEraseProgressMax = 1200;
@@ -50,16 +39,6 @@ uint32_t CeilDiv(uint32_t n, uint32_t d) {
     return n / d + (n % d != 0);
 }
 
-// Shows the readers' messages on the status line when the window gave the link no message box.
-class StatusLineMessages : public MessageSink {
-  public:
-    explicit StatusLineMessages(TUSB& usb) : usb_(usb) {}
-    void Error(const std::string& text) override { usb_.StatusMessage(text, true); }
-
-  private:
-    TUSB& usb_;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -73,51 +52,15 @@ std::string TUSB::SerialText(const char* serial) const {
     return std::string(serial, strnlen(serial, 9));
 }
 
-std::string TUSB::FirmwareDir() const {
-    return FirmwareDirectory.empty() ? d2xx::ProgramDirectory() : FirmwareDirectory;
+std::optional<UnitFirmware> TUSB::FirmwareOfUnit(uint32_t index) const {
+    if (!Images) return std::nullopt;
+    const char* serial = DevInfo[index].Serial;
+    return Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof DevInfo[index].Serial)));
 }
 
-std::string TUSB::FirmwarePath(const char* path) const {
-    // The catalogue's build-output paths are relative to the program's directory (the program's
-    // current directory) unless they are absolute.
-    std::string p = path;
-    if (p.empty() || p.front() == '/' || FirmwareDirectory.empty()) return p;
-    std::string dir = FirmwareDirectory;
-    if (dir.back() != '/') dir += '/';
-    return dir + p;
-}
-
-bool TUSB::ReadFromContainer(uint32_t position, uint32_t size, std::span<uint8_t> buffer) {
-    StatusLineMessages fallback(*this);
-    return QDX_DAT_READ(FirmwareDir(), position, size, buffer,
-                        FirmwareMessages ? *FirmwareMessages : fallback);
-}
-
-bool TUSB::ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size) {
-    const DEVICE_CODE_TYPE& code = DEVICE_CODE_TABLE[row];
-    const FIRMWARE_TYPE& fw = FIRMWARE_TABLE[code.fw_index];
-    uint32_t limit = static_cast<uint32_t>(image.size());
-    if (!program_from_hex) {
-        size = fw.fpga_size;
-        if (size > image.size()) return ReadFromContainer(fw.fpga_pos, size, image);
-        // Read in pieces and let the window process events between them: a 13 MB image read in one
-        // go would hold the user-interface thread for tens of milliseconds.
-        constexpr uint32_t kPiece = 1u << 20;
-        for (uint32_t done = 0; done < size; done += kPiece) {
-            uint32_t n = std::min(kPiece, size - done);
-            if (!ReadFromContainer(fw.fpga_pos + done, n, std::span<uint8_t>(image).subspan(done, n)))
-                return false;
-            status_.ProcessMessages();
-        }
-        return true;
-    }
-    std::string path = FirmwarePath(fw.image_path);
-    if (code.binary_image) {
-        StatusLineMessages fallback(*this);
-        return BIN_FILE_READ(path, image.data(), size, limit,
-                             FirmwareMessages ? *FirmwareMessages : fallback);
-    }
-    return HEX_FILE_READ(path, image.data(), size, limit, fw.image_kind == 1);
+uint8_t TUSB::NoImageSource() {
+    StatusMessage("No firmware images: the link was given no image source", true);
+    return PROGRAM_FAILED;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -135,7 +78,7 @@ bool TUSB::SF_SPI_READ_STATUS(uint8_t& status) {
 }
 
 bool TUSB::SF_QPI_READ_STATUS(uint8_t& status) {
-    if (!USB_DRAIN() || !SetMask(kMaskAll)) return false;
+    if (!USB_DRAIN() || !SetMask(kMaskFourLine)) return false;
     if (!BUFF_ADD_BYTES(staging::QpiReadStatusCommand()) || !BUFF_FLUSH() || !USB_DRAIN()) return false;
     Sleep(50);
     if (!SetMask(kMaskQpiRead)) return false;
@@ -164,13 +107,40 @@ bool TUSB::SF_WAIT(bool (TUSB::*readStatus)(uint8_t&), uint32_t sleep_ms, bool p
 // ---------------------------------------------------------------------------------------------------
 // QPI mode
 
+// Every QPI sequence leaves QPI mode on its way out, whether it succeeded or not: the exit command,
+// then the mask that releases the data lines to the flash. Leave() does it before the scope ends and
+// tells whether both went through; Stay() ends the scope without a word to the flash (a driver that
+// refused a mask change is not talked to again, and a flash still erasing would ignore the exit). A
+// driver error raised in the scope passes on without the exit: the unit is abandoned anyway.
+class TUSB::QpiMode {
+  public:
+    explicit QpiMode(TUSB& usb) : usb_(usb), exceptions_(std::uncaught_exceptions()) {}
+    QpiMode(const QpiMode&) = delete;
+    QpiMode& operator=(const QpiMode&) = delete;
+    // A driver error of the exit itself reaches the caller as it would from an explicit Leave().
+    ~QpiMode() noexcept(false) {
+        if (armed_ && std::uncaught_exceptions() == exceptions_) Leave();
+    }
+    bool Leave() {
+        armed_ = false;
+        bool exitSent = usb_.SF_QPI_EXIT();
+        return usb_.SetMask(kMaskQpiRead) && exitSent;
+    }
+    void Stay() { armed_ = false; }
+
+  private:
+    TUSB& usb_;
+    int exceptions_;
+    bool armed_ = true;
+};
+
 bool TUSB::SF_QPI_ENTER() {
     if (!USB_DRAIN() || !SetMask(kMaskQpiSingle)) return false;
     return BUFF_ADD_BYTES(staging::QpiEnter()) && BUFF_FLUSH();
 }
 
 bool TUSB::SF_QPI_EXIT() {
-    if (!USB_DRAIN() || !SetMask(kMaskAll)) return false;
+    if (!USB_DRAIN() || !SetMask(kMaskFourLine)) return false;
     return BUFF_ADD_BYTES(staging::QpiExit()) && BUFF_FLUSH();
 }
 
@@ -193,19 +163,16 @@ bool TUSB::SF_QPI_CHIP_ERASE(bool erase, bool wait) {
         if (!SetMask(kMaskQpiSingle)) return false;
         if (!BUFF_ADD_BYTES(staging::QpiChipEraseSetup()) || !BUFF_FLUSH()) return false;
         BUFF_ADD_BYTES(staging::QpiChipEraseEnter());
-        if (!SetMask(kMaskAll)) return false;
-        // One write carries the enter-QPI command and the two QPI commands.
-        if (!BUFF_ADD_BYTES(staging::QpiChipEraseCommands()) || !BUFF_FLUSH()) {
-            SF_QPI_EXIT();
-            SetMask(kMaskQpiRead);
-            return false;
-        }
+        if (!SetMask(kMaskFourLine)) return false;
     }
+    QpiMode qpi(*this);
+    // One write carries the enter-QPI command and the two QPI commands.
+    if (erase && (!BUFF_ADD_BYTES(staging::QpiChipEraseCommands()) || !BUFF_FLUSH())) return false;
     // Without the wait the exit command below reaches a flash that is still erasing and is ignored: the
     // flash stays in QPI mode until a later call waits for the erase and leaves QPI mode.
-    if (wait && !SF_WAIT(&TUSB::SF_QPI_READ_STATUS, kErasePollMs, true, kChipEraseLimitMs)) return false;
-    bool exitSent = SF_QPI_EXIT();
-    if (!SetMask(kMaskQpiRead) || !exitSent) return false;
+    if (wait && !SF_WAIT(&TUSB::SF_QPI_READ_STATUS, kErasePollMs, true, kChipEraseLimitMs))
+        return qpi.Stay(), false;
+    if (!qpi.Leave()) return false;
     StatusBarVal(kEraseProgressMax, true);
     return true;
 }
@@ -217,15 +184,12 @@ bool TUSB::SF_SPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd) {
 }
 
 bool TUSB::SF_QPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd) {
-    if (!USB_DRAIN() || !SetMask(kMaskAll)) return false;
+    if (!USB_DRAIN() || !SetMask(kMaskFourLine)) return false;
+    QpiMode qpi(*this);
     if (!BUFF_ADD_BYTES(staging::QpiSectorErase(address, SE_cmd)) || !BUFF_FLUSH() ||
-        !SF_WAIT(&TUSB::SF_QPI_READ_STATUS, 0, false, kSectorEraseLimitMs)) {
-        SF_QPI_EXIT();
-        SetMask(kMaskQpiRead);
+        !SF_WAIT(&TUSB::SF_QPI_READ_STATUS, 0, false, kSectorEraseLimitMs))
         return false;
-    }
-    bool exitSent = SF_QPI_EXIT();
-    return SetMask(kMaskQpiRead) && exitSent;
+    return qpi.Leave();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -257,32 +221,27 @@ bool TUSB::SF_SPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t n
 
 bool TUSB::SF_QPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes) {
     return WithUnitAbandonedOnError([&]() -> bool {
-        auto fail = [this] {
-            SF_QPI_EXIT();
-            SetMask(kMaskQpiRead);
-            return false;
-        };
         Sleep(500);
         uint32_t steps = CeilDiv(num_bytes, kQpiBytesPerStep);
         StatusBarInit(0, float(steps), true);
+        QpiMode qpi(*this);
         // A write that did not go out leaves the flash in SPI mode, where the pages would be garbage.
-        if (!SF_QPI_ENTER() || !USB_DRAIN() || !SetMask(kMaskAll)) return fail();
+        if (!SF_QPI_ENTER() || !USB_DRAIN() || !SetMask(kMaskFourLine)) return false;
         uint32_t pages = 0;
         for (uint32_t done = 0; done < num_bytes;) {
             uint32_t n = std::min(num_bytes - done, flash::kPageSize);
             flash_stage_.clear();
             staging::QpiPageProgram(flash_stage_, address + done, buff + done, n);
             // The whole page must fit: a data byte is never staged past the end of the buffer.
-            if (!BUFF_ADD_BYTES(flash_stage_)) return fail();
+            if (!BUFF_ADD_BYTES(flash_stage_)) return false;
             done += n;
             if (++pages == flash::kQpiPagesPerFlush || done == num_bytes) {
                 pages = 0;
-                if (!BUFF_FLUSH() || !USB_DRAIN()) return fail();
+                if (!BUFF_FLUSH() || !USB_DRAIN()) return false;
                 StatusBarInc(1, true);
             }
         }
-        bool exitSent = SF_QPI_EXIT();
-        if (!SetMask(kMaskQpiRead) || !exitSent) return false;
+        if (!qpi.Leave()) return false;
         StatusBarVal(float(steps), true);
         return true;
     });
@@ -323,34 +282,27 @@ bool TUSB::SF_SPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count) {
 }
 
 bool TUSB::SF_QPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count) {
-    auto cleanup = [this] {
-        SF_QPI_EXIT();
-        SetMask(kMaskQpiRead);
-        return false;
-    };
     StatusBarInit(0, float(CeilDiv(count, flash::kQpiChunk)), true);
-    if (!SF_QPI_ENTER() || !USB_DRAIN()) return cleanup();
+    QpiMode qpi(*this);
+    if (!SF_QPI_ENTER() || !USB_DRAIN()) return false;
     std::vector<uint8_t> chunk(std::min(count, flash::kQpiChunk));
     for (uint32_t done = 0; done < count;) {
         uint32_t n = std::min(count - done, flash::kQpiChunk);
-        if (!SetMask(kMaskAll)) return false;
-        if (!BUFF_ADD_BYTES(staging::QpiFastReadHeader(address)) || !BUFF_FLUSH() || !USB_DRAIN())
-            return cleanup();
+        if (!SetMask(kMaskFourLine)) return qpi.Stay(), false;
+        if (!BUFF_ADD_BYTES(staging::QpiFastReadHeader(address)) || !BUFF_FLUSH() || !USB_DRAIN()) return false;
         Sleep(50);
-        if (!SetMask(kMaskQpiRead)) return false;
+        if (!SetMask(kMaskQpiRead)) return qpi.Stay(), false;
         flash_stage_.clear();
         staging::QpiReadClocks(flash_stage_, n);
         uint32_t staged = static_cast<uint32_t>(flash_stage_.size());
-        if (!BUFF_ADD_BYTES(flash_stage_) || !BUFF_FLUSH() || !ReadSamples(flash_samples_, staged))
-            return cleanup();
+        if (!BUFF_ADD_BYTES(flash_stage_) || !BUFF_FLUSH() || !ReadSamples(flash_samples_, staged)) return false;
         staging::DecodeFourLineRead(flash_samples_.data(), n, chunk.data());
-        if (std::memcmp(chunk.data(), buf + done, n) != 0) return cleanup();
+        if (std::memcmp(chunk.data(), buf + done, n) != 0) return false;
         address += n;
         done += n;
         StatusBarInc(1, true);
     }
-    bool exitSent = SF_QPI_EXIT();
-    return SetMask(kMaskQpiRead) && exitSent;
+    return qpi.Leave();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -453,9 +405,9 @@ bool TUSB::ProgramOpenUnitPages(uint32_t index, uint32_t address, const uint8_t*
 uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool erase_program,
                                 bool wait_for_erase, bool verify_program) {
     return WithUnitAbandonedOnError([&]() -> uint8_t {
-        std::optional<uint32_t> row = FindDeviceRowForSerial(DevInfo[index].Serial);
-        if (!row) return PROGRAM_NOT_APPLICABLE;
-        const FIRMWARE_TYPE& fw = FirmwareOfRow(*row);
+        if (!Images) return NoImageSource();
+        std::optional<UnitFirmware> unit = FirmwareOfUnit(index);
+        if (!unit) return PROGRAM_NOT_APPLICABLE;
         bool qpi = DevInfo[index].QPI_PRESENT;
         std::string serial = SerialText(DevInfo[index].Serial);
 
@@ -465,10 +417,9 @@ uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool eras
         if (!PINS_WRITE(qpi ? kParkQpi : kParkSpi)) return USB_CYCLE_CLOSE(), PROGRAM_FAILED;
         Sleep(100);
 
-        std::optional<std::vector<uint8_t>> image = NewImageBuffer(fw.flash_size);
-        if (!image) return USB_CYCLE_CLOSE(), PROGRAM_FAILED;
-        uint32_t size = 0;
-        if (!ReadFpgaImage(program_from_hex, *row, *image, size)) return USB_CYCLE_CLOSE(), PROGRAM_FAILED;
+        FirmwareImage image;
+        if (!Images->FpgaImage(*unit, program_from_hex, image, status_)) return USB_CYCLE_CLOSE(), PROGRAM_FAILED;
+        const uint32_t size = image.size;
 
         if (size > 0) {
             auto fail = [this] {
@@ -483,15 +434,15 @@ uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool eras
             if (!ok) return fail();
 
             StatusMessage("Programming Flash " + serial, true);
-            ok = qpi ? SF_QPI_FAST_PROGRAM(0, image->data(), size)
-                     : SF_SPI_FAST_PROGRAM(0, image->data(), size);
+            ok = qpi ? SF_QPI_FAST_PROGRAM(0, image.bytes.data(), size)
+                     : SF_SPI_FAST_PROGRAM(0, image.bytes.data(), size);
             StatusBarOff(true);
             if (!ok) return fail();
             Sleep(500);
 
             if (verify_program) {
                 StatusMessage("Verifying FPGA " + serial, true);
-                ok = qpi ? SF_QPI_VERIFY(0, image->data(), size) : SF_SPI_VERIFY(0, image->data(), size);
+                ok = qpi ? SF_QPI_VERIFY(0, image.bytes.data(), size) : SF_SPI_VERIFY(0, image.bytes.data(), size);
                 StatusBarOff(true);
                 if (!ok) return fail();
             }

@@ -9,11 +9,13 @@
 
 #include "commands_fixture.h"
 #include "emulator/in_process.h"
+#include "firmware/container_images.h"
 #include "firmware/messages.h"
 #include "firmware/rom_tables.h"
 #include "firmware/synthetic_image.h"
 #include "link/tusb.h"
 #include "panels/extended/yra_rom.h"
+#include "platform/program_directory.h"
 
 namespace vantrel {
 
@@ -38,7 +40,7 @@ class RomProgramTest : public ::testing::Test {
         ASSERT_TRUE(usb->USB_Find_Devices(false));
         usb->NumDevices = usb->t_NumDevices;
         for (uint32_t i = 0; i < usb->NumDevices; ++i) usb->DevInfo[i] = usb->t_DevInfo[i];
-        usb->FirmwareDirectory = firmwareDir;
+        usb->Images = std::make_shared<ContainerImages>(firmwareDir);
     }
     bool OpenForFlash() { return TUSBFlashTestAccess(*usb).OpenForFlash(0); }
     const std::vector<uint8_t>& Flash() const { return parts.flash->Memory(); }
@@ -229,15 +231,17 @@ TEST_F(RomProgramTest, PanelBodyWritesTheOpenUnit) {
     EXPECT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
 }
 
-TEST(RomContainerPathTest, FollowsTheLinksFirmwareDirectory) {
+TEST(RomContainerPathTest, FollowsTheLinksImageSource) {
     VirtualClock clock;
     RecordingStatus status;
     emu::Bench bench{clock};
     TUSB usb(status, clock, emu::InProcessLibrary(bench));
-    usb.FirmwareDirectory = "/some/where";
+    usb.Images = std::make_shared<ContainerImages>("/some/where");
     EXPECT_EQ(RomContainerPath(usb), "/some/where/QDX.DAT");
-    usb.FirmwareDirectory.clear();
-    EXPECT_EQ(RomContainerPath(usb), d2xx::ProgramDirectory() + "QDX.DAT");
+    usb.Images = std::make_shared<ContainerImages>();
+    EXPECT_EQ(RomContainerPath(usb), platform::ProgramDirectory() + "QDX.DAT");
+    usb.Images.reset();
+    EXPECT_EQ(RomContainerPath(usb), platform::ProgramDirectory() + "QDX.DAT") << "no image source";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "emulator/in_process.h"
 #include "emulator/parts/avr_mcu.h"
 #include "emulator/parts/serial_flash.h"
+#include "firmware/container_images.h"
 #include "firmware/rom_tables.h"
 #include "panels/common/dialog_service.h"
 #include "panels/converter/zna_panel.h"
@@ -101,7 +102,7 @@ class CommandsTest : public ::testing::Test {
         o.start_timer = false;
         o.worker_pace = &worker_pace_;
         form = std::make_unique<TMainForm>(o);
-        form->usb->FirmwareDirectory = firmwareDir;
+        form->usb->Images = std::make_shared<ContainerImages>(firmwareDir, form.get());
         Cycles(1);
         // Every pass of the window's event loop looks at the status line (the link processes events
         // right after it sets a text).

@@ -148,7 +148,9 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
         {"container missing",
          "KJB20001",
          {},
-         [](CommandsTest& t, emu::Device&) { t.form->usb->FirmwareDirectory = t.scratch.Dir(); },
+         [](CommandsTest& t, emu::Device&) {
+             t.form->usb->Images = std::make_shared<ContainerImages>(t.scratch.Dir(), t.form.get());
+         },
          [](CommandsTest& t) {
              return QStringList{QString::fromStdString("Opening " + t.scratch.ContainerFile()),
                                 "PROGRAMMING OF FLASH FAILED!"};
@@ -293,7 +295,7 @@ TEST_F(CommandsTest, ExtendedConverterRomSetGoesToItsPanel) {
     ExpectReleased();
 
     // Without a unit the panel writes nothing and opens no container.
-    form->usb->FirmwareDirectory = scratch.Dir();
+    form->usb->Images = std::make_shared<ContainerImages>(scratch.Dir(), form.get());
     form->usb->NumDevices = 0;
     EXPECT_FALSE(Commands().UpdateROM(0, *FindDeviceCode("YRA")));
     EXPECT_TRUE(dialogs.shown.empty());

@@ -14,7 +14,9 @@
 #include "app/single_instance.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
+#include "firmware/container_images.h"
 #include "panels/common/design_geometry.h"
+#include "platform/program_directory.h"
 #include "polling_fixture.h"
 
 namespace vantrel::testing_support {
@@ -72,7 +74,10 @@ TEST_F(WindowTest, ControlsCarryTheirNamesAndCaptions) {
     EXPECT_EQ(form->SaveDialog1.title, "Save Settings for Device");
     EXPECT_EQ(form->OpenDialog1.defaultExt, "kds");
     // The firmware readers report through the window's error box.
-    EXPECT_EQ(form->usb->FirmwareMessages, static_cast<MessageSink*>(form.get()));
+    const auto* images = dynamic_cast<const ContainerImages*>(form->usb->Images.get());
+    ASSERT_NE(images, nullptr) << "the link reads its firmware from the container";
+    EXPECT_EQ(images->Messages, static_cast<MessageSink*>(form.get()));
+    EXPECT_EQ(images->ContainerPath(), platform::ProgramDirectory() + "QDX.DAT");
     // The three panels sit on the design surface, in creation order, hidden.
     const QStringList panels{"TZNA_Panel", "TSYA_Panel", "TYRA_Panel"};
     QStringList found;

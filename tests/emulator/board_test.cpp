@@ -37,16 +37,17 @@ struct BoardTest : BenchFixture {
     // The link's FPGA reset: D5 low, then all pins released; the FPGA loads for its load time.
     void ResetFpga(Device& d) {
         bool four = d.Bus() == BusVariant::FourLine;
-        ASSERT_TRUE(wire.Open(d.Serial(), four ? 0xA6 : 0xB6, four ? 0x26 : 0xA4));
-        ASSERT_TRUE(wire.PinsWrite(four ? 0x06 : 0x84));
-        ASSERT_TRUE(wire.Mask(0x00));
+        ASSERT_TRUE(wire.Open(d.Serial(), four ? pins::flash::kHoldMaskQpi : pins::flash::kHoldMaskSpi,
+                              four ? pins::flash::kPresetQpi : pins::flash::kPresetSpi));
+        ASSERT_TRUE(wire.PinsWrite(four ? pins::flash::kParkQpi : pins::flash::kParkSpi));
+        ASSERT_TRUE(wire.Mask(pins::kNone));
         ASSERT_TRUE(wire.Close());
         clock.SleepMs(2500);
     }
     // The SPI flash status of a two-wire unit, read with the FPGA held in reset and D7 routing the pins.
     uint8_t SpiStatus(const std::string& serial) {
-        EXPECT_TRUE(wire.Open(serial, 0xB6, 0xA4));
-        EXPECT_TRUE(wire.PinsWrite(0x84));
+        EXPECT_TRUE(wire.Open(serial, pins::flash::kHoldMaskSpi, pins::flash::kPresetSpi));
+        EXPECT_TRUE(wire.PinsWrite(pins::flash::kParkSpi));
         EXPECT_TRUE(wire.Drain());
         staging::Pins frame = staging::SpiReadStatus();
         EXPECT_TRUE(wire.Flush(frame));
@@ -202,8 +203,8 @@ TEST_F(BoardTest, ConfigSwitchesReachTheParts) {
 TEST_F(BoardTest, ChipEraseTimeIsTheConfiguredOne) {
     Device& d = bench.AddDevice({.serial = "ZNA10234", .chip_erase_ms = 30});
     SerialFlash& flash = *d.Parts().flash;
-    ASSERT_TRUE(wire.Open("ZNA10234", 0xB6, 0xA4));
-    ASSERT_TRUE(wire.PinsWrite(0x84));
+    ASSERT_TRUE(wire.Open("ZNA10234", pins::flash::kHoldMaskSpi, pins::flash::kPresetSpi));
+    ASSERT_TRUE(wire.PinsWrite(pins::flash::kParkSpi));
     ASSERT_TRUE(wire.Flush(staging::SpiChipErase()));
     ASSERT_TRUE(wire.Close());
     ASSERT_FALSE(flash.Log().empty());
@@ -236,8 +237,8 @@ TEST_F(BoardTest, PinRateDrainsTheTransmitQueueInClockTime) {
         SCOPED_TRACE(c.config.serial);
         Device& d = bench.AddDevice(c.config);
         FT_HANDLE h = Open(c.config.serial);
-        ASSERT_EQ(drv.FT_SetBitMode(h, 0x48, FT_BITMODE_SYNC_BITBANG), FT_OK);
-        Bytes bytes(1000, 0x48);
+        ASSERT_EQ(drv.FT_SetBitMode(h, pins::two_wire::kMask, FT_BITMODE_SYNC_BITBANG), FT_OK);
+        Bytes bytes(1000, pins::two_wire::kPreset);
         DWORD n = 0, rx = 0, tx = 0, ev = 0;
         ASSERT_EQ(drv.FT_Write(h, bytes.data(), DWORD(bytes.size()), &n), FT_OK);
         ASSERT_EQ(drv.FT_GetStatus(h, &rx, &tx, &ev), FT_OK);

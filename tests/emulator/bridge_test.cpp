@@ -125,7 +125,7 @@ TEST_F(BridgeTest, ConfigurationCallsAreRecordedAndBadValuesRefused) {
     EXPECT_EQ(drv.FT_SetTimeouts(h, 0, 5000), FT_OK);
     EXPECT_EQ(drv.FT_SetFlowControl(h, FT_FLOW_RTS_CTS, 0, 0), FT_OK);
     EXPECT_EQ(drv.FT_SetChars(h, 0, 0, 0, 0), FT_OK);
-    EXPECT_EQ(drv.FT_SetBitMode(h, 0x5F, FT_BITMODE_SYNC_BITBANG), FT_OK);
+    EXPECT_EQ(drv.FT_SetBitMode(h, pins::four_line::kMask, FT_BITMODE_SYNC_BITBANG), FT_OK);
     EXPECT_EQ(drv.FT_SetBitMode(h, 0xFF, 0x02), FT_INVALID_PARAMETER);  // not modelled: refused
     BridgeState b = dev.Bridge();
     EXPECT_EQ(b.baud_rate, 3000000u);
@@ -135,7 +135,7 @@ TEST_F(BridgeTest, ConfigurationCallsAreRecordedAndBadValuesRefused) {
     EXPECT_EQ(b.write_timeout_ms, 5000u);
     EXPECT_EQ(b.flow_control, FT_FLOW_RTS_CTS);
     EXPECT_EQ(b.bit_mode, FT_BITMODE_SYNC_BITBANG);
-    EXPECT_EQ(b.direction_mask, 0x5F);
+    EXPECT_EQ(b.direction_mask, pins::four_line::kMask);
     EXPECT_EQ(drv.FT_Close(h), FT_OK);
 }
 
@@ -378,7 +378,7 @@ TEST_F(BridgeTest, StatisticsCountCallsWritesBytesAndSamples) {
     EXPECT_EQ(bench.Calls()["FT_Write"], 5u);
 
     // The capture holds the pin bytes in order: the preset, then the read command frame.
-    std::vector<uint8_t> expected = {0x48};
+    std::vector<uint8_t> expected = {pins::two_wire::kPreset};
     auto cmd = staging::TwoWireCommand(0, true);
     expected.insert(expected.end(), cmd.begin(), cmd.end());
     auto cap = dev.Capture();

@@ -116,7 +116,7 @@ TEST_F(BusTest, FourLineCarriesTheFullAddressWithTheReadFlagInBit31) {
     staging::Pins frame = staging::FourLineHeader(300, true);
     staging::QuadByte(frame, 0x00, 0x55);
     frame.insert(frame.end(), staging::kFourLineEnd.begin(), staging::kFourLineEnd.end());
-    ASSERT_TRUE(wire.Open(kFourLine, 0x5F, 0x04));
+    ASSERT_TRUE(wire.Open(kFourLine, pins::four_line::kMask, pins::four_line::kPreset));
     ASSERT_TRUE(wire.Flush(frame));
     ASSERT_TRUE(wire.Close());
     EXPECT_EQ(four.Register(300), 0);
@@ -127,7 +127,7 @@ TEST_F(BusTest, AnAbortedFrameStoresOnlyCompleteBytes) {
     staging::Pins frame = staging::TwoWireCommand(40, false);
     staging::TwoWireBits(frame, 0xABC, 12);
     frame.insert(frame.end(), staging::kTwoWireStop.begin(), staging::kTwoWireStop.end());
-    ASSERT_TRUE(wire.Open(kTwoWire, 0x48, 0x48));
+    ASSERT_TRUE(wire.Open(kTwoWire, pins::two_wire::kMask, pins::two_wire::kPreset));
     ASSERT_TRUE(wire.Flush(frame));
     ASSERT_TRUE(wire.Close());
     EXPECT_EQ(two.Registers(40, 2), (std::vector<uint8_t>{0xAB, 0x00}));
@@ -135,10 +135,10 @@ TEST_F(BusTest, AnAbortedFrameStoresOnlyCompleteBytes) {
     // Four-line: three nibbles, then select rises.
     staging::Pins q = staging::FourLineHeader(40, false);
     staging::QuadByte(q, 0x00, 0x9E);
-    q.push_back(staging::NibblePins(0x7));
-    q.push_back(staging::NibblePins(0x7) | 0x02);
+    q.push_back(pins::NibblePins(0x7));
+    q.push_back(pins::NibblePins(0x7) | pins::four_line::kClock);
     q.insert(q.end(), staging::kFourLineEnd.begin(), staging::kFourLineEnd.end());
-    ASSERT_TRUE(wire.Open(kFourLine, 0x5F, 0x04));
+    ASSERT_TRUE(wire.Open(kFourLine, pins::four_line::kMask, pins::four_line::kPreset));
     ASSERT_TRUE(wire.Flush(q));
     ASSERT_TRUE(wire.Close());
     EXPECT_EQ(four.Registers(40, 2), (std::vector<uint8_t>{0x9E, 0x00}));
@@ -232,10 +232,10 @@ TEST_P(ResetTest, D5LowHoldsTheFpgaSilentAndItAnswersOnlyAfterLoading) {
     d.SetFpgaLoadMs(1200);
     ASSERT_EQ(d.FpgaStatus(), FpgaState::Running);
     ASSERT_TRUE(wire.Open(c.serial, c.mask, c.preset));
-    ASSERT_TRUE(wire.PinsWrite(0x84));
+    ASSERT_TRUE(wire.PinsWrite(pins::flash::kParkSpi));
     EXPECT_EQ(d.FpgaStatus(), FpgaState::Reset);
     clock.SleepMs(1100);
-    ASSERT_TRUE(wire.Mask(0x00));
+    ASSERT_TRUE(wire.Mask(pins::kNone));
     EXPECT_EQ(d.FpgaStatus(), FpgaState::Loading);
     ASSERT_TRUE(wire.PinsWrite(c.preset));
     ASSERT_TRUE(wire.Close());
@@ -248,7 +248,8 @@ TEST_P(ResetTest, D5LowHoldsTheFpgaSilentAndItAnswersOnlyAfterLoading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, ResetTest,
-                         ::testing::Values(ResetCase{kTwoWire, 0xB6, 0xA4}, ResetCase{kFourLine, 0xA6, 0x26}),
+                         ::testing::Values(ResetCase{kTwoWire, pins::flash::kHoldMaskSpi, pins::flash::kPresetSpi},
+                                           ResetCase{kFourLine, pins::flash::kHoldMaskQpi, pins::flash::kPresetQpi}),
                          [](const ::testing::TestParamInfo<ResetCase>& info) {
                              return std::string(info.param.serial);
                          });
@@ -261,9 +262,9 @@ TEST_F(BusTest, ReloadedFpgaTakesItsVersionFromTheConfigurationSource) {
     two.SetFirmwareVersion({2, 3});
     EXPECT_EQ(Read(two, 2, 4), (std::vector<uint8_t>{0, 1, 0, 7}));  // the running configuration
     auto reset = [&] {
-        ASSERT_TRUE(wire.Open(kTwoWire, 0xB6, 0xA4));
-        ASSERT_TRUE(wire.PinsWrite(0x84));
-        ASSERT_TRUE(wire.Mask(0x00));
+        ASSERT_TRUE(wire.Open(kTwoWire, pins::flash::kHoldMaskSpi, pins::flash::kPresetSpi));
+        ASSERT_TRUE(wire.PinsWrite(pins::flash::kParkSpi));
+        ASSERT_TRUE(wire.Mask(pins::kNone));
         ASSERT_TRUE(wire.Close());
         clock.SleepMs(100);
     };
@@ -287,7 +288,7 @@ TEST_F(BusTest, WithD7HighTheTwoWireBoardRoutesThePinsAwayFromTheFpga) {
     // The board pulls D7 low; the register bus works with D7 undriven.
     EXPECT_EQ(two.PinLevels() & 0x80, 0);
     two.SetRegister(60, 0x5A);
-    ASSERT_TRUE(wire.Open(kTwoWire, 0xC8, 0xC8));  // the bus pins plus D7 driven high
+    ASSERT_TRUE(wire.Open(kTwoWire, pins::two_wire::kMask | pins::D7, pins::two_wire::kPreset | pins::D7));  // D7 too
     staging::Pins frame = staging::TwoWireWriteFrame(60, std::vector<uint8_t>{0x11}.data(), 1);
     for (auto& b : frame) b |= 0x80;
     ASSERT_TRUE(wire.Flush(frame));

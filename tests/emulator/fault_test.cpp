@@ -42,7 +42,7 @@ TEST_F(FaultTest, FailedCallsReturnTheirStatusForTheMatchingCallsOnly) {
                 if (f == "FT_Write") got = drv.FT_Write(h, buf, 1, &n);
                 if (f == "FT_Read") got = drv.FT_Read(h, buf, 0, &n);
                 if (f == "FT_GetStatus") got = drv.FT_GetStatus(h, &rx, &tx, &ev);
-                if (f == "FT_SetBitMode") got = drv.FT_SetBitMode(h, 0x48, FT_BITMODE_SYNC_BITBANG);
+                if (f == "FT_SetBitMode") got = drv.FT_SetBitMode(h, pins::two_wire::kMask, FT_BITMODE_SYNC_BITBANG);
                 if (f == "FT_EE_UARead") got = drv.FT_EE_UARead(h, buf, 16, &n);
                 if (f == "FT_ResetDevice") got = drv.FT_ResetDevice(h);
                 if (f == "FT_CyclePort") {
@@ -70,7 +70,7 @@ TEST_F(FaultTest, AFailedWriteDrivesNothing) {
 
 TEST_F(FaultTest, AShortWriteReportsAndDrivesOneByteLess) {
     FT_HANDLE h = Open("ZNA10234");
-    ASSERT_EQ(drv.FT_SetBitMode(h, 0x48, FT_BITMODE_SYNC_BITBANG), FT_OK);
+    ASSERT_EQ(drv.FT_SetBitMode(h, pins::two_wire::kMask, FT_BITMODE_SYNC_BITBANG), FT_OK);
     dev.ShortWrites({.count = 1});
     uint8_t bytes[4] = {0x48, 0x40, 0x00, 0x48};
     DWORD n = 0, rx = 0, tx = 0, ev = 0;
@@ -86,7 +86,7 @@ TEST_F(FaultTest, AShortWriteReportsAndDrivesOneByteLess) {
 
 TEST_F(FaultTest, AStuckTransmitQueueNeverEmptiesAndClocksNothing) {
     FT_HANDLE h = Open("ZNA10234");
-    ASSERT_EQ(drv.FT_SetBitMode(h, 0x48, FT_BITMODE_SYNC_BITBANG), FT_OK);
+    ASSERT_EQ(drv.FT_SetBitMode(h, pins::two_wire::kMask, FT_BITMODE_SYNC_BITBANG), FT_OK);
     dev.StickTxQueue();
     DWORD n = 0, rx = 0, tx = 0, ev = 0;
     ASSERT_EQ(drv.FT_GetStatus(h, &rx, &tx, &ev), FT_OK);
@@ -110,7 +110,7 @@ TEST_F(FaultTest, AStuckTransmitQueueNeverEmptiesAndClocksNothing) {
 TEST_F(FaultTest, UnplugAtTheNthWriteFailsThatWriteAndRemovesTheDevice) {
     dev.UnplugAtWrite(2);
     FT_HANDLE h = Open("ZNA10234");
-    ASSERT_EQ(drv.FT_SetBitMode(h, 0x48, FT_BITMODE_SYNC_BITBANG), FT_OK);
+    ASSERT_EQ(drv.FT_SetBitMode(h, pins::two_wire::kMask, FT_BITMODE_SYNC_BITBANG), FT_OK);
     uint8_t b = 0x48;
     DWORD n = 0, rx = 0, tx = 0, ev = 0;
     EXPECT_EQ(drv.FT_Write(h, &b, 1, &n), FT_OK);

@@ -127,7 +127,7 @@ TEST_F(LibraryTest, FlashAndMcuMemoriesPersistAsRawImagesAndWinOverTheBenchFile)
     auto sleep_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     // The MCU of the UJA in programming mode (the link's mask and preset for a two-wire unit).
     auto mcu_program_mode = [&] {
-        ASSERT_TRUE(wire.Open("UJA40512", 0xB2, 0x24));
+        ASSERT_TRUE(wire.Open("UJA40512", pins::mcu::kMaskSpi, pins::mcu::kPresetSpi));
         ASSERT_TRUE(wire.PinsWrite(0x20) && wire.PinsWrite(0x00));
         ASSERT_TRUE(wire.Flush(staging::AvrInstruction(0xAC, 0x53, 0x00, 0x00)));
         Bytes s = wire.Read(staging::avr::kInstructionBytes);
@@ -149,8 +149,8 @@ TEST_F(LibraryTest, FlashAndMcuMemoriesPersistAsRawImagesAndWinOverTheBenchFile)
     EXPECT_EQ(fs::file_size(uja / "mcu-flash.bin"), 128u * 1024);
 
     // KJB: chip erase with the FPGA held in reset and D7 routing the pins to the flash, then one page.
-    ASSERT_TRUE(wire.Open("KJB0M7R2", 0xB6, 0xA4));
-    ASSERT_TRUE(wire.PinsWrite(0x84));
+    ASSERT_TRUE(wire.Open("KJB0M7R2", pins::flash::kHoldMaskSpi, pins::flash::kPresetSpi));
+    ASSERT_TRUE(wire.PinsWrite(pins::flash::kParkSpi));
     ASSERT_TRUE(wire.Flush(staging::SpiChipErase()));
     sleep_ms(60);
     staging::Pins page;
@@ -182,8 +182,8 @@ TEST_F(LibraryTest, FlashAndMcuMemoriesPersistAsRawImagesAndWinOverTheBenchFile)
     // The erased flash was loaded instead of the bench file's image: the FPGA finds nothing to boot.
     EXPECT_EQ(wire.ReadTwoWire("KJB0M7R2", 0, 2), (Bytes{0xFF, 0xFF}));
     EXPECT_EQ(wire.ReadTwoWire("UJA40512", 0, 6), (Bytes{'G', 'W', 0, 1, 0, 0}));
-    ASSERT_TRUE(wire.Open("KJB0M7R2", 0xB6, 0xA4));
-    ASSERT_TRUE(wire.PinsWrite(0x84));
+    ASSERT_TRUE(wire.Open("KJB0M7R2", pins::flash::kHoldMaskSpi, pins::flash::kPresetSpi));
+    ASSERT_TRUE(wire.PinsWrite(pins::flash::kParkSpi));
     staging::Pins read;
     staging::SpiRead(read, 0x1000, uint32_t(data.size()));
     ASSERT_TRUE(wire.Drain() && wire.Flush(read));

@@ -14,21 +14,21 @@ class SpiStatusResponder : public PinComponent {
   public:
     explicit SpiStatusResponder(uint8_t status) : status_(status) {}
     void OnPins(uint8_t before, uint8_t after, uint64_t) override {
-        if (after & pin::D2) {
+        if (after & pins::D2) {
             bits_ = 0, command_ = 0, mask_ = 0;
             return;
         }
-        bool rise = !(before & pin::D1) && (after & pin::D1), fall = (before & pin::D1) && !(after & pin::D1);
+        bool rise = !(before & pins::D1) && (after & pins::D1), fall = (before & pins::D1) && !(after & pins::D1);
         if (rise && bits_ < 8) {
-            command_ = uint8_t(command_ << 1 | ((after & pin::D4) ? 1 : 0));
+            command_ = uint8_t(command_ << 1 | ((after & pins::D4) ? 1 : 0));
             ++bits_;
         } else if (rise) {
             ++bits_;
         }
         if (fall && bits_ >= 8 && command_ == 0x05) {
             int out = bits_ - 8;  // index of the reply bit to present now
-            mask_ = pin::D0;
-            level_ = ((status_ >> (7 - (out % 8))) & 1) ? pin::D0 : 0;
+            mask_ = pins::D0;
+            level_ = ((status_ >> (7 - (out % 8))) & 1) ? pins::D0 : 0;
         }
     }
     uint8_t DriveMask() const override { return mask_; }
@@ -46,20 +46,20 @@ class McuResponder : public PinComponent {
   public:
     explicit McuResponder(uint8_t reply) : reply_(reply) {}
     void OnPins(uint8_t before, uint8_t after, uint64_t) override {
-        if (after & pin::D5) {
+        if (after & pins::D5) {
             n_ = 0;
             return;
         }
-        if (!(before & pin::D1) && (after & pin::D1)) {
-            received_ = received_ << 1 | ((after & pin::D4) ? 1u : 0u);
+        if (!(before & pins::D1) && (after & pins::D1)) {
+            received_ = received_ << 1 | ((after & pins::D4) ? 1u : 0u);
             int in_byte = n_ % 8, byte = n_ / 8;
             if (byte == 2) out_ = (received_ >> (in_byte + 1)) & 0xFF;  // the second byte as received
             if (byte == 3) out_ = reply_;
-            level_ = (byte >= 2 && ((out_ >> (7 - in_byte)) & 1)) ? pin::D0 : 0;
+            level_ = (byte >= 2 && ((out_ >> (7 - in_byte)) & 1)) ? pins::D0 : 0;
             n_ = (n_ + 1) % 32;
         }
     }
-    uint8_t DriveMask() const override { return pin::D0; }
+    uint8_t DriveMask() const override { return pins::D0; }
     uint8_t DriveLevels() const override { return level_; }
 
   private:

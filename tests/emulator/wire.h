@@ -32,7 +32,7 @@ class Wire {
         drv_.FT_SetLatencyTimer(h_, 1);
         drv_.FT_SetFlowControl(h_, FT_FLOW_RTS_CTS, 0, 0);
         drv_.FT_SetBitMode(h_, 0, FT_BITMODE_RESET);
-        return drv_.FT_SetBitMode(h_, 0x00, FT_BITMODE_SYNC_BITBANG) == FT_OK && Drain() &&
+        return drv_.FT_SetBitMode(h_, pins::kNone, FT_BITMODE_SYNC_BITBANG) == FT_OK && Drain() &&
                PinsWrite(preset) && drv_.FT_SetBitMode(h_, mask, FT_BITMODE_SYNC_BITBANG) == FT_OK;
     }
     bool Close() {
@@ -68,38 +68,40 @@ class Wire {
     std::vector<uint8_t> ReadTwoWire(const std::string& serial, uint32_t address, uint32_t n,
                                      std::vector<uint8_t>* samples = nullptr) {
         std::vector<uint8_t> data(n, 0);
-        if (!Open(serial, 0x48, 0x48)) return {};
+        if (!Open(serial, pins::two_wire::kMask, pins::two_wire::kPreset)) return {};
         std::vector<uint8_t> s =
-            ClockIn(staging::TwoWireCommand(address, true), 0x40, staging::TwoWireReadClocks(n), 32 * n);
+            ClockIn(staging::TwoWireCommand(address, true), pins::two_wire::kDataReleased,
+                    staging::TwoWireReadClocks(n), 32 * n);
         if (s.size() == 32u * n) staging::DecodeTwoWire(s.data(), n, data.data());
-        EXPECT_TRUE(PinsWrite(0x00));
-        EXPECT_TRUE(Mask(0x48));
+        EXPECT_TRUE(PinsWrite(pins::kNone));
+        EXPECT_TRUE(Mask(pins::two_wire::kMask));
         EXPECT_TRUE(Flush(staging::kTwoWireStop));
         EXPECT_TRUE(Close());
         if (samples) *samples = s;
         return data;
     }
     bool WriteTwoWire(const std::string& serial, uint32_t address, const std::vector<uint8_t>& data) {
-        if (!Open(serial, 0x48, 0x48)) return false;
+        if (!Open(serial, pins::two_wire::kMask, pins::two_wire::kPreset)) return false;
         bool ok = Flush(staging::TwoWireWriteFrame(address, data.data(), uint32_t(data.size())));
         return Close() && ok;
     }
     std::vector<uint8_t> ReadFourLine(const std::string& serial, uint32_t address, uint32_t n,
                                       std::vector<uint8_t>* samples = nullptr) {
         std::vector<uint8_t> data(n, 0);
-        if (!Open(serial, 0x5F, 0x04)) return {};
+        if (!Open(serial, pins::four_line::kMask, pins::four_line::kPreset)) return {};
         std::vector<uint8_t> s =
-            ClockIn(staging::FourLineHeader(address, true), 0x06, staging::FourLineReadClocks(n), 4 * n);
+            ClockIn(staging::FourLineHeader(address, true), pins::four_line::kDataReleased,
+                    staging::FourLineReadClocks(n), 4 * n);
         if (s.size() == 4u * n) staging::DecodeFourLineRead(s.data(), n, data.data());
-        EXPECT_TRUE(Mask(0x06));
+        EXPECT_TRUE(Mask(pins::four_line::kDataReleased));
         EXPECT_TRUE(Close());
         if (samples) *samples = s;
         return data;
     }
     bool WriteFourLine(const std::string& serial, uint32_t address, const std::vector<uint8_t>& data) {
-        if (!Open(serial, 0x5F, 0x04)) return false;
+        if (!Open(serial, pins::four_line::kMask, pins::four_line::kPreset)) return false;
         bool ok =
-            Flush(staging::FourLineWriteFrame(address, data.data(), uint32_t(data.size()))) && Mask(0x06);
+            Flush(staging::FourLineWriteFrame(address, data.data(), uint32_t(data.size()))) && Mask(pins::four_line::kDataReleased);
         return Close() && ok;
     }
 

@@ -62,11 +62,13 @@ TEST_P(BusVariants, FramesOnTheWireAreExactlyAsStaged) {
     ASSERT_EQ(usb->FPGA_READ_BYTES(0, back, 0x0040, 3, false), READ_DONE);
     Pins expect;
     if (GetParam().fourLine) {
-        expect = Concat({{0x04}, staging::FourLineWriteFrame(0x0123, data, 2),  // preset, frame
-                         {0x04}, staging::FourLineHeader(0x40, true), staging::FourLineReadClocks(3)});
+        const uint8_t preset = pins::four_line::kPreset;
+        expect = Concat({{preset}, staging::FourLineWriteFrame(0x0123, data, 2),  // preset, frame
+                         {preset}, staging::FourLineHeader(0x40, true), staging::FourLineReadClocks(3)});
     } else {
-        expect = Concat({{0x48}, staging::TwoWireWriteFrame(0x0123, data, 2), {0x48},
-                         staging::TwoWireCommand(0x40, true), staging::TwoWireReadClocks(3), {0x00},
+        const uint8_t preset = pins::two_wire::kPreset;
+        expect = Concat({{preset}, staging::TwoWireWriteFrame(0x0123, data, 2), {preset},
+                         staging::TwoWireCommand(0x40, true), staging::TwoWireReadClocks(3), {pins::kNone},
                          staging::kTwoWireStop});
     }
     EXPECT_EQ(dev->Capture(), expect);
@@ -91,7 +93,8 @@ TEST_P(BusVariants, AnotherUnitBehindTheSlotAnswersTwoWithoutAFrame) {
     dev->AnswerAsSerial("ZNA99999");
     uint8_t back[4];
     EXPECT_EQ(usb->FPGA_READ_BYTES(0, back, 0, 4, true), READ_OTHER_UNIT);
-    EXPECT_EQ(dev->Capture(), Pins{GetParam().fourLine ? uint8_t(0x04) : uint8_t(0x48)}) << "only the preset";
+    EXPECT_EQ(dev->Capture(), Pins{GetParam().fourLine ? pins::four_line::kPreset : pins::two_wire::kPreset})
+        << "only the preset";
     EXPECT_EQ(dev->Stats().port_cycles, 0u);
     EXPECT_FALSE(dev->IsOpen());
     EXPECT_EQ(usb->FPGA_READ_BYTES(0, back, 0, 4, false), READ_DONE) << "no check, no refusal";
@@ -178,18 +181,18 @@ TEST_F(StagingLimits, PrimitivesRefuseToPassTheBufferEnd) {
     TUSBTestAccess a(*usb);
     EXPECT_FALSE(a.BUFF_FLUSH()) << "nothing staged";
     a.buffer_pos() = 65536 - 16;
-    EXPECT_TRUE(a.BUFF_ADD_SB(0x80, 0xFF));
+    EXPECT_TRUE(a.BUFF_ADD_SB(pins::flash::kSpiSelect, 0xFF));
     EXPECT_EQ(a.buffer_pos(), 65536u);
     EXPECT_FALSE(a.BUFF_ADD(1));
     a.buffer_pos() = 65536 - 15;
-    EXPECT_FALSE(a.BUFF_ADD_SB(0x80, 0xFF));
+    EXPECT_FALSE(a.BUFF_ADD_SB(pins::flash::kSpiSelect, 0xFF));
     EXPECT_EQ(a.buffer_pos(), 65536u - 15) << "appends nothing";
     a.buffer_pos() = 65536 - 4;
-    EXPECT_TRUE(a.BUFF_ADD_QB(0, 0x12));
+    EXPECT_TRUE(a.BUFF_ADD_QB(pins::flash::kQpiSelect, 0x12));
     a.buffer_pos() = 65536 - 3;
-    EXPECT_FALSE(a.BUFF_ADD_QB(0, 0x12));
-    EXPECT_TRUE(a.BUFF_ADD_N(0x06, 3));
-    EXPECT_FALSE(a.BUFF_ADD_N(0x06, 1));
+    EXPECT_FALSE(a.BUFF_ADD_QB(pins::flash::kQpiSelect, 0x12));
+    EXPECT_TRUE(a.BUFF_ADD_N(pins::flash::kQpiIdle, 3));
+    EXPECT_FALSE(a.BUFF_ADD_N(pins::flash::kQpiIdle, 1));
     a.buffer_pos() = 65535;
     EXPECT_TRUE(a.BUFF_ADD(7));
     EXPECT_EQ(a.buffer()[65535], 7);
@@ -247,7 +250,8 @@ TEST_F(FpgaReload, ResetHoldsThenReleasesAndLoadWaitSeesItComeBack) {
     Scan();
     d.ClearCapture();
     ASSERT_TRUE(usb->FPGA_RESET(0));
-    EXPECT_EQ(d.Capture(), (Pins{0xA4, 0x84, 0xA4}));
+    // Preset, D5 low (the FPGA held), preset again.
+    EXPECT_EQ(d.Capture(), (Pins{pins::flash::kPresetSpi, pins::flash::kParkSpi, pins::flash::kPresetSpi}));
     EXPECT_EQ(d.FpgaStatus(), emu::FpgaState::Loading);
     uint64_t start = clock.NowMs();
     ASSERT_TRUE(usb->FPGA_LOAD_WAIT(0));
@@ -265,7 +269,7 @@ TEST_F(FpgaReload, FourLineResetUsesItsMaskAndPreset) {
     Scan();
     d.ClearCapture();
     ASSERT_TRUE(usb->FPGA_RESET(0));
-    EXPECT_EQ(d.Capture(), (Pins{0x26, 0x84, 0x26}));
+    EXPECT_EQ(d.Capture(), (Pins{pins::flash::kPresetQpi, pins::flash::kParkSpi, pins::flash::kPresetQpi}));
 }
 
 TEST_F(FpgaReload, LoadWaitGivesUpAfter61Seconds) {

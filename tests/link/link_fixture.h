@@ -8,6 +8,7 @@
 
 #include "emulator/bench.h"
 #include "emulator/in_process.h"
+#include "firmware/container_images.h"
 #include "link/tusb.h"
 
 namespace vantrel {
@@ -36,6 +37,12 @@ class LinkTest : public ::testing::Test {
 protected:
     void Start(std::set<std::string> missing = {}) {
         usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(bench, std::move(missing)));
+        UseFirmwareIn("");
+    }
+    // The link takes its firmware from the container and build outputs in `dir` (empty: beside the
+    // program), as the program gives it its image source; the readers' messages go to `messages`.
+    void UseFirmwareIn(const std::string& dir, MessageSink* messages = nullptr) {
+        usb->Images = std::make_shared<ContainerImages>(dir, messages);
     }
     // One scan, then hand the list over as the main window does.
     void Scan() {

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "link/pins.h"
 #include "link/staging.h"
 #include "link/tusb.h"
+#include "platform/program_directory.h"
 
 namespace vantrel {
 namespace {
@@ -56,7 +58,7 @@ protected:
 };
 
 TEST_F(LoaderTest, BenchLibraryIsLoadedFromTheProgramDirectory) {
-    ASSERT_TRUE(fs::exists(d2xx::ProgramDirectory() + d2xx::kLibraryFileName))
+    ASSERT_TRUE(fs::exists(platform::ProgramDirectory() + d2xx::kLibraryFileName))
         << "the build copies the bench library beside this test";
     TUSB usb(status, clock);
     EXPECT_TRUE(usb.driver().Loaded());
@@ -119,10 +121,10 @@ TEST_F(LoaderTest, DemoBenchCaptureOfABlockReadIsTheBusFrames) {
         for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
         return out;
     };
-    EXPECT_EQ(captured("ZNA"), concat({{0x48}, staging::TwoWireCommand(0, true), staging::TwoWireReadClocks(512),
-                                       {0x00}, staging::kTwoWireStop}));
-    EXPECT_EQ(captured("YRB"),
-              concat({{0x04}, staging::FourLineHeader(0, true), staging::FourLineReadClocks(512)}));
+    EXPECT_EQ(captured("ZNA"), concat({{pins::two_wire::kPreset}, staging::TwoWireCommand(0, true),
+                                       staging::TwoWireReadClocks(512), {pins::kNone}, staging::kTwoWireStop}));
+    EXPECT_EQ(captured("YRB"), concat({{pins::four_line::kPreset}, staging::FourLineHeader(0, true),
+                                       staging::FourLineReadClocks(512)}));
 }
 
 TEST(UnloadedBinding, EveryWrapperAnswersMinusOne) {

@@ -3,21 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include "link/pins.h"
+
 namespace vantrel::staging {
 namespace {
+
+constexpr uint8_t kTwClock = pins::two_wire::kClock, kTwData = pins::two_wire::kData;
+constexpr uint8_t kQClock = pins::four_line::kClock, kQSelect = pins::four_line::kSelect;
+constexpr uint8_t kLow = pins::kNone;
 
 Pins Bits3(std::initializer_list<int> bits) {  // two-wire: d, d|clock, d per bit
     Pins out;
     for (int b : bits) {
-        uint8_t d = b ? 0x08 : 0x00;
-        out.insert(out.end(), {d, uint8_t(d | 0x40), d});
+        uint8_t d = b ? kTwData : kLow;
+        out.insert(out.end(), {d, uint8_t(d | kTwClock), d});
     }
     return out;
 }
 
 TEST(TwoWireFrames, ReadCommandIsStartThenAddressAndReadFlag) {
     // Address 0x0123: command word 0x0247 = 0000 0010 0100 0111.
-    Pins expect = {0x00, 0x40, 0x00, 0x40, 0x48, 0x48, 0x40, 0x00};
+    // Two idle clocks, then data falls while the clock is high.
+    const uint8_t both = kTwClock | kTwData;
+    Pins expect = {kLow, kTwClock, kLow, kTwClock, both, both, kTwClock, kLow};
     Pins bits = Bits3({0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 1, 1});
     expect.insert(expect.end(), bits.begin(), bits.end());
     EXPECT_EQ(TwoWireCommand(0x0123, true), expect);
@@ -32,7 +40,7 @@ TEST(TwoWireFrames, WriteFrameCarriesDataAndStop) {
     EXPECT_TRUE(std::equal(cmdTail.begin(), cmdTail.end(), f.begin() + 8 + 14 * 3));
     Pins dataBits = Bits3({1, 0, 1, 0, 0, 1, 0, 1});
     EXPECT_TRUE(std::equal(dataBits.begin(), dataBits.end(), f.begin() + 8 + 48));
-    EXPECT_EQ(Pins(f.end() - 3, f.end()), (Pins{0x00, 0x40, 0x48}));
+    EXPECT_EQ(Pins(f.end() - 3, f.end()), (Pins{kLow, kTwClock, uint8_t(kTwClock | kTwData)}));
 }
 
 TEST(TwoWireFrames, AddressesWrapAtFifteenBits) {
@@ -45,13 +53,15 @@ TEST(TwoWireFrames, AddressesWrapAtFifteenBits) {
 TEST(TwoWireFrames, ReadClocksAndDecode) {
     Pins clocks = TwoWireReadClocks(3);
     ASSERT_EQ(clocks.size(), 96u);
-    EXPECT_EQ(Pins(clocks.begin(), clocks.begin() + 8), (Pins{0x00, 0x40, 0x40, 0x00, 0x00, 0x40, 0x40, 0x00}));
+    EXPECT_EQ(Pins(clocks.begin(), clocks.begin() + 8),
+              (Pins{kLow, kTwClock, kTwClock, kLow, kLow, kTwClock, kTwClock, kLow}));
     // Only D3 of samples 32j + 4b + 2 counts; every other sample is noise.
     const uint8_t bytes[] = {0xC3, 0x00, 0x5A};
-    Pins samples(96, 0xF7);
+    const uint8_t noise = uint8_t(~kTwData);
+    Pins samples(96, noise);
     for (int j = 0; j < 3; ++j)
         for (int b = 0; b < 8; ++b)
-            samples[32 * j + 4 * b + 2] = (bytes[j] >> (7 - b)) & 1 ? 0x08 : 0xF7;
+            samples[32 * j + 4 * b + 2] = (bytes[j] >> (7 - b)) & 1 ? kTwData : noise;
     uint8_t out[3] = {};
     DecodeTwoWire(samples.data(), 3, out);
     EXPECT_EQ(out[0], 0xC3);
@@ -61,8 +71,9 @@ TEST(TwoWireFrames, ReadClocksAndDecode) {
 
 TEST(FourLineFrames, HeaderSetsReadFlagInBit31) {
     // 0x80000012 as nibbles 8,0,0,0,0,0,1,2. Nibble pins: bit3 D6, bit2 D3, bit1 D0, bit0 D4.
-    Pins expect = {0x04, 0x00, 0x40, 0x42, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02,
-                   0x00, 0x02, 0x00, 0x02, 0x10, 0x12, 0x01, 0x03};
+    using pins::D0, pins::D4, pins::D6;
+    Pins expect = {kQSelect, kLow, D6, D6 | kQClock, kLow, kQClock, kLow, kQClock, kLow, kQClock,
+                   kLow, kQClock, kLow, kQClock, D4, D4 | kQClock, D0, D0 | kQClock};
     EXPECT_EQ(FourLineHeader(0x12, true), expect);
     Pins write = FourLineHeader(0x12, false);
     EXPECT_EQ(write[2], 0x00) << "write clears bit 31";
@@ -74,25 +85,25 @@ TEST(FourLineFrames, ReadDataPhaseSizes) {
     for (uint32_t n : {1u, 6u, 512u}) {
         Pins clocks = FourLineReadClocks(n);
         ASSERT_EQ(clocks.size(), 4 * n + 3);
-        EXPECT_EQ(Pins(clocks.end() - 3, clocks.end()), (Pins{0x00, 0x04, 0x04}));
-        EXPECT_EQ(clocks[0], 0x00);
-        EXPECT_EQ(clocks[1], 0x02);
+        EXPECT_EQ(Pins(clocks.end() - 3, clocks.end()), (Pins{kLow, kQSelect, kQSelect}));
+        EXPECT_EQ(clocks[0], kLow);
+        EXPECT_EQ(clocks[1], kQClock);
     }
 }
 
 TEST(FourLineFrames, NibbleLinesRoundTripEveryByte) {
     for (int v = 0; v < 256; ++v) {
         Pins p;
-        QuadByte(p, 0x00, uint8_t(v));
+        QuadByte(p, kLow, uint8_t(v));
         ASSERT_EQ(p.size(), 4u);
-        EXPECT_EQ(p[1], p[0] | 0x02);
-        EXPECT_EQ(p[0] & ~0x59, 0) << "only D6, D4, D3, D0 carry data";
+        EXPECT_EQ(p[1], p[0] | kQClock);
+        EXPECT_EQ(p[0] & ~pins::kNibbleLines, 0) << "only D6, D4, D3, D0 carry data";
         EXPECT_EQ(DecodeFourLine(p[1], p[3]), v);
     }
-    EXPECT_EQ(NibblePins(0x8), 0x40);
-    EXPECT_EQ(NibblePins(0x4), 0x08);
-    EXPECT_EQ(NibblePins(0x2), 0x01);
-    EXPECT_EQ(NibblePins(0x1), 0x10);
+    EXPECT_EQ(pins::NibblePins(0x8), pins::D6);
+    EXPECT_EQ(pins::NibblePins(0x4), pins::D3);
+    EXPECT_EQ(pins::NibblePins(0x2), pins::D0);
+    EXPECT_EQ(pins::NibblePins(0x1), pins::D4);
 }
 
 TEST(FourLineFrames, WriteFrameIsHeaderNibblesAndEnd) {
@@ -105,7 +116,7 @@ TEST(FourLineFrames, WriteFrameIsHeaderNibblesAndEnd) {
 
 TEST(SerialLine, ByteGoesOutMostSignificantBitFirstOnIo0) {
     Pins p;
-    SerialByte(p, 0x80, 0x81);
+    SerialByte(p, pins::flash::kSpiSelect, 0x81);
     EXPECT_EQ(p, (Pins{0x90, 0x92, 0x80, 0x82, 0x80, 0x82, 0x80, 0x82, 0x80, 0x82, 0x80, 0x82, 0x80, 0x82,
                        0x90, 0x92}));
 }

@@ -7,10 +7,10 @@ namespace vantrel::emu {
 
 namespace {
 
-constexpr uint8_t kMiso = pin::D0;
-constexpr uint8_t kSck = pin::D1;
-constexpr uint8_t kMosi = pin::D4;
-constexpr uint8_t kReset = pin::D5;
+constexpr uint8_t kMiso = pins::mcu::kMiso;
+constexpr uint8_t kSck = pins::mcu::kSck;
+constexpr uint8_t kMosi = pins::mcu::kMosi;
+constexpr uint8_t kReset = pins::mcu::kReset;
 constexpr uint8_t kEeSaveBit = 0x08;  // high fuse: 0 keeps the EEPROM through a chip erase
 
 constexpr const char* kFlashFile = "mcu-flash.bin";

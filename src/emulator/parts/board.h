@@ -48,7 +48,7 @@ inline bool CodeHasMcu(std::string_view code) {
 inline SerialFlash::Gate FlashGate(const Fpga* fpga, BusVariant bus) {
     bool routed = bus != BusVariant::FourLine;
     return [fpga, routed](uint8_t levels, uint64_t now_us) {
-        if (routed && !(levels & pin::D7)) return false;
+        if (routed && !(levels & pins::kFlashRoute)) return false;
         return !fpga || fpga->FlashReleased(now_us);
     };
 }

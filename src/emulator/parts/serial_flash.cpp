@@ -9,11 +9,11 @@ namespace vantrel::emu {
 
 namespace {
 
-constexpr uint8_t kIo1 = pin::D0;
-constexpr uint8_t kClock = pin::D1;
-constexpr uint8_t kSelect = pin::D2;
-constexpr uint8_t kIo0 = pin::D4;
-constexpr uint8_t kQuadPins = pin::D6 | pin::D3 | pin::D0 | pin::D4;  // IO3, IO2, IO1, IO0
+constexpr uint8_t kIo1 = pins::flash::kIo1;
+constexpr uint8_t kClock = pins::flash::kClock;
+constexpr uint8_t kSelect = pins::flash::kSelect;
+constexpr uint8_t kIo0 = pins::flash::kIo0;
+constexpr uint8_t kQuadPins = pins::kNibbleLines;  // IO3, IO2, IO1, IO0
 
 constexpr uint32_t kSectorSize = 4096;
 constexpr uint32_t kPageSize = 256;
@@ -21,16 +21,6 @@ constexpr uint8_t kQuadEnable = 0x40;
 
 constexpr const char* kMemoryFile = "flash.bin";
 constexpr const char* kStatusFile = "flash-status.bin";
-
-uint8_t NibbleOf(uint8_t pins) {
-    return uint8_t((pins & pin::D6 ? 8 : 0) | (pins & pin::D3 ? 4 : 0) | (pins & pin::D0 ? 2 : 0) |
-                   (pins & pin::D4 ? 1 : 0));
-}
-
-uint8_t PinsOf(uint8_t nibble) {
-    return uint8_t((nibble & 8 ? pin::D6 : 0) | (nibble & 4 ? pin::D3 : 0) | (nibble & 2 ? pin::D0 : 0) |
-                   (nibble & 1 ? pin::D4 : 0));
-}
 
 }  // namespace
 
@@ -113,7 +103,7 @@ void SerialFlash::Deselect(uint64_t now_us) {
 void SerialFlash::ClockIn(uint8_t levels, uint64_t now_us) {
     if (phase_ == Phase::Output || phase_ == Phase::Ignore || phase_ == Phase::Idle) return;
     if (qpi_) {
-        in_ = uint8_t(in_ << 4 | NibbleOf(levels));
+        in_ = uint8_t(in_ << 4 | pins::PinsNibble(levels));
         shift_ += 4;
     } else {
         in_ = uint8_t(in_ << 1 | ((levels & kIo0) ? 1 : 0));
@@ -134,7 +124,7 @@ void SerialFlash::ClockOut() {
     }
     if (qpi_) {
         drive_mask_ = kQuadPins;
-        drive_levels_ = PinsOf(uint8_t(out_ >> (4 - out_bits_)) & 0x0F);
+        drive_levels_ = pins::NibblePins(uint8_t(out_ >> (4 - out_bits_)) & 0x0F);
         out_bits_ += 4;
     } else {
         drive_mask_ = kIo1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "firmware/container.h"
+#include "firmware/container_images.h"
 #include "firmware/rom_tables.h"
 
 namespace vantrel {
@@ -17,7 +18,8 @@ constexpr uint32_t kRomSectorSize = 4096;
 }  // namespace
 
 std::string RomContainerPath(const TUSB& usb) {
-    return ContainerPathIn(usb.FirmwareDirectory.empty() ? d2xx::ProgramDirectory() : usb.FirmwareDirectory);
+    if (const auto* images = dynamic_cast<const ContainerImages*>(usb.Images.get())) return images->ContainerPath();
+    return ContainerPath();
 }
 
 bool WriteAllROMs(TUSB& usb, uint32_t index, bool initProgram, uint8_t rom_num, MessageSink& messages) {

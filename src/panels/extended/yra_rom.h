@@ -1,7 +1,7 @@
 // The 12G-TWINE's ROM images: a firmware update writes them into the unit's serial flash, image by
 // image at the flash addresses of the ROM tables (firmware/rom_tables.h), right after the FPGA image
 // while the unit is still open with its FPGA held in reset and its flash freshly chip-erased. The
-// images come from the firmware container beside the program (or the link's firmware directory).
+// images come from the firmware container the link's image source reads.
 //
 // No user interface toolkit here: messages go to a MessageSink (the panel hands in its error box),
 // status and progress to the link's status operations.
@@ -15,8 +15,8 @@
 
 namespace vantrel {
 
-// The container the link reads its firmware from: "QDX.DAT" in usb.FirmwareDirectory, or beside the
-// program when that is empty.
+// The container the link reads its firmware from: that of its ContainerImages, or "QDX.DAT" beside the
+// program when the link has no such image source.
 std::string RomContainerPath(const TUSB& usb);
 
 // Writes every image of ROM set `rom_num` (7 or 8) into the flash of unit `index`, in table order.

@@ -37,7 +37,7 @@ class AvrLinkTest : public FlashTest {
 TEST_F(AvrLinkTest, RightFusesAreLeftAloneAndTheContainerImageGoesIn) {
     AddUnit("UJA10001");
     StartLink();
-    usb->FirmwareDirectory = SharedContainer::Dir();
+    UseFirmwareIn(SharedContainer::Dir(), &messages);
     ASSERT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_DONE);
     emu::AvrMcu& mcu = McuOf("UJA10001");
     std::vector<uint8_t> image = ContainerImage();
@@ -60,7 +60,7 @@ TEST_F(AvrLinkTest, RightFusesAreLeftAloneAndTheContainerImageGoesIn) {
 TEST_F(AvrLinkTest, WrongFusesAreCorrectedInASecondPass) {
     AddUnit("UJA10001", emu::AvrMcuConfig{});  // factory fuses E1h, 99h
     StartLink();
-    usb->FirmwareDirectory = SharedContainer::Dir();
+    UseFirmwareIn(SharedContainer::Dir(), &messages);
     ASSERT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_DONE);
     emu::AvrMcu& mcu = McuOf("UJA10001");
     EXPECT_EQ(mcu.LowFuse(), 0xAF);
@@ -87,7 +87,7 @@ TEST_F(AvrLinkTest, FailuresBeforeTheUploadEraseNothing) {
         McuOf(serial).WriteFlash(0, {1, 2, 3});
         c.fault(McuOf(serial));
         StartLink();
-        usb->FirmwareDirectory = SharedContainer::Dir();
+        UseFirmwareIn(SharedContainer::Dir(), &messages);
         EXPECT_EQ(usb->USB_AVR_PROGRAM(false, IndexOf(serial)), TUSB::PROGRAM_FAILED);
         EXPECT_EQ(McuOf(serial).ResetPulses(), c.reset_pulses);
         EXPECT_EQ(McuOf(serial).ChipErases(), 0u);
@@ -101,7 +101,7 @@ TEST_F(AvrLinkTest, ProgrammingEnableIsRetriedWithResetPulses) {
     AddUnit("UJA10001");
     McuOf("UJA10001").MissProgrammingEnable(5);
     StartLink();
-    usb->FirmwareDirectory = SharedContainer::Dir();
+    UseFirmwareIn(SharedContainer::Dir(), &messages);
     ASSERT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_DONE);
     EXPECT_EQ(McuOf("UJA10001").ResetPulses(), 6u) << "the sixth attempt answers";
 }
@@ -130,7 +130,7 @@ TEST_F(AvrLinkTest, APageThatDoesNotGoInFailsTheProgramming) {
     config.timing.page_write_us = 10'000'000;  // far beyond the hundred ready polls
     AddUnit("UJA10001", config);
     StartLink();
-    usb->FirmwareDirectory = SharedContainer::Dir();
+    UseFirmwareIn(SharedContainer::Dir(), &messages);
     EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_FAILED);
     EXPECT_EQ(McuOf("UJA10001").PageWrites(), 1u);
     EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);

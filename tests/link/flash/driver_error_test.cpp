@@ -51,8 +51,7 @@ TEST_P(DriverErrorTest, TheUnitIsClosedAndTheErrorReachesTheCaller) {
     emu::Device& d = AddBoard("UJA40512");
     usb = std::make_unique<TUSB>(status, link_clock, emu::InProcessLibrary(bench, {op.missing}));
     Scan();
-    usb->FirmwareDirectory = SharedContainer::Dir();
-    usb->FirmwareMessages = &messages;
+    UseFirmwareIn(SharedContainer::Dir(), &messages);
 
     bool raised = false;
     try {

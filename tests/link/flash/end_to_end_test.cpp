@@ -17,7 +17,7 @@ TEST_F(EndToEndTest, OldUnitIsUpdatedFromTheContainerAndBootsTheNewVersion) {
     d.SetPinBytesPerSecond(kPinRate);
     boards["KJB20001"] = emu::AttachBoardParts(d);
     StartLink();
-    usb->FirmwareDirectory = SharedContainer::Dir();
+    UseFirmwareIn(SharedContainer::Dir(), &messages);
     const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode("KJB"));
 
     uint16_t major = 0, minor = 0;

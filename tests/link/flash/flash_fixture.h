@@ -148,8 +148,7 @@ class FlashTest : public LinkTest {
         usb = std::make_unique<TUSB>(status, link_clock, emu::InProcessLibrary(bench));
         Scan();
         for (size_t i = 0; i < bench.Size(); ++i) bench.At(i).ResetStats();
-        usb->FirmwareDirectory = scratch.Dir();
-        usb->FirmwareMessages = &messages;
+        UseFirmwareIn(scratch.Dir(), &messages);
     }
     uint32_t IndexOf(const std::string& serial) const {
         for (uint32_t i = 0; i < usb->NumDevices; ++i)

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "flash_fixture.h"
+#include "link/pins.h"
 #include "link/staging_flash.h"
 
 namespace vantrel {
@@ -215,6 +216,8 @@ TEST_P(FlashLinkTest, AFlashThatStaysBusyEndsTheWaitWithAFailure) {
     EXPECT_FALSE(usb->FPGA_ERASE(0, true));
     EXPECT_FALSE(bench.At(0).IsOpen());
     EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);
+    // No exit is sent to a flash that is still erasing (it would ignore it).
+    EXPECT_EQ(FlashOf(k.serial).QpiMode(), k.qpi);
 }
 
 TEST_P(FlashLinkTest, PagesGoOutInBatchesByteForByte) {
@@ -225,8 +228,8 @@ TEST_P(FlashLinkTest, PagesGoOutInBatchesByteForByte) {
     uint32_t n = (2 * perFlush + 5) * 256 - 17;
     std::vector<uint8_t> data = Pattern(n, 9);
     TUSBFlashTestAccess a(*usb);
-    ASSERT_TRUE(a.Open(0, k.qpi ? 0xA6 : 0xB6, k.qpi ? 0x26 : 0xA4));
-    ASSERT_TRUE(a.PinsWrite(k.qpi ? 0x06 : 0x84));
+    ASSERT_TRUE(a.Open(0, k.qpi ? pins::flash::kHoldMaskQpi : pins::flash::kHoldMaskSpi, k.qpi ? pins::flash::kPresetQpi : pins::flash::kPresetSpi));
+    ASSERT_TRUE(a.PinsWrite(k.qpi ? pins::flash::kParkQpi : pins::flash::kParkSpi));
     bench.At(0).ClearCapture();
     uint64_t writes = bench.At(0).Stats().write_calls;
     ASSERT_TRUE(k.qpi ? usb->SF_QPI_FAST_PROGRAM(0, data.data(), n)
@@ -303,6 +306,128 @@ TEST_P(FlashLinkTest, EveryFailureAfterTheOpenCyclesThePortAndCloses) {
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, FlashLinkTest, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.qpi ? "Qpi" : "Spi"); });
+
+class QpiModeTest : public FlashTest {};
+
+// Whichever way a QPI sequence ends, the flash is back in SPI mode: after a success, after a verify
+// difference, and after a write or status read that the driver lost in the middle of the sequence.
+TEST_F(QpiModeTest, SequencesLeaveQpiModeOnTheirWayOut) {
+    struct Case {
+        const char* serial;
+        uint32_t failed_write;  // the nth FT_Write of the operation fails; 0: none
+        bool verify_other;      // verify against different data
+        bool ok;
+    };
+    // Writes of the program: preset, park, enter QPI, two flushes of pages (24 pages, 20 per flush).
+    // Of the sector erase: preset, park, the erase command, then each status read's two writes.
+    const Case cases[] = {
+        {"RHF10001", 0, false, true},
+        {"RHF10002", 5, false, false},  // the last flush of pages
+        {"RHF10003", 0, true, false},
+        {"RHF10004", 4, false, false},  // the first status read of the sector erase
+    };
+    // A sector erase done within a few pin bytes: the exit after a lost status read reaches a flash
+    // that is no longer busy (a busy one would ignore it).
+    for (const Case& c : cases) AddBoard(c.serial, {.blank_flash = true, .flash_timing = {.sector_erase_us = 1}});
+    StartLink();
+    const std::vector<uint8_t> data = Pattern(6000, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        LetPortComeBack();
+        const uint32_t index = IndexOf(c.serial);
+        emu::Device& d = *bench.Find(c.serial);
+        if (c.failed_write) d.FailCalls("FT_Write", {c.failed_write - 1, 1});
+        bool ok = usb->FPGA_FAST_PROGRAM(index, true, c.failed_write == 4, 0xD7, data.data(), 0, 6000, 4096);
+        if (!c.failed_write) {
+            ASSERT_TRUE(ok);
+            std::vector<uint8_t> expect = data;
+            if (c.verify_other) expect[5] ^= 0x40;
+            TUSBFlashTestAccess a(*usb);
+            ASSERT_TRUE(a.Open(index, pins::flash::kHoldMaskQpi, pins::flash::kPresetQpi));
+            ASSERT_TRUE(a.PinsWrite(pins::flash::kParkQpi));
+            ok = a.QpiVerify(0, expect.data(), uint32_t(expect.size()));
+            EXPECT_EQ(d.Bridge().direction_mask, pins::flash::kMaskQpiRead) << "data lines released";
+            EXPECT_TRUE(a.Close());
+        }
+        d.ClearFaults();
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_FALSE(FlashOf(c.serial).QpiMode()) << "left in QPI mode";
+        EXPECT_FALSE(d.IsOpen());
+    }
+}
+
+// A driver function that goes missing in QPI mode raises its error straight to the caller: nothing
+// more is sent to the unit (the operation abandons it), so the flash is still in QPI mode.
+TEST_F(QpiModeTest, ADriverErrorInQpiModeReachesTheCallerWithoutTheExit) {
+    AddBoard("RHF10001", {.blank_flash = true});
+    usb = std::make_unique<TUSB>(status, link_clock, emu::InProcessLibrary(bench, {"FT_Read"}));
+    Scan();
+    TUSBFlashTestAccess a(*usb);
+    ASSERT_TRUE(a.Open(0, pins::flash::kHoldMaskQpi, pins::flash::kPresetQpi));
+    ASSERT_TRUE(a.PinsWrite(pins::flash::kParkQpi));
+    std::vector<uint8_t> data = Pattern(300, 1);
+    uint64_t writes = bench.At(0).Stats().write_calls;
+    EXPECT_THROW(a.QpiVerify(0, data.data(), uint32_t(data.size())), d2xx::LibraryError);
+    EXPECT_TRUE(FlashOf("RHF10001").QpiMode());
+    EXPECT_EQ(bench.At(0).Stats().write_calls, writes + 3) << "enter, read header, read clocks; no exit";
+    EXPECT_TRUE(a.Close());
+}
+
+class FirmwareSourceTest : public FlashTest {};
+
+// A link that was given no image source knows no unit's firmware: it says so and opens nothing.
+TEST_F(FirmwareSourceTest, WithoutAnImageSourceFirmwareWritesFailAndSaySo) {
+    AddBoard("UJA10001");
+    StartLink();
+    usb->Images.reset();
+    EXPECT_EQ(usb->USB_FLASH_PROGRAM(false, 0, true, true, true), TUSB::PROGRAM_FAILED);
+    EXPECT_EQ(status.text, "No firmware images: the link was given no image source");
+    status.text.clear();
+    EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_FAILED);
+    EXPECT_EQ(status.text, "No firmware images: the link was given no image source");
+    EXPECT_EQ(bench.At(0).Stats().opens, 0u);
+    uint16_t major = 9, minor = 9;
+    uint32_t unit = 9;
+    EXPECT_EQ(usb->FPGA_FIND_VERSION(0, major, minor, unit), VERSION_DIFFERS) << "no version is the latest";
+    EXPECT_EQ(unit, 0u);
+    EXPECT_EQ(major, FirmwareOfRow(*FindDeviceCode("UJA")).fw_major) << "the unit's own version is read";
+}
+
+// The link takes what its source gives: the facts decide, the images go in as handed over.
+TEST_F(FirmwareSourceTest, TheLinkProgramsWhatItsSourceHandsOver) {
+    class OneImage : public ImageSource {
+      public:
+        std::optional<UnitFirmware> FirmwareOf(std::string_view serial) override {
+            asked.emplace_back(serial);
+            return UnitFirmware{7, 3, 1, false};
+        }
+        bool FpgaImage(const UnitFirmware& unit, bool from_build_output, FirmwareImage& image,
+                       LinkStatus&) override {
+            EXPECT_EQ(unit.unit_num, 7u);
+            EXPECT_FALSE(from_build_output);
+            image.bytes.assign(1 << 16, 0xFF);
+            for (uint32_t i = 0; i < 1000; ++i) image.bytes[i] = uint8_t(i * 7);
+            image.size = 1000;
+            return true;
+        }
+        bool McuImage(const UnitFirmware&, bool, FirmwareImage&, LinkStatus&) override {
+            ADD_FAILURE() << "asked for an MCU image of a type without one";
+            return false;
+        }
+        std::vector<std::string> asked;
+    };
+    AddBoard("ZNA10234", {.blank_flash = true});
+    StartLink();
+    auto source = std::make_shared<OneImage>();
+    usb->Images = source;
+    EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_NOT_APPLICABLE) << "the source says: no MCU";
+    ASSERT_EQ(usb->USB_FLASH_PROGRAM(false, 0, true, true, true), TUSB::PROGRAM_DONE);
+    EXPECT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
+    const auto& m = FlashOf("ZNA10234").Memory();
+    for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(m[i], uint8_t(i * 7)) << i;
+    EXPECT_EQ(m[1000], 0xFF) << "only `size` bytes are programmed";
+    EXPECT_EQ(source->asked, (std::vector<std::string>{"ZNA10234", "ZNA10234"}));
+}
 
 class FlashOperationTest : public FlashTest {};
 

@@ -12,6 +12,7 @@ namespace vantrel {
 namespace {
 
 using staging::Pins;
+using namespace pins::flash;
 
 class FlashPartTest : public FlashTest {};
 
@@ -30,8 +31,8 @@ TEST_F(FlashPartTest, SpiReadAndStatusSamplesLandOnTheDrivenBits) {
     std::vector<uint8_t> data = {0x55, 0xAA, 0x0F, 0xF0, 0x81, 0x7E};
     FlashOf("ZNA10234").Write(0x1000, data.data(), data.size());
     TUSBFlashTestAccess a(*usb);
-    ASSERT_TRUE(a.Open(0, 0xB6, 0xA4));
-    ASSERT_TRUE(a.PinsWrite(0x84));
+    ASSERT_TRUE(a.Open(0, kHoldMaskSpi, kPresetSpi));
+    ASSERT_TRUE(a.PinsWrite(kParkSpi));
 
     Pins read;
     staging::SpiRead(read, 0x1000, uint32_t(data.size()));
@@ -63,17 +64,17 @@ TEST_F(FlashPartTest, QpiNibblesLandOnSamplesOneAndThree) {
     std::vector<uint8_t> data = {0x12, 0x34, 0xA5, 0x5A, 0xFF, 0x00, 0xC3};
     FlashOf("RHF10001").Write(0x20, data.data(), data.size());
     TUSBFlashTestAccess a(*usb);
-    ASSERT_TRUE(a.Open(0, 0xA6, 0x26));
-    ASSERT_TRUE(a.PinsWrite(0x06));
+    ASSERT_TRUE(a.Open(0, kHoldMaskQpi, kPresetQpi));
+    ASSERT_TRUE(a.PinsWrite(kParkQpi));
     ASSERT_TRUE(a.QpiEnter());
     EXPECT_TRUE(FlashOf("RHF10001").QpiMode());
     uint8_t status = 0;
     ASSERT_TRUE(a.QpiStatus(status));
     EXPECT_EQ(status, 0x40);
 
-    ASSERT_TRUE(a.Drain() && a.Mask(0xFF) && a.StageAll(staging::QpiFastReadHeader(0x20)) && a.Flush() &&
+    ASSERT_TRUE(a.Drain() && a.Mask(kMaskFourLine) && a.StageAll(staging::QpiFastReadHeader(0x20)) && a.Flush() &&
                 a.Drain());
-    ASSERT_TRUE(a.Mask(0xA6));
+    ASSERT_TRUE(a.Mask(kMaskQpiRead));
     Pins clocks;
     staging::QpiReadClocks(clocks, uint32_t(data.size()));
     ASSERT_TRUE(a.StageAll(clocks) && a.Flush());
@@ -93,9 +94,9 @@ TEST_F(FlashPartTest, McuEchoAndReplyLandOnTheStatedSamples) {
     AddBoard("UJA10001", {.flash = false});
     StartLink();
     TUSBFlashTestAccess a(*usb);
-    ASSERT_TRUE(a.Open(0, 0xB2, 0x24, 10000));
+    ASSERT_TRUE(a.Open(0, pins::mcu::kMaskSpi, pins::mcu::kPresetSpi, 10000));
     // As the programming enable does it: the reset byte's sample stays queued in front of the frame's.
-    ASSERT_TRUE(a.PinsWrite(0x20) && a.PinsWrite(0x00));
+    ASSERT_TRUE(a.PinsWrite(pins::mcu::kResetReleased) && a.PinsWrite(pins::mcu::kResetAsserted));
     ASSERT_TRUE(a.StageAll(staging::AvrInstruction(0xAC, 0x53, 0x00, 0x00)) && a.Flush());
     std::vector<uint8_t> s = a.Samples(67);
     EXPECT_EQ(staging::DecodeAvrByte(s.data(), staging::avr::kEchoFirstSample), 0x53);
@@ -125,11 +126,12 @@ TEST_F(FlashPartTest, FlashAnswersOnlyWhenRoutedAndReleasedByTheFpga) {
         bool reached;  // the flash answers
     };
     const Case cases[] = {
-        {"two-wire, D7 high, FPGA in reset", 0, 0xB6, 0xA4, 0x84, true, true},
-        {"two-wire, D7 low, FPGA in reset", 0, 0xB6, 0xA4, 0x04, false, false},
-        {"two-wire, FPGA running", 0, 0x96, 0xA4, 0x84, true, false},
-        {"four-line, FPGA in reset", 1, 0xB6, 0x26, 0x84, true, true},
-        {"four-line, FPGA running", 1, 0x96, 0x26, 0x84, true, false},
+        {"two-wire, D7 high, FPGA in reset", 0, kHoldMaskSpi, kPresetSpi, kParkSpi, true, true},
+        {"two-wire, D7 low, FPGA in reset", 0, kHoldMaskSpi, kPresetSpi, kParkSpi & ~pins::kFlashRoute, false,
+         false},
+        {"two-wire, FPGA running", 0, kFreeMaskSpi, kPresetSpi, kParkSpi, true, false},
+        {"four-line, FPGA in reset", 1, kHoldMaskSpi, kPresetQpi, kParkSpi, true, true},
+        {"four-line, FPGA running", 1, kFreeMaskSpi, kPresetQpi, kParkSpi, true, false},
     };
     for (const Case& c : cases) {
         emu::SerialFlash& flash = FlashOf(c.index == 0 ? "ZNA10234" : "RHF10001");
@@ -176,8 +178,8 @@ TEST_F(FlashPartTest, ProgramClearsBitsOnlyWrapsInItsPageAndNeedsWriteEnable) {
     // A page program staged while a chip erase runs is ignored, and so is one without write enable.
     TUSBFlashTestAccess a(*usb);
     LetPortComeBack();
-    ASSERT_TRUE(a.Open(0, 0xB6, 0xA4));
-    ASSERT_TRUE(a.PinsWrite(0x84));
+    ASSERT_TRUE(a.Open(0, kHoldMaskSpi, kPresetSpi));
+    ASSERT_TRUE(a.PinsWrite(kParkSpi));
     uint64_t ignored = flash.Ignored();
     Pins both = staging::SpiChipErase();
     staging::SpiPageProgram(both, 0x800, data.data(), 4);
@@ -201,8 +203,8 @@ TEST_F(FlashPartTest, QpiNeedsQuadEnableWhichTheQpiEraseSets) {
     emu::SerialFlash& flash = FlashOf("RHF10001");
     flash.SetQuadEnabled(false);
     TUSBFlashTestAccess a(*usb);
-    ASSERT_TRUE(a.Open(0, 0xA6, 0x26));
-    ASSERT_TRUE(a.PinsWrite(0x06));
+    ASSERT_TRUE(a.Open(0, kHoldMaskQpi, kPresetQpi));
+    ASSERT_TRUE(a.PinsWrite(kParkQpi));
     ASSERT_TRUE(a.QpiEnter());
     EXPECT_FALSE(flash.QpiMode());
     ASSERT_TRUE(a.Close());

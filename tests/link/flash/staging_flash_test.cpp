@@ -10,6 +10,9 @@
 namespace vantrel::staging {
 namespace {
 
+using namespace pins::flash;
+using pins::mcu::kIdle;
+
 Pins Cat(std::initializer_list<Pins> parts) {
     Pins out;
     for (const Pins& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -25,7 +28,7 @@ Pins SB(uint8_t base, uint8_t v) {
 }
 Pins QB(uint8_t v) {
     Pins out;
-    QuadByte(out, 0x00, v);
+    QuadByte(out, kQpiSelect, v);
     return out;
 }
 
@@ -37,60 +40,60 @@ TEST(FlashStaging, SequencesAsWrittenOut) {
     };
     const Case cases[] = {
         {"spi status", SpiReadStatus(),
-         Cat({{0x84, 0x80}, SB(0x80, 0x05), SB(0x80, 0x00), {0x80}, N(0x84, 12)})},
+         Cat({{kSpiIdle, kSpiSelect}, SB(kSpiSelect, 0x05), SB(kSpiSelect, 0x00), {kSpiSelect}, N(kSpiIdle, 12)})},
         {"spi chip erase", SpiChipErase(),
-         Cat({{0x84, 0x80},
-              SB(0x80, 0x06),
-              {0x80},
-              N(0x84, 12),
-              {0x80},
-              SB(0x80, 0xC7),
-              {0x80},
-              N(0x84, 12)})},
+         Cat({{kSpiIdle, kSpiSelect},
+              SB(kSpiSelect, 0x06),
+              {kSpiSelect},
+              N(kSpiIdle, 12),
+              {kSpiSelect},
+              SB(kSpiSelect, 0xC7),
+              {kSpiSelect},
+              N(kSpiIdle, 12)})},
         {"spi sector erase", SpiSectorErase(0x123456, 0xD7),
-         Cat({{0x84, 0x80},
-              SB(0x80, 0x06),
-              {0x80},
-              N(0x84, 12),
-              {0x80},
-              SB(0x80, 0xD7),
-              SB(0x80, 0x12),
-              SB(0x80, 0x34),
-              SB(0x80, 0x56),
-              {0x80},
-              N(0x84, 12)})},
-        {"qpi status command", QpiReadStatusCommand(), Cat({{0x06, 0x00}, QB(0x05)})},
-        {"qpi status clocks", QpiReadStatusClocks(), {0x00, 0x02, 0x00, 0x02, 0x02, 0x06, 0x06}},
-        {"qpi enter", QpiEnter(), Cat({{0x06, 0x00}, SB(0x00, 0x35), {0x02, 0x06, 0x06}})},
-        {"qpi exit", QpiExit(), Cat({{0x06, 0x00}, QB(0xF5), {0x02, 0x06, 0x06}})},
+         Cat({{kSpiIdle, kSpiSelect},
+              SB(kSpiSelect, 0x06),
+              {kSpiSelect},
+              N(kSpiIdle, 12),
+              {kSpiSelect},
+              SB(kSpiSelect, 0xD7),
+              SB(kSpiSelect, 0x12),
+              SB(kSpiSelect, 0x34),
+              SB(kSpiSelect, 0x56),
+              {kSpiSelect},
+              N(kSpiIdle, 12)})},
+        {"qpi status command", QpiReadStatusCommand(), Cat({{kQpiIdle, kQpiSelect}, QB(0x05)})},
+        {"qpi status clocks", QpiReadStatusClocks(), {kQpiSelect, kQpiClock, kQpiSelect, kQpiClock, kQpiClock, kQpiIdle, kQpiIdle}},
+        {"qpi enter", QpiEnter(), Cat({{kQpiIdle, kQpiSelect}, SB(kQpiSelect, 0x35), {kQpiClock, kQpiIdle, kQpiIdle}})},
+        {"qpi exit", QpiExit(), Cat({{kQpiIdle, kQpiSelect}, QB(0xF5), {kQpiClock, kQpiIdle, kQpiIdle}})},
         {"qpi erase set-up", QpiChipEraseSetup(),
-         Cat({{0x06, 0x00},
-              SB(0x00, 0x06),
-              {0x02},
-              N(0x06, 12),
-              {0x00},
-              SB(0x00, 0x01),
-              SB(0x00, 0x42),
-              {0x02},
-              N(0x06, 12)})},
-        {"qpi erase enter", QpiChipEraseEnter(), Cat({{0x00}, SB(0x00, 0x35), {0x02}, N(0x06, 12)})},
+         Cat({{kQpiIdle, kQpiSelect},
+              SB(kQpiSelect, 0x06),
+              {kQpiClock},
+              N(kQpiIdle, 12),
+              {kQpiSelect},
+              SB(kQpiSelect, 0x01),
+              SB(kQpiSelect, 0x42),
+              {kQpiClock},
+              N(kQpiIdle, 12)})},
+        {"qpi erase enter", QpiChipEraseEnter(), Cat({{kQpiSelect}, SB(kQpiSelect, 0x35), {kQpiClock}, N(kQpiIdle, 12)})},
         {"qpi erase commands", QpiChipEraseCommands(),
-         Cat({{0x00}, QB(0x06), {0x02}, N(0x06, 4), {0x00}, QB(0xC7), {0x02}, N(0x06, 4)})},
+         Cat({{kQpiSelect}, QB(0x06), {kQpiClock}, N(kQpiIdle, 4), {kQpiSelect}, QB(0xC7), {kQpiClock}, N(kQpiIdle, 4)})},
         {"qpi sector erase", QpiSectorErase(0xABCDEF, 0xD8),
-         Cat({{0x06, 0x00},
-              SB(0x00, 0x35),
-              {0x02, 0x06, 0x06, 0x00},
+         Cat({{kQpiIdle, kQpiSelect},
+              SB(kQpiSelect, 0x35),
+              {kQpiClock, kQpiIdle, kQpiIdle, kQpiSelect},
               QB(0x06),
-              {0x02, 0x06, 0x06, 0x00},
+              {kQpiClock, kQpiIdle, kQpiIdle, kQpiSelect},
               QB(0xD8),
               QB(0xAB),
               QB(0xCD),
               QB(0xEF),
-              {0x02, 0x06, 0x06}})},
+              {kQpiClock, kQpiIdle, kQpiIdle}})},
         {"qpi fast read header", QpiFastReadHeader(0x010203),
-         Cat({{0x06, 0x00}, QB(0x0B), QB(0x01), QB(0x02), QB(0x03), QB(0x00), QB(0x00), QB(0x00)})},
+         Cat({{kQpiIdle, kQpiSelect}, QB(0x0B), QB(0x01), QB(0x02), QB(0x03), QB(0x00), QB(0x00), QB(0x00)})},
         {"avr instruction", AvrInstruction(0xAC, 0x53, 0x00, 0x00),
-         Cat({{0x00}, SB(0x00, 0xAC), SB(0x00, 0x53), SB(0x00, 0x00), SB(0x00, 0x00), {0x00, 0x00}})},
+         Cat({{kIdle}, SB(kIdle, 0xAC), SB(kIdle, 0x53), SB(kIdle, 0x00), SB(kIdle, 0x00), {kIdle, kIdle}})},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
 }
@@ -107,34 +110,34 @@ TEST(FlashStaging, PagesAndChunksHaveTheSizesTheBatchingRelies) {
 
     Pins one;
     SpiPageProgram(one, 0x000100, page.data(), 3);
-    Pins want = Cat({{0x84, 0x80},
-                     SB(0x80, 0x06),
-                     {0x80},
-                     N(0x84, 12),
-                     {0x80},
-                     SB(0x80, 0x02),
-                     SB(0x80, 0x00),
-                     SB(0x80, 0x01),
-                     SB(0x80, 0x00),
-                     SB(0x80, 0),
-                     SB(0x80, 1),
-                     SB(0x80, 2),
-                     {0x80},
-                     N(0x84, 1400)});
+    Pins want = Cat({{kSpiIdle, kSpiSelect},
+                     SB(kSpiSelect, 0x06),
+                     {kSpiSelect},
+                     N(kSpiIdle, 12),
+                     {kSpiSelect},
+                     SB(kSpiSelect, 0x02),
+                     SB(kSpiSelect, 0x00),
+                     SB(kSpiSelect, 0x01),
+                     SB(kSpiSelect, 0x00),
+                     SB(kSpiSelect, 0),
+                     SB(kSpiSelect, 1),
+                     SB(kSpiSelect, 2),
+                     {kSpiSelect},
+                     N(kSpiIdle, 1400)});
     EXPECT_EQ(one, want);
     Pins q;
     QpiPageProgram(q, 0x000200, page.data() + 7, 2);
-    Pins wantQ = Cat({{0x06, 0x00},
+    Pins wantQ = Cat({{kQpiIdle, kQpiSelect},
                       QB(0x06),
-                      {0x02, 0x06, 0x06, 0x00},
+                      {kQpiClock, kQpiIdle, kQpiIdle, kQpiSelect},
                       QB(0x02),
                       QB(0x00),
                       QB(0x02),
                       QB(0x00),
                       QB(7),
                       QB(8),
-                      {0x02},
-                      N(0x06, 1400)});
+                      {kQpiClock},
+                      N(kQpiIdle, 1400)});
     EXPECT_EQ(q, wantQ);
 
     Pins read;
@@ -183,7 +186,7 @@ TEST(FlashStaging, DecodersTakeTheirBitsFromTheStatedSamples) {
     EXPECT_EQ(out[1], 0x3C);
 
     // QPI status: high nibble in sample 1, low nibble in sample 3 (IO3..IO0 on D6, D3, D0, D4).
-    uint8_t q[7] = {0xFF, uint8_t(NibblePins(0x4)), 0xFF, uint8_t(NibblePins(0x2)), 0xFF, 0xFF, 0xFF};
+    uint8_t q[7] = {0xFF, pins::NibblePins(0x4), 0xFF, pins::NibblePins(0x2), 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(DecodeQpiStatus(q), 0x42);
 }
 

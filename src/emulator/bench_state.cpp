@@ -1,0 +1,119 @@
+// A bench device's saved state: its identity file, user area and EEPROM record, and the save and load
+// of the whole device (its board parts add their own files).
+#include "emulator/bench_state.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "emulator/bench.h"
+
+namespace vantrel::emu {
+
+namespace {
+
+// One line of identity.txt: a text field, or a 16-bit number written in hexadecimal.
+struct IdentityField {
+    const char* key;
+    std::string BridgeIdentity::*text;
+    uint16_t BridgeIdentity::*number;
+    bool only_when_set;  // written only when not empty
+};
+
+constexpr IdentityField kIdentityFields[] = {
+    {"serial", &BridgeIdentity::serial, nullptr, false},
+    {"description", &BridgeIdentity::description, nullptr, false},
+    {"vendor", nullptr, &BridgeIdentity::vendor_id, false},
+    {"product", nullptr, &BridgeIdentity::product_id, false},
+    {"manufacturer", &BridgeIdentity::manufacturer, nullptr, true},
+    {"manufacturer_id", &BridgeIdentity::manufacturer_id, nullptr, true},
+};
+
+uint16_t HexNumber(const std::string& value) {
+    return uint16_t(std::stoul(value, nullptr, 16));
+}
+
+}  // namespace
+
+std::string IdentityText(const BridgeIdentity& id) {
+    std::ostringstream out;
+    for (const IdentityField& f : kIdentityFields) {
+        if (f.text) {
+            const std::string& value = id.*f.text;
+            if (!f.only_when_set || !value.empty()) out << f.key << " = " << value << "\n";
+        } else {
+            out << f.key << " = 0x" << std::hex << id.*f.number << std::dec << "\n";
+        }
+    }
+    return out.str();
+}
+
+void ApplyIdentityLine(const std::string& line, BridgeIdentity& id) {
+    auto eq = line.find(" = ");
+    if (eq == std::string::npos) return;
+    std::string_view key = std::string_view(line).substr(0, eq);
+    std::string value = line.substr(eq + 3);
+    for (const IdentityField& f : kIdentityFields) {
+        if (key != f.key) continue;
+        if (f.text) {
+            id.*f.text = value;
+        } else {
+            id.*f.number = HexNumber(value);
+        }
+    }
+}
+
+void ReadIdentityText(std::istream& in, BridgeIdentity& id) {
+    std::string line;
+    while (std::getline(in, line)) ApplyIdentityLine(line, id);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Device
+
+void Device::SaveState(const std::filesystem::path& dir) const {
+    std::lock_guard<std::recursive_mutex> lock(bench_.mutex_);
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream ua(dir / kUserAreaFile, std::ios::binary | std::ios::trunc);
+        ua.write(reinterpret_cast<const char*>(user_area_.data()), std::streamsize(user_area_.size()));
+    }
+    {
+        std::ofstream id(dir / kIdentityFile, std::ios::trunc);
+        id << IdentityText(pending_);
+    }
+    if (eeprom_) {
+        std::ofstream ee(dir / kEepromRecordFile, std::ios::binary | std::ios::trunc);
+        ee.write(reinterpret_cast<const char*>(eeprom_->record.data()), std::streamsize(eeprom_->record.size()));
+    }
+    for (const auto& part : pins_.Parts()) part->SaveState(dir);
+}
+
+void Device::LoadState(const std::filesystem::path& dir) {
+    std::lock_guard<std::recursive_mutex> lock(bench_.mutex_);
+    if (std::ifstream ua(dir / kUserAreaFile, std::ios::binary); ua) {
+        std::vector<uint8_t> data(user_area_.size(), 0);
+        ua.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+        std::copy_n(data.begin(), size_t(ua.gcount()), user_area_.begin());
+    }
+    if (std::ifstream id(dir / kIdentityFile); id) {
+        ReadIdentityText(id, pending_);
+        id_ = pending_;  // a restart is a fresh enumeration
+    }
+    for (const auto& part : pins_.Parts()) part->LoadState(dir);
+    // A restart is a power-up: the FPGA configures from what its flash holds now. (One still loading
+    // from its power-up goes on loading and reads the flash when it is done.)
+    if (fpga_ && (fpga_->state() == FpgaState::Running || fpga_->state() == FpgaState::Unconfigured))
+        fpga_->PowerUp(bench_.clock().NowUs());
+}
+
+uint64_t Device::StateVersion() const {
+    std::lock_guard<std::recursive_mutex> lock(bench_.mutex_);
+    uint64_t v = changes_;
+    for (const auto& part : pins_.Parts()) v += part->StateVersion();
+    return v;
+}
+
+}  // namespace vantrel::emu

@@ -1,0 +1,143 @@
+// A unit leaving the bus, whichever way it goes; and the identity file of its saved state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../common/temp_dir.h"
+#include "wire.h"
+
+namespace vantrel::emu::testing {
+namespace {
+
+struct VanishTest : BenchFixture {
+    Device& dev = bench.AddDevice({.serial = "ZNA10234", .reenumeration_ms = 1500, .pin_bytes_per_second = 0});
+    Device& other = bench.AddDevice({.serial = "SYA20117"});
+};
+
+// Unplugged, its port cycled or unplugged in the middle of a write: the unit leaves enumeration, its
+// open handle goes dead (only FT_Close is still taken) and its bridge resets. Only a cycled port
+// comes back by itself.
+TEST_F(VanishTest, EveryWayOfLeavingTheBusLooksTheSame) {
+    struct Case {
+        const char* name;
+        void (*leave)(VanishTest&, FT_HANDLE);
+        bool comes_back;
+    };
+    const Case cases[] = {
+        {"unplugged", [](VanishTest& t, FT_HANDLE) { t.dev.Unplug(); }, false},
+        {"port cycled", [](VanishTest& t, FT_HANDLE h) { EXPECT_EQ(t.drv.FT_CyclePort(h), FT_OK); }, true},
+        {"unplugged at a write",
+         [](VanishTest& t, FT_HANDLE h) {
+             t.dev.UnplugAtWrite(1);
+             uint8_t b = pins::two_wire::kPreset;
+             DWORD n = 0;
+             EXPECT_EQ(t.drv.FT_Write(h, &b, 1, &n), FT_IO_ERROR);
+             EXPECT_EQ(n, 0u);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev.Replug();
+        FT_HANDLE h = Open("ZNA10234");
+        ASSERT_EQ(drv.FT_SetBitMode(h, pins::two_wire::kMask, FT_BITMODE_SYNC_BITBANG), FT_OK);
+        uint8_t b = pins::two_wire::kPreset;
+        DWORD n = 0, rx = 0, tx = 0, ev = 0;
+        ASSERT_EQ(drv.FT_Write(h, &b, 1, &n), FT_OK);
+
+        c.leave(*this, h);
+        EXPECT_FALSE(dev.Present());
+        EXPECT_FALSE(dev.IsOpen());
+        EXPECT_EQ(Serials(), (std::vector<std::string>{"SYA20117"}));
+        EXPECT_EQ(drv.FT_GetStatus(h, &rx, &tx, &ev), FT_IO_ERROR) << "the handle is dead";
+        BridgeState bridge = dev.Bridge();
+        EXPECT_EQ(bridge.bit_mode, FT_BITMODE_RESET);
+        EXPECT_EQ(bridge.direction_mask, pins::kNone);
+        EXPECT_EQ(bridge.rx_queue, 0u);
+        EXPECT_EQ(bridge.tx_queue, 0u);
+        FT_HANDLE again = nullptr;
+        EXPECT_EQ(drv.FT_OpenEx(const_cast<char*>("ZNA10234"), FT_OPEN_BY_SERIAL_NUMBER, &again),
+                  FT_DEVICE_NOT_FOUND);
+        EXPECT_EQ(drv.FT_Close(h), FT_OK);
+
+        clock.SleepMs(1600);
+        EXPECT_EQ(dev.Present(), c.comes_back) << "after the re-enumeration time";
+        dev.Replug();
+        EXPECT_EQ(Serials().size(), 2u);
+        EXPECT_TRUE(other.Present()) << "the other unit stayed";
+    }
+}
+
+TEST(IdentityFile, LinesSetTheirFieldAndNothingElse) {
+    struct Case {
+        const char* line;
+        BridgeIdentity want;
+    };
+    const BridgeIdentity base{0x2E9B, 0x6000, "ZNA10234", "RV-TWINE", "", ""};
+    auto with = [&base](auto change) {
+        BridgeIdentity id = base;
+        change(id);
+        return id;
+    };
+    const Case cases[] = {
+        {"serial = ZNB00007", with([](BridgeIdentity& id) { id.serial = "ZNB00007"; })},
+        {"description = A = B", with([](BridgeIdentity& id) { id.description = "A = B"; })},
+        {"vendor = 0x403", with([](BridgeIdentity& id) { id.vendor_id = 0x0403; })},
+        {"product = 6001", with([](BridgeIdentity& id) { id.product_id = 0x6001; })},
+        {"manufacturer = Kalvorine", with([](BridgeIdentity& id) { id.manufacturer = "Kalvorine"; })},
+        {"manufacturer_id = KV", with([](BridgeIdentity& id) { id.manufacturer_id = "KV"; })},
+        {"serial=ZNB00007", base},  // no " = ": not a setting
+        {"colour = red", base},     // unknown key
+        {"", base},
+    };
+    for (const Case& c : cases) {
+        BridgeIdentity id = base;
+        ApplyIdentityLine(c.line, id);
+        EXPECT_EQ(id.serial, c.want.serial) << c.line;
+        EXPECT_EQ(id.description, c.want.description) << c.line;
+        EXPECT_EQ(id.vendor_id, c.want.vendor_id) << c.line;
+        EXPECT_EQ(id.product_id, c.want.product_id) << c.line;
+        EXPECT_EQ(id.manufacturer, c.want.manufacturer) << c.line;
+        EXPECT_EQ(id.manufacturer_id, c.want.manufacturer_id) << c.line;
+    }
+}
+
+TEST(IdentityFile, TextReadsBackAsTheSameIdentity) {
+    BridgeIdentity id{0x0403, 0x6015, "FT0042AB", "USB <-> Serial", "", ""};
+    EXPECT_EQ(IdentityText(id), "serial = FT0042AB\ndescription = USB <-> Serial\nvendor = 0x403\nproduct = 0x6015\n")
+        << "manufacturer fields only when set";
+    id.manufacturer = "Kalvorine";
+    id.manufacturer_id = "KV";
+    std::istringstream text(IdentityText(id));
+    BridgeIdentity back;
+    ReadIdentityText(text, back);
+    EXPECT_EQ(back.serial, id.serial);
+    EXPECT_EQ(back.description, id.description);
+    EXPECT_EQ(back.vendor_id, id.vendor_id);
+    EXPECT_EQ(back.product_id, id.product_id);
+    EXPECT_EQ(back.manufacturer, id.manufacturer);
+    EXPECT_EQ(back.manufacturer_id, id.manufacturer_id);
+}
+
+// A saved device comes back with the identity and user area it had, as a restarted unit.
+TEST_F(VanishTest, SavedStateRestoresIdentityAndUserArea) {
+    test_common::ScopedTempDir dir(test_common::PerTestPath("vantrel-bench-state"));
+    dev.SetCustomName("Studio A");
+    dev.SaveState(dir.Path());
+    ASSERT_TRUE(std::filesystem::exists(dir.Path() / kIdentityFile));
+    {
+        std::ofstream id(dir.Path() / kIdentityFile, std::ios::app);
+        id << "serial = ZNA77777\n";  // a later line wins
+    }
+    Device& fresh = bench.AddDevice({.serial = "ZNA10234"});
+    fresh.LoadState(dir.Path());
+    EXPECT_EQ(fresh.Serial(), "ZNA77777");
+    EXPECT_EQ(fresh.Description(), dev.Description());
+    EXPECT_EQ(fresh.VendorId(), 0x2E9B);
+    EXPECT_EQ(fresh.CustomName(), "Studio A");
+}
+
+}  // namespace
+}  // namespace vantrel::emu::testing
