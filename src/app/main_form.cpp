@@ -15,6 +15,7 @@
 #include "app/commands.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
+#include "link/link_hold.h"
 #include "panels/common/cutils.h"
 #include "panels/common/design_geometry.h"
 #include "panels/common/ui_ids.h"
@@ -546,14 +547,13 @@ void TMainForm::DevicesComboBoxChange() {
     // A command holding the link processes events while it waits; jumping to a read now would give the
     // link back to the worker under its feet. The next cycle reads the new selection anyway.
     if (usb->BUS_Accessing) return;
-    usb->BUS_ACCESS();
+    const LinkHold hold(*usb, LinkHold::LinkOnly);  // pauses the worker and clears the scan/read flags
     const int item = DevicesComboBox->currentIndex();
     if (usb->NumDevices > 0 && item >= 0) {
         usb->Flags.Read_Index_Req = static_cast<uint32_t>(item);
         usb->Read_Now = true;
         usb->Flags.Read_Req = true;
     }
-    usb->BUS_ACCESS_DONE();
 }
 
 void TMainForm::DevicesOff(bool noDevice) {
