@@ -93,6 +93,16 @@ bool TUSB::ReadFromContainer(uint32_t position, uint32_t size, std::span<uint8_t
                         FirmwareMessages ? *FirmwareMessages : fallback);
 }
 
+bool TUSB::ReadHexOutput(const std::string& path, uint8_t* buffer, uint32_t& size, uint32_t limit,
+                         bool reverse) {
+    const HexReadStatus read = ReadHexImage(path, buffer, size, limit, reverse);
+    if (read == HexReadStatus::kCannotOpen) {
+        StatusLineMessages fallback(*this);
+        (FirmwareMessages ? *FirmwareMessages : fallback).Error("Opening " + path);
+    }
+    return read == HexReadStatus::kOk;
+}
+
 bool TUSB::ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size) {
     const DEVICE_CODE_TYPE& code = DEVICE_CODE_TABLE[row];
     const FIRMWARE_TYPE& fw = FIRMWARE_TABLE[code.fw_index];
@@ -117,7 +127,7 @@ bool TUSB::ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_
         return BIN_FILE_READ(path, image.data(), size, limit,
                              FirmwareMessages ? *FirmwareMessages : fallback);
     }
-    return HEX_FILE_READ(path, image.data(), size, limit, fw.image_kind == 1);
+    return ReadHexOutput(path, image.data(), size, limit, fw.image_kind == 1);
 }
 
 // ---------------------------------------------------------------------------------------------------
