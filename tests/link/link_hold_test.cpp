@@ -1,12 +1,14 @@
 // LinkHold: the link is held (worker paused, scan and read flags cleared, the unit marked) for the
-// hold's lifetime and given back however its scope is left.
+// hold's lifetime and given back however its scope is left. And the wake signal the worker sleeps on.
 #include "link/link_hold.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "link_fixture.h"
 
@@ -101,6 +103,36 @@ TEST_F(LinkHoldTest, ThrowWhileWaitingForTheWorkerGivesTheLinkBack) {
     EXPECT_FALSE(link.Flags.Pause_Req);
     EXPECT_FALSE(link.BUS_Accessing);
     EXPECT_FALSE(link.Dev_Changing);
+}
+
+// The wait the polling worker sleeps in: a raise before the wait is not lost, a limited wait that is
+// not raised takes its time (virtual time on a virtual clock), an unlimited one returns on a raise from
+// another thread without moving virtual time.
+TEST(WakeSignalTest, WaitsThroughEitherClock) {
+    VirtualClock virtualClock;
+    SystemClock systemClock;
+    for (Clock* c : {static_cast<Clock*>(&virtualClock), static_cast<Clock*>(&systemClock)}) {
+        SCOPED_TRACE(c == &virtualClock ? "virtual clock" : "system clock");
+        WakeSignal signal;
+        uint64_t seen = signal.Raised();
+        signal.Raise();  // between the look and the wait
+        EXPECT_TRUE(c->WaitRaised(signal, seen, Clock::kNoLimit));
+        EXPECT_TRUE(c->WaitRaised(signal, seen, 50));
+
+        seen = signal.Raised();
+        const uint64_t start = c->NowUs();
+        EXPECT_FALSE(c->WaitRaised(signal, seen, 30));
+        EXPECT_GE(c->NowUs() - start, 30000u);
+
+        const uint64_t virtualBefore = virtualClock.NowUs();
+        std::thread raiser([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            signal.Raise();
+        });
+        EXPECT_TRUE(c->WaitRaised(signal, seen, Clock::kNoLimit));
+        raiser.join();
+        EXPECT_EQ(virtualClock.NowUs(), virtualBefore);
+    }
 }
 
 }  // namespace
