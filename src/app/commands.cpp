@@ -6,6 +6,7 @@
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
+#include "link/link_hold.h"
 #include "panels/extended/yra_panel.h"
 #include "panels/multiviewer/sya_panel.h"
 
@@ -32,23 +33,28 @@ bool Missing(uint8_t version_result) {
 // ---------------------------------------------------------------------------------------------------
 // Shared steps
 
-bool TDeviceCommands::Begin(bool setBusy, bool needDevice) {
-    TUSB& usb = *form_.usb;
+bool TDeviceCommands::MayRun(bool needDevice) const {
+    const TUSB& usb = *form_.usb;
     // BUS_Accessing: another handler (the device list's change) is taking the link right now and
     // processes events while it waits; a command started then would hand the link back under it.
     if (form_.App_Busy || usb.Dev_Changing || usb.BUS_Accessing) return false;
-    if (needDevice && usb.NumDevices == 0) return false;
-    usb.Dev_Changing = true;
-    usb.BUS_ACCESS();
-    if (setBusy) form_.App_Busy = true;
-    return true;
+    return !needDevice || usb.NumDevices != 0;
 }
 
-void TDeviceCommands::End() {
-    form_.usb->BUS_ACCESS_DONE();
-    form_.usb->Dev_Changing = false;
-    form_.App_Busy = false;
-}
+class TDeviceCommands::Hold {
+  public:
+    Hold(TMainForm& form, bool setBusy) : busy_{form.App_Busy}, link_(*form.usb) {
+        if (setBusy) form.App_Busy = true;
+    }
+
+  private:
+    // Declared before the link hold, so destroyed after it: App_Busy is cleared last.
+    struct ClearOnExit {
+        bool& flag;
+        ~ClearOnExit() { flag = false; }
+    } busy_;
+    const LinkHold link_;
+};
 
 void TDeviceCommands::ClearStatus() {
     form_.usb->StatusBarOff(false);
@@ -69,14 +75,14 @@ void TDeviceCommands::Guarded(Work&& work) {
 
 template <typename Work>
 void TDeviceCommands::OnSelectedUnit(bool setBusy, Work&& work) {
-    if (!Begin(setBusy, false)) return;
+    if (!MayRun(false)) return;
+    const Hold hold(form_, setBusy);
     TUSB& usb = *form_.usb;
     Guarded([&] {
         if (usb.NumDevices == 0) return;
         const uint32_t index = Selected();
         if (index < usb.NumDevices) work(usb, index);
     });
-    End();
 }
 
 uint32_t TDeviceCommands::Selected() const {
@@ -147,13 +153,14 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
 
         [&] {
             if (DEVICE_CODE_TABLE[unit_num].has_mcu &&
-                usb.USB_AVR_PROGRAM(false, index) == TUSB::PROGRAM_FAILED) {
+                usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, index) == TUSB::PROGRAM_FAILED) {
                 Error("PROGRAMMING OF MCU FAILED!");
                 return;
             }
             // Only a completed write leaves the unit open for the ROM images and the release; a unit
             // the catalogue has no image for was never opened, and its flash is untouched.
-            if (usb.USB_FLASH_PROGRAM(false, index, true, true, VerifyAfterProgram()) != TUSB::PROGRAM_DONE) {
+            if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, index, true, true, VerifyAfterProgram()) !=
+                TUSB::PROGRAM_DONE) {
                 Error("PROGRAMMING OF FLASH FAILED!");
                 return;
             }
@@ -172,7 +179,8 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
 // Update All Devices
 
 void TDeviceCommands::MM_UpdateAllDevicesClick() {
-    if (!Begin(true, true)) return;
+    if (!MayRun(true)) return;
+    const Hold hold(form_, true);
     TUSB& usb = *form_.usb;
     // Clean-up of every way out but two: the "is missing?" end and a No after a failed FPGA write, which
     // leave the status line as it is.
@@ -204,7 +212,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         // MCUs (a unit without one answers "not applicable" and passes).
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
-            if (usb.USB_AVR_PROGRAM(false, i) == TUSB::PROGRAM_FAILED &&
+            if (usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, i) == TUSB::PROGRAM_FAILED &&
                 !StepQuestion("PROGRAMMING OF MCU ", i))
                 return;
         }
@@ -218,7 +226,8 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         // Programs: each waits for its erase, programs, verifies, writes the ROM images and releases.
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
-            if (usb.USB_FLASH_PROGRAM(false, i, false, true, VerifyAfterProgram()) == TUSB::PROGRAM_DONE) {
+            if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, i, false, true, VerifyAfterProgram()) ==
+                TUSB::PROGRAM_DONE) {
                 if (!UpdateROM(i, usb.DevInfo[i].UpdateUnitNum) && !StepQuestion("PROGRAMMING OF ROM ", i)) {
                     // The unit is still open with its FPGA held in reset: let it go before stopping.
                     usb.USB_FLASH_PROGRAM_FINISH();
@@ -241,7 +250,6 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         }
     });
     if (clearStatus) ClearStatus();
-    End();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -253,7 +261,7 @@ void TDeviceCommands::UpdateMCUButtonClick() {
         uint32_t unit_num = 0;
         usb.FPGA_FIND_VERSION(index, major, minor, unit_num);  // for the catalogue row only
         if (DEVICE_CODE_TABLE[unit_num].has_mcu &&
-            usb.USB_AVR_PROGRAM(false, index) == TUSB::PROGRAM_FAILED) {
+            usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, index) == TUSB::PROGRAM_FAILED) {
             Error("PROGRAMMING OF MCU FAILED!");
         } else {
             ClearStatus();
@@ -280,7 +288,8 @@ void TDeviceCommands::LoadDefaultsButtonClick() {
 }
 
 void TDeviceCommands::MM_LoadDefaultsForAllDevicesClick() {
-    if (!Begin(false, true)) return;
+    if (!MayRun(true)) return;
+    const Hold hold(form_, false);
     TUSB& usb = *form_.usb;
     Guarded([&] {
         const uint8_t load = 1;
@@ -295,7 +304,6 @@ void TDeviceCommands::MM_LoadDefaultsForAllDevicesClick() {
         }
         form_.SetStatusText("", false);
     });
-    End();
 }
 
 }  // namespace vantrel

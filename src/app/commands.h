@@ -39,15 +39,23 @@ class TDeviceCommands {
     // "&Reset All Devices to their Defaults": the same for every attached unit.
     void MM_LoadDefaultsForAllDevicesClick();
 
+    // Factory configuration: the update commands take the FPGA and MCU images from the build outputs
+    // the catalogue names (Intel HEX or binary files below the link's FirmwareDirectory) instead of the
+    // firmware container. Off in the program; nothing in the window turns it on.
+    bool ProgramFromBuildOutputs = false;
+
     // Writes the ROM images of unit CBIndex, whose catalogue row is unit_num, into its flash while it is
     // still open after USB_FLASH_PROGRAM. True when the model carries no ROM set.
     bool UpdateROM(uint32_t CBIndex, uint32_t unit_num);
 
   private:
-    // The guard and the take-over of the link; false when the command must not run.
-    bool Begin(bool setBusy, bool needDevice);
+    // The guard: false while App_Busy, the link's Dev_Changing or a take-over of the link
+    // (BUS_Accessing) is on, and with needDevice when no unit is listed.
+    bool MayRun(bool needDevice) const;
+    // A running command's hold: the link taken with the unit marked (Dev_Changing, BUS_ACCESS) and,
+    // with setBusy, App_Busy set. Given back when it goes out of scope, however the command ends:
     // BUS_ACCESS_DONE, Dev_Changing := false, App_Busy := false.
-    void End();
+    class Hold;
     // The status line and the progress bar cleared (the progress bar without, the text with message
     // processing).
     void ClearStatus();

@@ -17,6 +17,7 @@
 #include "firmware/catalogue.h"
 #include "firmware/container_images.h"
 #include "firmware/device_table.h"
+#include "link/link_hold.h"
 #include "panels/common/cutils.h"
 #include "panels/common/design_geometry.h"
 #include "panels/common/ui_ids.h"
@@ -523,14 +524,13 @@ void TMainForm::DevicesComboBoxChange() {
     // A command holding the link processes events while it waits; jumping to a read now would give the
     // link back to the worker under its feet. The next cycle reads the new selection anyway.
     if (usb->BUS_Accessing) return;
-    usb->BUS_ACCESS();
+    const LinkHold hold(*usb, LinkHold::LinkOnly);  // pauses the worker and clears the scan/read flags
     const int item = DevicesComboBox->currentIndex();
     if (usb->NumDevices > 0 && item >= 0) {
         usb->Flags.Read_Index_Req = static_cast<uint32_t>(item);
         usb->Read_Now = true;
         usb->Flags.Read_Req = true;
     }
-    usb->BUS_ACCESS_DONE();
 }
 
 void TMainForm::DevicesOff(bool noDevice) {

@@ -54,9 +54,8 @@ struct MainFormOptions {
     DialogService* dialogs = nullptr;
     // Whether FormCreate enables Timer1 (tests drive Timer1Timer themselves).
     bool start_timer = true;
-    // Paces the polling worker's 1 ms pause between passes: nullptr uses the link's clock. A test that
-    // runs the link in virtual time paces the worker in real time, so that an idle worker spinning
-    // through its pauses does not push the units' time forward under a running command.
+    // The clock the polling worker waits for its next request through: nullptr uses the link's clock.
+    // (The idle worker waits without a time limit, which takes no time on a virtual clock either.)
     Clock* worker_pace = nullptr;
 };
 

@@ -21,6 +21,7 @@ TMyThread::~TMyThread() {
 
 void TMyThread::Terminate() {
     terminated_ = true;
+    F_usb.Flags.Wake.Raise();
 }
 
 void TMyThread::WaitFor() {
@@ -29,44 +30,57 @@ void TMyThread::WaitFor() {
 }
 
 void TMyThread::Execute() {
-    while (!terminated_.load()) {
-        Pass();
-        F_pace.SleepMs(1);
+    WakeSignal& wake = F_usb.Flags.Wake;
+    for (;;) {
+        // The count first, then the flags: a request written after this look raises the count past
+        // `seen`, and the wait below returns at once.
+        const uint64_t seen = wake.Raised();
+        if (terminated_.load()) break;
+        if (!Pass()) F_pace.WaitRaised(wake, seen, Clock::kNoLimit);
     }
 }
 
-void TMyThread::Pass() {
+bool TMyThread::Pass() {
+    passes_.fetch_add(1);
     PollHandshake& f = F_usb.Flags;
     if (f.Pause_Ack && !f.Pause_Req) {
         f.Pause_Ack = false;
-        return;
+        return true;
     }
-    if (f.Pause_Ack) return;  // paused: nothing but sleep
+    if (f.Pause_Ack) return false;  // paused: nothing but wait
     if (f.Pause_Req) {
         f.Pause_Ack = true;
-    } else if (f.Scan_Ack && !f.Scan_Req) {
-        f.Scan_Ack = false;
-    } else if (!f.Scan_Ack) {
-        if (f.Read_Ack && !f.Read_Req) {
-            f.Read_Ack = false;
-        } else if (!f.Read_Ack) {
-            if (f.Scan_Req) {
-                if (F_Label) F_Label("Scan");
-                try {
-                    F_usb.USB_Find_Devices(F_TEST_FEATURES);
-                } catch (const std::exception& e) {
-                    // A driver without the enumeration functions: no device can be listed.
-                    F_usb.t_NumDevices = 0;
-                    F_usb.Changed = true;
-                    if (F_Label) F_Label(e.what());
-                }
-                f.Scan_Ack = true;
-            } else if (f.Read_Req) {
-                if (F_Label) F_Label("Read");
-                ReadBranch();
-            }
-        }
+        return true;
     }
+    if (f.Scan_Ack) {
+        if (f.Scan_Req) return false;  // the scan's result waits for the user-interface thread
+        f.Scan_Ack = false;
+        return true;
+    }
+    if (f.Read_Ack) {
+        if (f.Read_Req) return false;  // the block waits for the user-interface thread
+        f.Read_Ack = false;
+        return true;
+    }
+    if (f.Scan_Req) {
+        if (F_Label) F_Label("Scan");
+        try {
+            F_usb.USB_Find_Devices(F_TEST_FEATURES);
+        } catch (const std::exception& e) {
+            // A driver without the enumeration functions: no device can be listed.
+            F_usb.t_NumDevices = 0;
+            F_usb.Changed = true;
+            if (F_Label) F_Label(e.what());
+        }
+        f.Scan_Ack = true;
+        return true;
+    }
+    if (f.Read_Req) {
+        if (F_Label) F_Label("Read");
+        ReadBranch();
+        return true;
+    }
+    return false;  // nothing asked
 }
 
 void TMyThread::ReadBranch() {

@@ -6,9 +6,30 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 namespace vantrel {
+
+// A wake-up call between threads: one thread waits (through a Clock) until another raises it. A waiter
+// reads Raised() before it looks at the state it waits for, then waits for a raise past that count, so
+// a raise between the look and the wait is never lost.
+class WakeSignal {
+public:
+    // Counts one more raise and wakes every waiter.
+    void Raise();
+    // How often the signal has been raised so far.
+    uint64_t Raised() const;
+    // Blocks in real time until the count has moved past `seen`; with `limit_us` not 0, at most that
+    // many microseconds. True when raised.
+    bool WaitReal(uint64_t seen, uint64_t limit_us);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable raised_cv_;
+    uint64_t raised_ = 0;
+};
 
 class Clock {
 public:
@@ -18,6 +39,11 @@ public:
     // Microseconds since the same start (device models time erase and program steps with it).
     virtual uint64_t NowUs() = 0;
     virtual void SleepMs(uint32_t ms) = 0;
+
+    static constexpr uint32_t kNoLimit = 0xFFFFFFFF;
+    // Waits until `signal` has been raised past `seen`, or `ms` of this clock's time have passed
+    // (kNoLimit: however long it takes). True when raised. This clock's time is real time here.
+    virtual bool WaitRaised(WakeSignal& signal, uint64_t seen, uint32_t ms);
 };
 
 class SystemClock : public Clock {
@@ -34,6 +60,9 @@ public:
     uint64_t NowUs() override { return now_us_.load(); }
     // Advances time by ms and yields the processor, so a polling loop on another thread gets to run.
     void SleepMs(uint32_t ms) override;
+    // Nobody's time passes while a thread waits for a raise: without a limit it waits in real time
+    // until raised; with one, a wait that is not raised at once sleeps `ms` of virtual time instead.
+    bool WaitRaised(WakeSignal& signal, uint64_t seen, uint32_t ms) override;
     void AdvanceUs(uint64_t us) { now_us_.fetch_add(us); }
     uint64_t SleepCalls() const { return sleeps_.load(); }
 

@@ -39,16 +39,38 @@ constexpr uint32_t kMaxDevices = 128;
 constexpr uint32_t kRegisterBlockSize = 512;
 constexpr uint32_t kStagingBufferSize = 65536;
 
+// A request flag of the worker handshake: an atomic Boolean whose every store wakes the worker
+// (raises the handshake's WakeSignal), so that the worker can sleep until it has something to do.
+class RequestFlag {
+public:
+    explicit RequestFlag(WakeSignal& wake) : wake_(wake) {}
+    RequestFlag(const RequestFlag&) = delete;
+    RequestFlag& operator=(const RequestFlag&) = delete;
+    RequestFlag& operator=(bool value) {
+        value_.store(value);
+        wake_.Raise();
+        return *this;
+    }
+    operator bool() const { return value_.load(); }
+    bool load() const { return value_.load(); }
+
+private:
+    std::atomic<bool> value_{false};
+    WakeSignal& wake_;
+};
+
 // The flags through which the UI thread and the polling worker hand the link to each other. Request
 // flags are written by the UI thread, acknowledgements by the worker; BUS_ACCESS clears all four
 // scan/read flags while the worker is paused. Atomic, so every hand-over orders the data it guards
-// (the worker's device list and register block).
+// (the worker's device list and register block). Writing a request flag wakes the worker, which
+// otherwise waits on Wake; the worker reads Wake.Raised() before it looks at the flags.
 struct PollHandshake {
-    std::atomic<bool> Pause_Req{false};
+    WakeSignal Wake;  // first: the request flags refer to it
+    RequestFlag Pause_Req{Wake};
     std::atomic<bool> Pause_Ack{false};
-    std::atomic<bool> Scan_Req{false};
+    RequestFlag Scan_Req{Wake};
     std::atomic<bool> Scan_Ack{false};
-    std::atomic<bool> Read_Req{false};
+    RequestFlag Read_Req{Wake};
     std::atomic<bool> Read_Ack{false};
     std::atomic<uint32_t> Read_Index_Req{0};
     std::atomic<uint32_t> Read_Index{0};

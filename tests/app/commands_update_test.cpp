@@ -137,6 +137,7 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
         std::function<QStringList(CommandsTest&)> boxes;
         bool flashTouched;
         bool waitedForStart;
+        uint64_t portCycles;
     } cases[] = {
         {"MCU does not answer",
          "UKA10001",
@@ -144,7 +145,8 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
          {},
          [](CommandsTest&) { return QStringList{"PROGRAMMING OF MCU FAILED!"}; },
          false,
-         false},
+         false,
+         1},
         {"container missing",
          "KJB20001",
          {},
@@ -156,7 +158,24 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
                                 "PROGRAMMING OF FLASH FAILED!"};
          },
          false,
-         false},
+         false,
+         1},
+        {"image file cannot be opened",
+         "KJB20001",
+         {},
+         [](CommandsTest& t, emu::Device&) {
+             // Images from the build outputs, in a folder that holds none.
+             t.Commands().ProgramFromBuildOutputs = true;
+             t.form->usb->FirmwareDirectory = t.scratch.Dir();
+         },
+         [](CommandsTest& t) {
+             const std::string image = FirmwareOfRow(*FindDeviceCode("KJB")).image_path;
+             return QStringList{QString::fromStdString("Opening " + t.scratch.Dir() + image),
+                                "PROGRAMMING OF FLASH FAILED!"};
+         },
+         false,
+         false,
+         1},
         {"verify finds a difference",
          "KJB20001",
          {},
@@ -166,7 +185,8 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
          },
          [](CommandsTest&) { return QStringList{"PROGRAMMING OF FLASH FAILED!"}; },
          true,
-         false},
+         false,
+         1},
         {"release fails",
          "KJB20001",
          {},
@@ -177,14 +197,16 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
          },
          [](CommandsTest&) { return QStringList{"PROGRAMMING OF FLASH FAILED!"}; },
          true,
-         false},
+         false,
+         1},
         {"new image does not start",
          "KJB20001",
          {},
          [](CommandsTest&, emu::Device& d) { StickAnImageBit(d); },  // no verify: the write looks fine
          [](CommandsTest&) { return QStringList{"Device KJB20001 did not start!"}; },
          true,
-         true},
+         true,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,6 +215,7 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
         Start();
         if (c.arrange) c.arrange(*this, d);
         FlashOf(d).ClearLog();
+        const uint64_t cyclesBefore = d.Stats().port_cycles;
 
         Commands().UpdateDeviceButtonClick();
 
@@ -203,6 +226,7 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
         }
         EXPECT_EQ(!FlashOf(d).Log().empty(), c.flashTouched);
         EXPECT_EQ(StatusSeen(QString("Loading ") + c.serial), c.waitedForStart);
+        EXPECT_EQ(d.Stats().port_cycles - cyclesBefore, c.portCycles);
         EXPECT_EQ(form->MFStatusLabel->text(), "");
         EXPECT_TRUE(form->MFProgressBar->isHidden());
         ExpectReleased();

@@ -350,9 +350,8 @@ void TPanelBase::Status_CustomNameEditEnter() {
 
 void TPanelBase::Status_CustomNameEditKeyUp(int key) {
     if (dev_loading || usb.Dev_Changing) return;
-    usb.Dev_Changing = true;
-    usb.BUS_ACCESS();
     try {
+        const LinkHold hold(usb);
         const uint32_t index = SelectedDevice();
         if (usb.NumDevices != 0 && key == kEnter && index < usb.DevInfo.size()) {
             USB_DEVICE_LIST_TYPE& entry = usb.DevInfo[index];
@@ -364,13 +363,8 @@ void TPanelBase::Status_CustomNameEditKeyUp(int key) {
             }
         }
     } catch (const std::exception& e) {
-        usb.BUS_ACCESS_DONE();
-        usb.Dev_Changing = false;
-        ReportError(e);
-        return;
+        ReportError(e);  // the link is given back by now
     }
-    usb.BUS_ACCESS_DONE();
-    usb.Dev_Changing = false;
 }
 
 void TPanelBase::Status_CustomNameEditExit() {

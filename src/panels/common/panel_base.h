@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "firmware/catalogue.h"
+#include "link/link_hold.h"
 #include "link/tusb.h"
 #include "panels/common/combo_track_bar.h"
 #include "panels/common/cutils.h"
@@ -268,18 +269,12 @@ class TPanelBase : public QObject {
 template <class Body>
 bool TPanelBase::WriteProcedure(Body&& body) {
     if (dev_loading || usb.Dev_Changing) return false;
-    usb.Dev_Changing = true;
-    usb.BUS_ACCESS();
     try {
+        const LinkHold hold(usb);
         if (usb.NumDevices != 0) body(SelectedDevice());
     } catch (const std::exception& e) {
-        usb.BUS_ACCESS_DONE();
-        usb.Dev_Changing = false;
-        ReportError(e);
-        return true;
+        ReportError(e);  // the link is given back by now
     }
-    usb.BUS_ACCESS_DONE();
-    usb.Dev_Changing = false;
     return true;
 }
 

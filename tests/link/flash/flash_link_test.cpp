@@ -450,9 +450,10 @@ TEST_F(FlashOperationTest, ImageReaderFailuresShowTheirMessageAndCycleThePort) {
         std::string message;
     };
     const FIRMWARE_TYPE& yra = FirmwareOfRow(*FindDeviceCode("YRA"));
+    const FIRMWARE_TYPE& zna = FirmwareOfRow(*FindDeviceCode("ZNA"));
     const Case cases[] = {
         {"ZNA10234", false, "", "Opening " + scratch.Dir() + "QDX.DAT"},
-        {"ZNA10234", true, "", ""},  // a HEX file that cannot be opened fails without a message
+        {"ZNA10234", true, "", "Opening " + scratch.Dir() + zna.image_path},  // a HEX file that is missing
         {"YRA10001", true, std::string(yra.flash_size + 1, 'x'),
          "File " + scratch.Dir() + yra.image_path + " 16777217/16777216 is greater than Serial Flash!"},
     };
