@@ -22,6 +22,8 @@
 
 namespace vantrel {
 
+enum class ImageFileKind;  // how a build output holds an image (firmware/image_readers.h)
+
 // One attached unit.
 struct USB_DEVICE_LIST_TYPE {
     char Serial[9] = {};       // bridge serial: 8 characters and a zero; first three = device code
@@ -215,6 +217,9 @@ private:
     // Fills `image` (FFh in every byte, capacity = its size) with the unit's FPGA image; false after the
     // reader's message.
     bool ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size);
+    // Fills `image` from the build-output file `path` (FirmwarePath) for programming; false after the
+    // reader's message. A file without image data is refused before the unit is touched.
+    bool ReadImageFile(const char* path, ImageFileKind kind, std::vector<uint8_t>& image, uint32_t& size);
     // QDX_DAT_READ from the firmware directory, its messages to FirmwareMessages or the status line.
     bool ReadFromContainer(uint32_t position, uint32_t size, std::span<uint8_t> buffer);
     // Polls the flash status until its busy and write-enable bits are clear, at most `limit_ms` of clock

@@ -132,8 +132,7 @@ uint8_t TUSB::USB_AVR_PROGRAM(bool program_from_hex, uint32_t index) {
         if (!image) return PROGRAM_FAILED;
         if (program_from_hex) {
             uint32_t size = 0;
-            if (!HEX_FILE_READ(FirmwarePath(fw.avr_path), image->data(), size, fw.avr_flash_size, false))
-                return PROGRAM_FAILED;
+            if (!ReadImageFile(fw.avr_path, ImageFileKind::kHex, *image, size)) return PROGRAM_FAILED;
         } else if (!ReadFromContainer(fw.avr_pos, fw.avr_size, *image)) {
             return PROGRAM_FAILED;
         }

@@ -96,7 +96,6 @@ bool TUSB::ReadFromContainer(uint32_t position, uint32_t size, std::span<uint8_t
 bool TUSB::ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_t>& image, uint32_t& size) {
     const DEVICE_CODE_TYPE& code = DEVICE_CODE_TABLE[row];
     const FIRMWARE_TYPE& fw = FIRMWARE_TABLE[code.fw_index];
-    uint32_t limit = static_cast<uint32_t>(image.size());
     if (!program_from_hex) {
         size = fw.fpga_size;
         if (size > image.size()) return ReadFromContainer(fw.fpga_pos, size, image);
@@ -111,13 +110,18 @@ bool TUSB::ReadFpgaImage(bool program_from_hex, uint32_t row, std::vector<uint8_
         }
         return true;
     }
-    std::string path = FirmwarePath(fw.image_path);
-    if (code.binary_image) {
-        StatusLineMessages fallback(*this);
-        return BIN_FILE_READ(path, image.data(), size, limit,
-                             FirmwareMessages ? *FirmwareMessages : fallback);
-    }
-    return HEX_FILE_READ(path, image.data(), size, limit, fw.image_kind == 1);
+    return ReadImageFile(fw.image_path,
+                         code.binary_image    ? ImageFileKind::kBinary
+                         : fw.image_kind == 1 ? ImageFileKind::kHexReversed
+                                              : ImageFileKind::kHex,
+                         image, size);
+}
+
+bool TUSB::ReadImageFile(const char* path, ImageFileKind kind, std::vector<uint8_t>& image, uint32_t& size) {
+    StatusLineMessages fallback(*this);
+    const uint32_t limit = static_cast<uint32_t>(image.size());
+    return ReadImageToProgram(FirmwarePath(path), kind, image.data(), size, limit,
+                              FirmwareMessages ? *FirmwareMessages : fallback);
 }
 
 // ---------------------------------------------------------------------------------------------------
