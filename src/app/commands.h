@@ -40,7 +40,7 @@ class TDeviceCommands {
     void MM_LoadDefaultsForAllDevicesClick();
 
     // Factory configuration: the update commands take the FPGA and MCU images from the build outputs
-    // the catalogue names (Intel HEX or binary files below the link's FirmwareDirectory) instead of the
+    // the catalogue names (Intel HEX or binary files below the image source's directory) instead of the
     // firmware container. Off in the program; nothing in the window turns it on.
     bool ProgramFromBuildOutputs = false;
 

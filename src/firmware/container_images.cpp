@@ -74,13 +74,12 @@ bool ContainerImages::FpgaImage(const UnitFirmware& unit, bool from_build_output
         }
         return true;
     }
-    std::string path = BuildOutputPath(fw.image_path);
-    uint32_t limit = static_cast<uint32_t>(image.bytes.size());
-    if (code.binary_image) {
-        StatusLineMessages fallback(status);
-        return BIN_FILE_READ(path, image.bytes.data(), image.size, limit, Messages ? *Messages : fallback);
-    }
-    return HEX_FILE_READ(path, image.bytes.data(), image.size, limit, fw.image_kind == 1);
+    const ImageFileKind kind = code.binary_image    ? ImageFileKind::kBinary
+                               : fw.image_kind == 1 ? ImageFileKind::kHexReversed
+                                                    : ImageFileKind::kHex;
+    StatusLineMessages fallback(status);
+    return ReadImageToProgram(BuildOutputPath(fw.image_path), kind, image.bytes.data(), image.size,
+                              static_cast<uint32_t>(image.bytes.size()), Messages ? *Messages : fallback);
 }
 
 bool ContainerImages::McuImage(const UnitFirmware& unit, bool from_build_output, FirmwareImage& image,
@@ -92,7 +91,9 @@ bool ContainerImages::McuImage(const UnitFirmware& unit, bool from_build_output,
     image.size = fw.avr_flash_size;
     if (from_build_output) {
         uint32_t read = 0;
-        return HEX_FILE_READ(BuildOutputPath(fw.avr_path), image.bytes.data(), read, fw.avr_flash_size, false);
+        StatusLineMessages fallback(status);
+        return ReadImageToProgram(BuildOutputPath(fw.avr_path), ImageFileKind::kHex, image.bytes.data(), read,
+                                  fw.avr_flash_size, Messages ? *Messages : fallback);
     }
     return ReadFromContainer(fw.avr_pos, fw.avr_size, image.bytes, status);
 }

@@ -155,7 +155,7 @@ class TextLines {
 }  // namespace
 
 HexReadStatus ReadHexImage(const std::string& path, uint8_t* buffer, uint32_t& size, uint32_t limit,
-                           bool reverse) {
+                           bool reverse, uint64_t* data_bytes) {
     fileio::File file = fileio::OpenForReading(path);
     if (!file) return HexReadStatus::kCannotOpen;
     auto lines = std::make_unique<TextLines>(file.get());
@@ -163,6 +163,7 @@ HexReadStatus ReadHexImage(const std::string& path, uint8_t* buffer, uint32_t& s
     std::u32string line;
     uint64_t base = 0;
     uint64_t pos = 0;
+    uint64_t stored = 0;  // data bytes written
     // Digit at character position p (counted from 1); positions past the end of the line read as 0,
     // as any other character that is not a hexadecimal digit.
     auto digit = [&line](size_t p) -> uint32_t { return p <= line.size() ? HEX_DIGIT(line[p - 1]) : 0; };
@@ -179,16 +180,20 @@ HexReadStatus ReadHexImage(const std::string& path, uint8_t* buffer, uint32_t& s
         if (type == 0x04) base = uint64_t{wordAt(10)} << 16;
         if (type != 0x00) continue;
         pos = base + address;
+        // The record's end, not only each byte, is held to the limit: an empty record stores nothing
+        // but its position still becomes the image size.
+        if (pos + count > limit) return HexReadStatus::kBeyondLimit;
         for (uint32_t k = 0; k < count; ++k) {
             uint8_t b = static_cast<uint8_t>(byteAt(10 + 2 * k));
             if (reverse) b = ReverseBits(b);
-            if (pos >= limit) return HexReadStatus::kBeyondLimit;
             buffer[pos] = b;
             ++pos;
         }
+        stored += count;
     }
     if (lines->ReadFailed()) return HexReadStatus::kReadError;
     size = static_cast<uint32_t>(pos);  // pos <= limit here, so it fits
+    if (data_bytes) *data_bytes = stored;
     return HexReadStatus::kOk;
 }
 
@@ -222,6 +227,23 @@ bool BIN_FILE_READ(const std::string& path, uint8_t* buffer, uint32_t& size, uin
         return false;
     }
     size = static_cast<uint32_t>(n);
+    return true;
+}
+
+bool ReadImageToProgram(const std::string& path, ImageFileKind kind, uint8_t* buffer, uint32_t& size,
+                        uint32_t limit, MessageSink& messages) {
+    if (kind == ImageFileKind::kBinary) return BIN_FILE_READ(path, buffer, size, limit, messages);
+    uint32_t read = 0;
+    uint64_t data = 0;
+    const bool reverse = kind == ImageFileKind::kHexReversed;
+    const HexReadStatus status = ReadHexImage(path, buffer, read, limit, reverse, &data);
+    if (status == HexReadStatus::kCannotOpen) messages.Error("Opening " + path);
+    if (status != HexReadStatus::kOk) return false;
+    if (data == 0) {
+        messages.Error("File " + path + " holds no image data!");
+        return false;
+    }
+    size = read;
     return true;
 }
 

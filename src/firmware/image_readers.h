@@ -28,7 +28,8 @@ uint8_t ReverseBits(uint8_t b);
 enum class HexReadStatus {
     kOk,
     kCannotOpen,   // the file could not be opened
-    kBeyondLimit,  // a data byte at or beyond the limit
+    kBeyondLimit,  // a record that ends beyond the limit (a data byte at or past it, or an empty
+                   // record placed past it)
     kReadError,    // the file opened but could not be read to its end
 };
 
@@ -38,9 +39,11 @@ enum class HexReadStatus {
 // that is not a hexadecimal digit reads as 0, and so does a character position past the end of a
 // short line. With `reverse` every data byte is stored bit-reversed. On success `size` is one past
 // the last byte of the last data record read (0 when there was none), which for records out of order
-// is not the highest address written. Shows no message.
+// is not the highest address written; `data_bytes`, when given, receives how many data bytes the
+// records stored (0 for a file without data, however large its size). Every record's end, empty records
+// included, is held to the limit, so on success size <= limit. Shows no message.
 HexReadStatus ReadHexImage(const std::string& path, uint8_t* buffer, uint32_t& size, uint32_t limit,
-                           bool reverse);
+                           bool reverse, uint64_t* data_bytes = nullptr);
 
 // ReadHexImage reduced to success or failure, as the firmware write and the container generator use it.
 bool HEX_FILE_READ(const std::string& path, uint8_t* buffer, uint32_t& size, uint32_t limit, bool reverse);
@@ -50,5 +53,17 @@ bool HEX_FILE_READ(const std::string& path, uint8_t* buffer, uint32_t& size, uin
 // "File <path> <length>/<limit> is greater than Serial Flash!" and "Reading <path>".
 bool BIN_FILE_READ(const std::string& path, uint8_t* buffer, uint32_t& size, uint32_t limit,
                    MessageSink& messages);
+
+// How a build output holds an image: Intel HEX (bit-reversed for some FPGA types) or raw binary.
+enum class ImageFileKind { kHex, kHexReversed, kBinary };
+
+// Reads the image a unit is about to be programmed with from its build-output file, with the reader
+// of `kind`. Beyond the readers' own refusals it refuses a file that yields no data at all (a HEX file
+// with no data record or only empty ones, text that is not Intel HEX) with
+// "File <path> holds no image data!", so that no unit is erased for an image that is not there. The
+// HEX file that cannot be opened shows "Opening <path>", as the binary reader does; the HEX reader's
+// other failures show no message, as HEX_FILE_READ's do.
+bool ReadImageToProgram(const std::string& path, ImageFileKind kind, uint8_t* buffer, uint32_t& size,
+                        uint32_t limit, MessageSink& messages);
 
 }  // namespace vantrel

@@ -24,6 +24,8 @@
 
 namespace vantrel {
 
+enum class ImageFileKind;  // how a build output holds an image (firmware/image_readers.h)
+
 // One attached unit.
 struct USB_DEVICE_LIST_TYPE {
     char Serial[9] = {};       // bridge serial: 8 characters and a zero; first three = device code

@@ -166,7 +166,7 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
          [](CommandsTest& t, emu::Device&) {
              // Images from the build outputs, in a folder that holds none.
              t.Commands().ProgramFromBuildOutputs = true;
-             t.form->usb->FirmwareDirectory = t.scratch.Dir();
+             t.form->usb->Images = std::make_shared<ContainerImages>(t.scratch.Dir(), t.form.get());
          },
          [](CommandsTest& t) {
              const std::string image = FirmwareOfRow(*FindDeviceCode("KJB")).image_path;

@@ -224,6 +224,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexRules, ::testing::Values(
             16, false, kBeyond, 0, {}},
     HexCase{"BaseBeyondLimitFails", ":020000040001F9\n:0100000011EE\n",
             0x10000, false, kBeyond, 0, {}},
+    // An empty data record has no byte to check, but its position still becomes the size: it is held
+    // to the limit like any other record's end.
+    HexCase{"EmptyRecordFarBeyondLimitFails", ":020000040100F9\n:00000000FF\n:00000001FF\n",
+            0x100000, false, kBeyond, 0, {}},
+    HexCase{"EmptyRecordBeyondLimitAfterDataFails", ":0100000011EE\n:00001100FF\n",
+            16, false, kBeyond, 0, {}},
+    HexCase{"EmptyRecordEndingAtLimit", ":0100000011EE\n:00001000FF\n",
+            16, false, kOk, 16, {{0, 0x11}}},
     // FFFF0000h + FFFFh + 1 does not fit 32 bits; it must not wrap round to the buffer's start.
     HexCase{"AddressesDoNotWrapPast4GiB", ":02000004FFFFFC\n:02FFFF00AABBxx\n",
             256, false, kBeyond, 0, {}}),
@@ -324,6 +332,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, BinReader,
                          [](const ::testing::TestParamInfo<BinCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// --- Images read for programming a unit ---------------------------------------------------------------
+
+struct ProgramImageCase {
+    const char* name;
+    ImageFileKind kind;
+    std::string file;  // written as image.<ext>; empty with `missing`
+    bool missing;
+    bool ok;
+    std::string message;                // "<P>" stands for the path; empty: no message
+    uint32_t size;                      // expected on success
+    std::map<uint32_t, uint8_t> bytes;  // expected on success; all others FFh
+};
+void PrintTo(const ProgramImageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramImage : public ::testing::TestWithParam<ProgramImageCase> {};
+
+TEST_P(ProgramImage, RefusesImagesWithoutData) {
+    const ProgramImageCase& c = GetParam();
+    constexpr uint32_t kLimit = 0x1000;
+    TempDir dir;
+    const std::string path = c.missing ? dir.File("absent.hex") : dir.Write("image", c.file);
+    std::vector<uint8_t> buf = NewImageBuffer(kLimit).value();
+    uint32_t size = 4242;
+    CollectingMessages messages;
+    ASSERT_EQ(ReadImageToProgram(path, c.kind, buf.data(), size, kLimit, messages), c.ok);
+    if (c.message.empty()) {
+        EXPECT_TRUE(messages.errors.empty()) << messages.errors.front();
+    } else {
+        std::string expect = c.message;
+        expect.replace(expect.find("<P>"), 3, path);
+        EXPECT_EQ(messages.errors, std::vector<std::string>{expect});
+    }
+    if (!c.ok) {
+        EXPECT_EQ(size, 4242u) << "size is not reported for a refused image";
+        return;
+    }
+    EXPECT_EQ(size, c.size);
+    for (uint32_t i = 0; i < buf.size(); ++i) {
+        auto it = c.bytes.find(i);
+        ASSERT_EQ(buf[i], it == c.bytes.end() ? 0xFF : it->second) << "byte " << i;
+    }
+}
+
+constexpr const char* kNoData = "File <P> holds no image data!";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramImage, ::testing::Values(
+    ProgramImageCase{"HexWithData", ImageFileKind::kHex, ":0200100012349A\n:00000001FF\n", false,
+                     true, "", 0x12, {{0x10, 0x12}, {0x11, 0x34}}},
+    ProgramImageCase{"HexReversed", ImageFileKind::kHexReversed, ":0100000001FE\n", false,
+                     true, "", 1, {{0, 0x80}}},
+    ProgramImageCase{"HexOnlyEndRecord", ImageFileKind::kHex, ":00000001FF\n", false,
+                     false, kNoData, 0, {}},
+    ProgramImageCase{"HexOnlyEmptyDataRecords", ImageFileKind::kHexReversed, ":00000500FB\n:00080000F8\n",
+                     false, false, kNoData, 0, {}},
+    ProgramImageCase{"TextThatIsNotHex", ImageFileKind::kHex, "Release notes\nnothing to see here\n", false,
+                     false, kNoData, 0, {}},
+    ProgramImageCase{"EmptyHexFile", ImageFileKind::kHex, "", false,
+                     false, kNoData, 0, {}},
+    // A file of garbage bytes is still a binary image.
+    ProgramImageCase{"BinaryGarbage", ImageFileKind::kBinary, "\x01\x02garbage", false,
+                     true, "", 9, {{0, 1}, {1, 2}, {2, 'g'}, {3, 'a'}, {4, 'r'}, {5, 'b'}, {6, 'a'}, {7, 'g'},
+                                   {8, 'e'}}},
+    ProgramImageCase{"EmptyBinary", ImageFileKind::kBinary, "", false,
+                     false, "File <P> is empty!", 0, {}},
+    // The HEX reader's own failures stay silent here.
+    ProgramImageCase{"HexBeyondTheBuffer", ImageFileKind::kHex, ":020000040100F9\n:00000000FF\n:00000001FF\n",
+                     false, false, "", 0, {}},
+    ProgramImageCase{"HexMissing", ImageFileKind::kHex, "", true,
+                     false, "", 0, {}}),
+    [](const ::testing::TestParamInfo<ProgramImageCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ImageBuffer, EveryByteErasedAndHugeRequestsRefused) {
     std::vector<uint8_t> buf = NewImageBuffer(0x20000).value();

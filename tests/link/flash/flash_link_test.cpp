@@ -128,16 +128,17 @@ TEST_P(FlashLinkTest, AVerifyDifferenceFailsAtOnceAndCyclesThePort) {
     EXPECT_FALSE(status.visible);
 }
 
-TEST_P(FlashLinkTest, AnImageOfSizeZeroWritesNothingAndStillSucceeds) {
+TEST_P(FlashLinkTest, ABuildOutputWithoutDataWritesNothingAndIsRefused) {
+    // Once taken as an image of size 0 and reported as programmed; now refused with its message.
     const Kind& k = GetParam();
     AddBoard(k.serial);
     StartLink();
-    WriteBuildOutput(k.code, IntelHex(0, {}));
+    const std::string path = WriteBuildOutput(k.code, IntelHex(0, {}));
     std::vector<uint8_t> before = FlashOf(k.serial).Memory();
-    ASSERT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_DONE);
-    EXPECT_TRUE(bench.At(0).IsOpen());
+    EXPECT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_FAILED);
+    EXPECT_EQ(messages.errors, std::vector<std::string>{"File " + path + " holds no image data!"});
+    EXPECT_FALSE(bench.At(0).IsOpen());
     EXPECT_TRUE(FlashOf(k.serial).Log().empty());
-    ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
     EXPECT_EQ(FlashOf(k.serial).Memory(), before);
 }
 
