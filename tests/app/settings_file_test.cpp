@@ -164,7 +164,7 @@ TEST(SettingsFileFuzz, TargetHoldsOverGeneratedInputs) {
             inputs.push_back(changed);
         }
     }
-    const Bytes& first = inputs.front();
+    const Bytes first = inputs.front();
     for (size_t n = 0; n <= first.size(); ++n) inputs.emplace_back(first.begin(), first.begin() + n);
     std::mt19937 random(20240611);
     for (int i = 0; i < 2000; ++i) {
