@@ -20,6 +20,15 @@
 #include "commands_test_base.h"
 #include "panels/common/combo_track_bar.h"
 
+// Showing the window on the offscreen platform hands work to a Qt pool thread through Qt's own
+// (uninstrumented) locks, which ThreadSanitizer cannot see; the tests that press keys in a shown
+// window run in the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCanShowWindow = false;
+#else
+constexpr bool kCanShowWindow = true;
+#endif
+
 namespace vantrel::testing_support {
 namespace {
 
@@ -517,6 +526,7 @@ TEST_F(SettingsTest, FailedSaveLeavesTheOldFileIntact) {
 
 // F1 to F12 reach the quick load whatever control of the window has the keyboard focus.
 TEST_F(SettingsTest, FunctionKeysWorkWhateverHasTheFocus) {
+    if (!kCanShowWindow) GTEST_SKIP() << "a shown window under ThreadSanitizer";
     emu::Device& unit = Unit("ZNA10234");
     Begin();
     ASSERT_FALSE(form->ZNA_Panel->MainTabControl->isHidden());
@@ -613,13 +623,17 @@ TEST_F(SettingsTest, DemoBenchSaveChangeLoadQuickLoadAndRefusal) {
     ho_type->setCurrentIndex(4);
     Cycles(1);
     ASSERT_EQ(zna.Register(48), 4);
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    ho_type->setFocus();
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(ho_type->hasFocus());
-    QTest::keyClick(ho_type, Qt::Key_F3);
+    if (kCanShowWindow) {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ho_type->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(ho_type->hasFocus());
+        QTest::keyClick(ho_type, Qt::Key_F3);
+    } else {
+        form->F_Settings_Load_Actions[2]->trigger();  // the action F3 is the shortcut of
+    }
     EXPECT_EQ(Shown(), QStringList{});
     EXPECT_EQ(Status(), "ZNA_F3");
     EXPECT_EQ(zna.Register(48), 2);
