@@ -13,6 +13,7 @@
 
 #include "app/artwork.h"
 #include "app/commands.h"
+#include "app/settings_commands.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
 #include "firmware/container_images.h"
@@ -108,6 +109,7 @@ void TMainForm::CreateControls() {
 
     connect(DevicesComboBox, &QComboBox::currentIndexChanged, this, [this] { DevicesComboBoxChange(); });
     Commands = std::make_unique<TDeviceCommands>(*this);
+    Settings = std::make_unique<TSettingsCommands>(*this);
     connect(LoadDefaultsButton, &QPushButton::clicked, this, [this] { Commands->LoadDefaultsButtonClick(); });
     connect(UpdateDeviceButton, &QPushButton::clicked, this, [this] { Commands->UpdateDeviceButtonClick(); });
     connect(UpdateMCUButton, &QPushButton::clicked, this, [this] { Commands->UpdateMCUButtonClick(); });
@@ -149,9 +151,9 @@ void TMainForm::CreateMenu() {
     MM_File->setObjectName("MM_File");
     MM_File->menuAction()->setObjectName("MM_File");
     MM_LoadSettings =
-        item(MM_File, "MM_LoadSettings", "&Load Settings", [this] { CommandNotAvailable("LOAD SETTINGS"); });
+        item(MM_File, "MM_LoadSettings", "&Load Settings", [this] { Settings->MM_LoadSettingsClick(); });
     MM_SaveSettings =
-        item(MM_File, "MM_SaveSettings", "&Save Settings", [this] { CommandNotAvailable("SAVE SETTINGS"); });
+        item(MM_File, "MM_SaveSettings", "&Save Settings", [this] { Settings->MM_SaveSettingsClick(); });
     MM_N1 = separator(MM_File, "MM_N1");
     MM_SYA_LoadLayouts =
         item(MM_File, "MM_SYA_LoadLayouts", "L&oad Layouts", [this] { CommandNotAvailable("LOAD LAYOUTS"); });
@@ -198,8 +200,7 @@ void TMainForm::CreateActions() {
         a->setProperty("tag", i);
         a->setProperty("actionList", "ActionList1");
         addAction(a);
-        connect(a, &QAction::triggered, this,
-                [this, i] { CommandNotAvailable(QString("QUICK LOAD F%1").arg(i + 1)); });
+        connect(a, &QAction::triggered, this, [this, a] { Settings->Settings_Load_Action(a); });
         F_Settings_Load_Actions[i] = a;
     }
 }

@@ -41,6 +41,7 @@
 namespace vantrel {
 
 class TDeviceCommands;
+class TSettingsCommands;
 class TZNA_Panel;
 class TSYA_Panel;
 class TYRA_Panel;
@@ -118,6 +119,8 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     TMyThread* MyThread = nullptr;
     // "Update Firmware", "Update All Devices", "Update MCU", "RST", "Load Defaults", "Reset All Devices".
     std::unique_ptr<TDeviceCommands> Commands;
+    // "&Save Settings", "&Load Settings" and the quick load on F1 to F12.
+    std::unique_ptr<TSettingsCommands> Settings;
 
     // --- controls ---
     QMenuBar* MenuBar1 = nullptr;

@@ -1,0 +1,250 @@
+#include "app/settings_commands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <cstring>
+#include <exception>
+
+#include "app/main_form.h"
+#include "firmware/catalogue.h"
+
+namespace vantrel {
+
+static_assert(kSettingsBlockSize == kRegisterBlockSize, "a settings file holds one register block");
+
+namespace {
+
+const char* const kFilter = "Settings (*.kds)|*.kds";
+
+// The link for one command: nothing happens while a long operation, another command or the device
+// list's change holds it; otherwise Dev_Changing is set and the link is taken from the polling worker
+// (BUS_ACCESS) for `work`, and given back afterwards (BUS_ACCESS_DONE, Dev_Changing cleared), also
+// when `work` ends by an error.
+template <typename Work>
+void WithLink(TMainForm& form, Work&& work) {
+    if (form.usb == nullptr) return;  // the window has closed
+    TUSB& usb = *form.usb;
+    if (form.App_Busy || usb.Dev_Changing || usb.BUS_Accessing) return;
+    usb.Dev_Changing = true;
+    usb.BUS_ACCESS();
+    struct Release {
+        TUSB& usb;
+        ~Release() {
+            usb.BUS_ACCESS_DONE();
+            usb.Dev_Changing = false;
+        }
+    } release{usb};
+    work(usb);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Shared steps
+
+uint32_t TSettingsCommands::Selected() const {
+    const int item = form_.DevicesComboBox->currentIndex();
+    return item > 0 ? static_cast<uint32_t>(item) : 0u;
+}
+
+QString TSettingsCommands::SerialOf(TUSB& usb, uint32_t index) const {
+    const char* serial = usb.DevInfo[index].Serial;
+    return QString::fromLatin1(serial, static_cast<int>(strnlen(serial, 8)));
+}
+
+void TSettingsCommands::Error(const QString& text) {
+    form_.Dialogs().Error(text);
+}
+
+uint8_t TSettingsCommands::ReadBlock(TUSB& usb, uint32_t index) {
+    uint8_t result = READ_FAILED;
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        try {
+            result = usb.FPGA_READ_BYTES(index, usb.rx_reg.data(), 0, kRegisterBlockSize, true);
+        } catch (const std::exception&) {
+            result = READ_FAILED;  // a driver error counts as a failed attempt
+        }
+        if (result != READ_DONE) continue;
+        if (usb.rx_reg[0] == 'G' && usb.rx_reg[1] == 'W') break;
+        result = 3;  // block read, signature missing
+    }
+    return result;
+}
+
+void TSettingsCommands::WriteBlock(TUSB& usb, uint32_t index, uint32_t row, const SettingsBlock& block) {
+    const SettingsBlock safe = BlockForUnit(block, row);
+    std::copy(safe.begin(), safe.end(), usb.rx_reg.begin());
+    try {
+        usb.FPGA_WRITE_BYTES(index, usb.rx_reg.data() + kSettingsWriteAddress, kSettingsWriteAddress,
+                             kSettingsWriteCount);
+    } catch (const std::exception&) {
+        // Not reported, like a failed write: the read that follows shows what the unit holds.
+    }
+}
+
+void TSettingsCommands::RequestRead(TUSB& usb, uint32_t index) {
+    usb.Flags.Read_Index_Req = index;
+    usb.Read_Now = true;
+    usb.Flags.Read_Req = true;
+}
+
+QString TSettingsCommands::SaveFile(const QString& path, const SettingsHeader& header,
+                                    const SettingsBlock& block) {
+    // Unbuffered, so that each part fails where it is written; nothing replaces the old file before
+    // commit, and a write that stops short counts as failed.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return "COULD NOT CREATE FILE!";
+    const auto write = [&](const uint8_t* data, size_t size) {
+        return file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) ==
+               static_cast<qint64>(size);
+    };
+    if (!write(header.data(), header.size())) {
+        file.cancelWriting();
+        return "COULD NOT WRITE HEADER!";
+    }
+    if (!write(block.data(), block.size()) || !file.commit()) {
+        file.cancelWriting();
+        return "COULD NOT WRITE SETTINGS!";
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Save Settings
+
+void TSettingsCommands::MM_SaveSettingsClick() {
+    WithLink(form_, [&](TUSB& usb) {
+        if (usb.NumDevices == 0) {
+            Error("NO DEVICES PRESENT!");
+            return;
+        }
+        const uint32_t index = Selected();
+        if (index >= usb.NumDevices) return;
+        const uint8_t result = ReadBlock(usb, index);
+        if (result != READ_DONE) {
+            form_.DevicesOff(result != 3);
+            return;
+        }
+        form_.SaveDialog1.title = "Save Settings for Device";
+        form_.SaveDialog1.fileName = SerialOf(usb, index);
+        form_.SaveDialog1.filter = kFilter;
+        form_.SaveDialog1.defaultExt = "kds";
+        const std::optional<SettingsHeader> header = SettingsHeaderForSerial(usb.DevInfo[index].Serial);
+        if (!header) {
+            Error("Uknown Device?");
+            return;
+        }
+        const std::optional<QString> path = form_.Dialogs().SaveFile(form_.SaveDialog1);
+        if (!path) return;
+        SettingsBlock block;
+        std::copy(usb.rx_reg.begin(), usb.rx_reg.end(), block.begin());
+        const QString failure = SaveFile(*path, *header, block);
+        if (!failure.isEmpty()) Error(failure);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Load Settings
+
+void TSettingsCommands::MM_LoadSettingsClick() {
+    WithLink(form_, [&](TUSB& usb) {
+        if (usb.NumDevices == 0) {
+            Error("NO DEVICES PRESENT!");
+            return;
+        }
+        const uint32_t index = Selected();
+        if (index >= usb.NumDevices) return;
+        const uint8_t result = ReadBlock(usb, index);
+        if (result != READ_DONE) {
+            form_.DevicesOff(result != 3);
+            return;
+        }
+        form_.OpenDialog1.title = "Load Settings for Device";
+        form_.OpenDialog1.fileName.clear();
+        form_.OpenDialog1.filter = kFilter;
+        form_.OpenDialog1.defaultExt = "kds";
+        const std::optional<SettingsHeader> header = SettingsHeaderForSerial(usb.DevInfo[index].Serial);
+        if (!header) {
+            Error("Uknown Device?");
+            return;
+        }
+        if (const std::optional<QString> path = form_.Dialogs().OpenFile(form_.OpenDialog1)) {
+            QFile file(*path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                Error("COULD NOT OPEN FILE!");
+                return;
+            }
+            const QByteArray bytes = file.read(kSettingsFileSize);
+            file.close();
+            const ParsedSettings parsed = ParseSettingsFile(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                            static_cast<size_t>(bytes.size()), *header);
+            if (parsed.error == SettingsFileError::Short) {
+                Error("COULD NOT READ SETTINGS!");
+                return;
+            }
+            if (parsed.error == SettingsFileError::HeaderDiffers) {
+                Error("FILE IS NOT COMPATIABLE WITH DEVICE!");
+                return;
+            }
+            WriteBlock(usb, index, *FindDeviceRowForSerial(usb.DevInfo[index].Serial), parsed.block);
+        }
+        RequestRead(usb, index);  // also after a cancelled dialog
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Quick load
+
+QString TSettingsCommands::QuickLoadFileName(const QString& code, int n) {
+    return QString("%1_F%2.kds").arg(code).arg(n);
+}
+
+QStringList TSettingsCommands::QuickLoadFolders() const {
+    QStringList folders;
+    folders << (ProgramDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : ProgramDirectory);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!data.isEmpty()) folders << data;
+    return folders;
+}
+
+std::optional<QString> TSettingsCommands::FindQuickLoadFile(const QString& code, int n) const {
+    const QString name = QuickLoadFileName(code, n);
+    for (const QString& folder : QuickLoadFolders()) {
+        const QString path = QDir(folder).filePath(name);
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return std::nullopt;
+}
+
+void TSettingsCommands::Settings_Load_Action(const QObject* sender) {
+    if (sender == nullptr) return;
+    WithLink(form_, [&](TUSB& usb) {
+        if (usb.NumDevices == 0) return;
+        const uint32_t index = Selected();
+        if (index >= usb.NumDevices) return;
+        const char* serial = usb.DevInfo[index].Serial;
+        const std::optional<SettingsHeader> header = SettingsHeaderForSerial(serial);
+        if (!header) return;
+        const int n = sender->property("tag").toInt() + 1;
+        const QString code = QString::fromLatin1(serial, 3);
+        const std::optional<QString> path = FindQuickLoadFile(code, n);
+        if (!path) return;
+        QFile file(*path);
+        if (!file.open(QIODevice::ReadOnly)) return;
+        const QByteArray bytes = file.read(kSettingsFileSize);
+        file.close();
+        const ParsedSettings parsed = ParseSettingsFile(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                        static_cast<size_t>(bytes.size()), *header);
+        if (!parsed.ok()) return;
+        usb.StatusMessage(QString("%1_F%2").arg(code).arg(n).toStdString(), true);
+        usb.Sleep(100);
+        WriteBlock(usb, index, *FindDeviceRowForSerial(serial), parsed.block);
+        RequestRead(usb, index);
+    });
+}
+
+}  // namespace vantrel
