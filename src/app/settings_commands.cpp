@@ -11,6 +11,7 @@
 
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
+#include "link/link_hold.h"
 
 namespace vantrel {
 
@@ -29,15 +30,7 @@ void WithLink(TMainForm& form, Work&& work) {
     if (form.usb == nullptr) return;  // the window has closed
     TUSB& usb = *form.usb;
     if (form.App_Busy || usb.Dev_Changing || usb.BUS_Accessing) return;
-    usb.Dev_Changing = true;
-    usb.BUS_ACCESS();
-    struct Release {
-        TUSB& usb;
-        ~Release() {
-            usb.BUS_ACCESS_DONE();
-            usb.Dev_Changing = false;
-        }
-    } release{usb};
+    LinkHold hold(usb);
     work(usb);
 }
 
@@ -126,7 +119,7 @@ void TSettingsCommands::MM_SaveSettingsClick() {
         if (index >= usb.NumDevices) return;
         const uint8_t result = ReadBlock(usb, index);
         if (result != READ_DONE) {
-            form_.DevicesOff(result != 3);
+            form_.DevicesOff(result != READ_NO_SIGNATURE);
             return;
         }
         form_.SaveDialog1.title = "Save Settings for Device";
@@ -160,7 +153,7 @@ void TSettingsCommands::MM_LoadSettingsClick() {
         if (index >= usb.NumDevices) return;
         const uint8_t result = ReadBlock(usb, index);
         if (result != READ_DONE) {
-            form_.DevicesOff(result != 3);
+            form_.DevicesOff(result != READ_NO_SIGNATURE);
             return;
         }
         form_.OpenDialog1.title = "Load Settings for Device";
