@@ -410,9 +410,10 @@ TEST_F(SettingsTest, F5LoadsSYA_F5FromTheProgramFolderThenTheUsersDataFolder) {
         EXPECT_EQ(From6(sya), c.loaded ? Settings(*c.loaded) : before);
         EXPECT_EQ(Status(), c.loaded ? "SYA_F5" : "");
         EXPECT_EQ(ReadRequested(1), c.loaded.has_value());
-        // Nothing is read before the write: one opening for the write, none without a file.
-        EXPECT_EQ(Opens(sya) - opens, c.loaded ? 1u : 0u);
+        // Nothing is read before the write: one opening for the write and one for the read asked for
+        // after it (served once the link is back), none without a file.
         ExpectReleased();
+        EXPECT_EQ(Opens(sya) - opens, c.loaded ? 2u : 0u);
         Cycles(1);
     }
     // Another key, another file: F6 finds none.

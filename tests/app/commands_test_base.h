@@ -146,6 +146,13 @@ class CommandsTest : public ::testing::Test {
 
     // --- the state after a command ---
     void ExpectReleased() {
+        // A command may end by asking for an immediate read; the worker, woken by the request, serves it
+        // at once. Wait for that read to finish (without ticking the window) before looking at the units.
+        const TUSB& usb = *form->usb;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (usb.Flags.Read_Req && !usb.Flags.Read_Ack && !usb.Flags.Pause_Req &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         EXPECT_FALSE(form->App_Busy);
         EXPECT_FALSE(form->usb->Dev_Changing);
         EXPECT_FALSE(form->usb->Flags.Pause_Req);

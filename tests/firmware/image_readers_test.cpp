@@ -404,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramImage, ::testing::Values(
     ProgramImageCase{"HexBeyondTheBuffer", ImageFileKind::kHex, ":020000040100F9\n:00000000FF\n:00000001FF\n",
                      false, false, "", 0, {}},
     ProgramImageCase{"HexMissing", ImageFileKind::kHex, "", true,
-                     false, "", 0, {}}),
+                     false, "Opening <P>", 0, {}}),
     [](const ::testing::TestParamInfo<ProgramImageCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
