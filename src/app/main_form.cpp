@@ -152,8 +152,10 @@ void TMainForm::CreateMenu() {
     MM_SaveSettings =
         item(MM_File, "MM_SaveSettings", "&Save Settings", [this] { CommandNotAvailable("SAVE SETTINGS"); });
     MM_N1 = separator(MM_File, "MM_N1");
-    MM_SYA_LoadLayouts = item(MM_File, "MM_SYA_LoadLayouts", "L&oad Layouts", [this] { MM_SYA_LoadLayoutsClick(*this); });
-    MM_SYA_SaveLayouts = item(MM_File, "MM_SYA_SaveLayouts", "S&ave Layouts", [this] { MM_SYA_SaveLayoutsClick(*this); });
+    MM_SYA_LoadLayouts =
+        item(MM_File, "MM_SYA_LoadLayouts", "L&oad Layouts", [this] { MM_SYA_LoadLayoutsClick(*this); });
+    MM_SYA_SaveLayouts =
+        item(MM_File, "MM_SYA_SaveLayouts", "S&ave Layouts", [this] { MM_SYA_SaveLayoutsClick(*this); });
     MM_N2 = separator(MM_File, "MM_N2");
     MM_Exit1 = item(MM_File, "MM_Exit1", "E&xit", [this] { MM_Exit1Click(); });
 

@@ -363,11 +363,15 @@ void TSYA_LayoutEditor::Layouts_Change() {
     });
 }
 
-void TSYA_LayoutEditor::RefreshLayout() {
-    if (usb_.Dev_Changing || SelectsLastRead()) return;
+void TSYA_LayoutEditor::ReadLayout(bool status_update) {
+    if (usb_.Dev_Changing) return;
     Held(false, [&](uint32_t) {
-        if (usb_.NumDevices != 0) LoadLayout(true);
+        if (usb_.NumDevices != 0) LoadLayout(status_update);
     });
+}
+
+void TSYA_LayoutEditor::RefreshLayout() {
+    if (!SelectsLastRead()) ReadLayout(true);
 }
 
 void TSYA_LayoutEditor::SYA_ShowLayout(uint32_t mode, uint32_t windows, uint32_t layout) {

@@ -70,8 +70,11 @@ class TSYA_LayoutEditor : public QWidget {
     // Reads the selected layout and shows it; the caller holds the link (Panel_On, after loading a
     // layout file). `status_update`: show the read's progress.
     void LoadLayout(bool status_update);
-    // The poll's refresh: when the lists select another layout than the one last read, holds the link,
-    // reads it with progress and shows it. Nothing while the link is held by someone else.
+    // Holds the link, reads the selected layout and shows it (Panel_On: without progress). Nothing while
+    // the link is held by someone else.
+    void ReadLayout(bool status_update);
+    // The poll's refresh: ReadLayout with progress when the lists select another layout than the one
+    // last read.
     void RefreshLayout();
     // Panel_On: per-window rows for the model's window count, "Tallies" hidden for LITE.
     void ArrangeModel();

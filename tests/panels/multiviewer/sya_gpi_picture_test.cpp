@@ -7,6 +7,7 @@
 #include <QString>
 #include <vector>
 
+#include "firmware/device_table.h"
 #include "panels/multiviewer/sya_gpi.h"
 #include "panels/multiviewer/sya_panel.h"
 
@@ -100,10 +101,12 @@ TEST(Models, PanelAndDataAgree) {
                   uint32_t(vantrel::kSyaUKA) == kUKA);
     for (int windows = 0; windows <= 20; ++windows)
         for (int model = 0; model <= 8; ++model) {
-            const SyaModel panel = SyaModelOf(uint8_t(windows), uint8_t(model));
+            const PanelVariant panel = SyaVariantOf(uint8_t(windows), uint8_t(model), 0);
             EXPECT_EQ(panel.bits, ModelBitOf(uint8_t(windows), uint8_t(model))) << windows << "/" << model;
             if (panel.bits) {
-                EXPECT_EQ(FindModel(panel.bits)->catalogue, panel.firmware);
+                const DeviceRow* row = FindDevice(FindModel(panel.bits)->catalogue);
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(&FirmwareOf(*row), panel.firmware);
             }
         }
 }

@@ -96,6 +96,16 @@ TEST_F(LayoutEditorTest, ReadsTheSelectedLayoutFromTheFlashAndShowsIt) {
     editor->RefreshLayout();  // the poll's refresh reads the new selection
     EXPECT_TRUE(editor->LastRead().Is(3, 4, 1));
     ExpectFirst(editor->SYA_layout, Defaults(), 4);
+    // While someone else holds the link neither reads.
+    usb->Dev_Changing = true;
+    layout = 2;
+    editor->RefreshLayout();
+    editor->ReadLayout(false);
+    editor->Layouts_Change();
+    EXPECT_TRUE(editor->LastRead().Is(3, 4, 1));
+    usb->Dev_Changing = false;
+    editor->ReadLayout(false);
+    EXPECT_TRUE(editor->LastRead().Is(3, 4, 2));
 }
 
 TEST_F(LayoutEditorTest, EditsArePulledBackInsideTheRaster) {
