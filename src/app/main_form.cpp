@@ -13,6 +13,7 @@
 
 #include "app/artwork.h"
 #include "app/commands.h"
+#include "app/layout_commands.h"
 #include "app/settings_commands.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
@@ -156,9 +157,9 @@ void TMainForm::CreateMenu() {
         item(MM_File, "MM_SaveSettings", "&Save Settings", [this] { Settings->MM_SaveSettingsClick(); });
     MM_N1 = separator(MM_File, "MM_N1");
     MM_SYA_LoadLayouts =
-        item(MM_File, "MM_SYA_LoadLayouts", "L&oad Layouts", [this] { CommandNotAvailable("LOAD LAYOUTS"); });
+        item(MM_File, "MM_SYA_LoadLayouts", "L&oad Layouts", [this] { MM_SYA_LoadLayoutsClick(*this); });
     MM_SYA_SaveLayouts =
-        item(MM_File, "MM_SYA_SaveLayouts", "S&ave Layouts", [this] { CommandNotAvailable("SAVE LAYOUTS"); });
+        item(MM_File, "MM_SYA_SaveLayouts", "S&ave Layouts", [this] { MM_SYA_SaveLayoutsClick(*this); });
     MM_N2 = separator(MM_File, "MM_N2");
     MM_Exit1 = item(MM_File, "MM_Exit1", "E&xit", [this] { MM_Exit1Click(); });
 

@@ -136,9 +136,9 @@ TEST_F(WindowTest, MenuItemsAndActions) {
     form->App_Busy = false;
 
     // A command of a later build says so instead of pretending.
-    form->MM_SYA_LoadLayouts->trigger();
+    form->MM_GenerateIncDat->trigger();
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "LOAD LAYOUTS IS NOT AVAILABLE IN THIS VERSION!");
+    EXPECT_EQ(dialogs.shown[0].text, "GENERATE INC+DAT IS NOT AVAILABLE IN THIS VERSION!");
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
 
     form->MM_Exit1->trigger();

@@ -129,6 +129,36 @@ bool SYA_ProgramAllLayouts(TUSB& usb, uint32_t index, bool during_update, uint32
     return result;
 }
 
+bool SYA_ReadLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool juc, std::vector<uint8_t>& area,
+                        bool status_update) {
+    if (!Listed(usb, index)) return false;
+    area.assign(SYA_LayoutAreaSize(num_windows), 0xFF);
+    if (!RequestFlash(usb, index)) return false;
+    const bool read =
+        usb.FPGA_SF_READ(index, false, area.data(), SYA_FlashBase(juc), uint32_t(area.size()), status_update);
+    const bool released = ReleaseFlash(usb, index);
+    return read && released;
+}
+
+bool SYA_UpdateLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool juc, bool sector_4k,
+                          bool sector_256k, const std::function<bool(std::span<uint8_t>)>& patch) {
+    if (!Listed(usb, index)) return false;
+    if (!RequestFlash(usb, index)) return false;
+    const uint32_t base = SYA_FlashBase(juc);
+    std::vector<uint8_t> area(SYA_LayoutAreaSize(num_windows), 0xFF);
+    // The area is erased only when it was read in full: the layouts the patch keeps must be the unit's.
+    bool ok = usb.FPGA_SF_READ(index, false, area.data(), base, uint32_t(area.size()), true) && patch(area);
+    const bool written = ok;
+    if (ok) {
+        const EraseSector sector = SectorOf(sector_4k, sector_256k);
+        ok = usb.FPGA_FAST_PROGRAM(index, false, true, sector.command, area.data(), base,
+                                   uint32_t(area.size()), sector.size);
+    }
+    ReleaseFlash(usb, index);
+    if (written) RequestReload(usb, index);
+    return ok;
+}
+
 bool SYA_RomProgram(TUSB& usb, uint32_t index, uint8_t rom_num, bool sd43, uint32_t gap) {
     if (!Listed(usb, index)) return false;
     const char* serial = usb.DevInfo[index].Serial;

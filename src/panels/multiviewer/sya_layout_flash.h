@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 
 #include "link/tusb.h"
 #include "panels/multiviewer/sya_layout.h"
@@ -58,6 +60,19 @@ bool SYA_WriteLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows,
 // and programmed, the flash is given back and the FPGA reloads. False without a listed unit.
 bool SYA_ProgramAllLayouts(TUSB& usb, uint32_t index, bool during_update, uint32_t num_windows, bool sd43,
                            uint32_t gap, bool juc, bool sector_4k, bool sector_256k);
+
+// Reads the whole layout area of a unit with `num_windows` windows (SYA_LayoutAreaSize bytes) into
+// `area`, between the flash request and its release. False without a listed unit, when the flash was
+// not granted or the read failed (`area` then holds nothing of meaning).
+bool SYA_ReadLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool juc, std::vector<uint8_t>& area,
+                        bool status_update);
+
+// Rewrites the whole layout area while holding the flash: reads it, lets `patch` change the image and
+// programs it back, then gives the flash back and has the FPGA reload. Nothing is programmed when the
+// read fails or `patch` returns false. False without a listed unit, when the flash was not granted, the
+// read failed, `patch` refused or the programming failed.
+bool SYA_UpdateLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool juc, bool sector_4k,
+                          bool sector_256k, const std::function<bool(std::span<uint8_t>)>& patch);
 
 // The firmware update's ROM step for layout ROM sets 1..6: status "Programming Layouts " + serial,
 // progress at 0, then all factory-default layouts of the set's window count into the open unit.

@@ -1,0 +1,56 @@
+// The File menu's layout commands of a multiviewer: "S&ave Layouts" writes every layout of the selected
+// unit (every output mode, window count and layout number) to a layout file (".mvl"), "L&oad Layouts"
+// writes the layouts of such a file into the unit's flash, keeping the layouts the file does not name.
+//
+// Both follow the window's pattern for device commands: nothing while App_Busy or the link's
+// Dev_Changing is set; otherwise Dev_Changing, BUS_ACCESS and the multiviewer panel switched off
+// (Panel_Enable false: tab control disabled, App_Busy set) for the duration, then all given back. A
+// file is refused with its message before anything reaches the unit; a unit that is not a multiviewer
+// is refused before the link is taken.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "link/tusb.h"
+#include "panels/common/panel_host.h"
+
+namespace vantrel {
+
+// Where a unit keeps its layouts: its window count, the RV-FOLD 3's flash base and the erase sectors.
+struct SyaUnitLayouts {
+    uint32_t num_windows = 0;
+    bool juc = false;
+    bool sector_4k = false;
+    bool sector_256k = false;
+    bool operator==(const SyaUnitLayouts&) const = default;
+};
+// From a unit's serial (its code); nothing for a unit that is not a multiviewer.
+std::optional<SyaUnitLayouts> SyaUnitLayoutsOf(std::string_view serial);
+
+// What the commands need from the window that runs them.
+struct LayoutCommandHost {
+    TUSB& usb;
+    PanelHost& host;                         // dialogs and App_Busy
+    std::function<uint32_t()> selected;      // the selected unit's index (0 when none is selected)
+    std::function<bool()> dev_loading;       // the multiviewer panel is refreshing itself
+    std::function<void(bool)> panel_enable;  // Panel_Enable of the multiviewer panel
+    std::function<bool()> sd43;              // "4:3" is the editor's default SD output aspect
+    // Reads the layout the editor selects again and shows it; runs with the link held. May be empty.
+    std::function<void()> reload_editor;
+};
+
+// "S&ave Layouts".
+void SaveLayouts(LayoutCommandHost& h);
+// "L&oad Layouts".
+void OpenLayouts(LayoutCommandHost& h);
+
+class TMainForm;
+// The main window's menu handlers: the commands on the window's link, its dialogs and App_Busy, the
+// multiviewer panel's device selection, its switch and its editor.
+void MM_SYA_LoadLayoutsClick(TMainForm& form);
+void MM_SYA_SaveLayoutsClick(TMainForm& form);
+
+}  // namespace vantrel

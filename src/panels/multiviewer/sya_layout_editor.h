@@ -1,0 +1,172 @@
+// The multiviewer layout editor on the panel's Layouts tab: six sub-tabs with one row per window
+// ("Windows", "Aspects", "UMDs", "Status", "Tallies", "Meters"), a scaled preview of the whole output
+// picture, and the buttons that read, write, compute and reset layouts in the unit's flash.
+//
+// The panel that hosts it keeps the three lists that select a layout (output mode, window count, layout
+// number) and the model; the editor asks for them through its Host. The editor shows and draws a layout
+// only while the three lists select the layout last read from the unit; every edit is pulled back
+// inside the output raster, and "Write" is enabled only while no two windows (window 1 excepted) and no
+// two text boxes overlap.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRectF>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "link/tusb.h"
+#include "panels/common/combo_track_bar.h"
+#include "panels/common/cutils.h"
+#include "panels/common/panel_host.h"
+#include "panels/multiviewer/sya_layout.h"
+#include "panels/multiviewer/sya_layout_edit.h"
+#include "panels/multiviewer/sya_layout_flash.h"
+
+namespace vantrel {
+
+class TSYA_LayoutEditor : public QWidget {
+    Q_OBJECT
+  public:
+    // The unit the panel holds.
+    struct Model {
+        uint32_t num_windows = 16;  // Num_Windows
+        bool lite = false;          // GEA or EWA: no tallies
+        bool juc = false;           // JUC_detect: layouts at the RV-FOLD 3's flash base
+        bool sector_4k = false;     // SECTOR_4K
+        bool sector_256k = false;   // SECTOR_256K
+    };
+    // What the editor reads from (and tells) the panel.
+    struct Host {
+        std::function<uint32_t()> selected_device;  // the device list's index (0 when 0 or less)
+        std::function<uint32_t()> mode;             // Layouts_ModeComboBox item (0..3)
+        std::function<uint32_t()> windows;  // window count selected (Layouts_WindowsComboBox item + 1)
+        std::function<uint32_t()> layout;   // Layouts_LayoutsComboBox item (0..31)
+        std::function<Model()> model;
+        std::function<bool()> dev_loading;       // the panel is setting its own controls
+        std::function<bool()> tab_enabled;       // the panel's tab control is enabled
+        std::function<void(bool)> panel_enable;  // Panel_Enable: tab control and App_Busy
+    };
+
+    // Design area of the editor on the Layouts tab, below the panel's three lists.
+    static constexpr QRectF kArea{0, 90, 700, 306};
+
+    // Builds the editor on `page` (the Layouts tab) at `area` (design units).
+    TSYA_LayoutEditor(QWidget* page, TUSB& usb, PanelHost& panel_host, Host host, QRectF area = kArea);
+
+    // --- what the panel calls ---
+    // The three lists and "Read": reads the selected layout from the unit and shows it (nothing while the
+    // tab control is disabled, the panel refreshes itself or the link is held).
+    void Layouts_Change();
+    // Reads the selected layout and shows it; the caller holds the link (Panel_On, after loading a
+    // layout file). `status_update`: show the read's progress.
+    void LoadLayout(bool status_update);
+    // Holds the link, reads the selected layout and shows it (Panel_On: without progress). Nothing while
+    // the link is held by someone else.
+    void ReadLayout(bool status_update);
+    // The poll's refresh: ReadLayout with progress when the lists select another layout than the one
+    // last read.
+    void RefreshLayout();
+    // Panel_On: per-window rows for the model's window count, "Tallies" hidden for LITE.
+    void ArrangeModel();
+    // Panel_Off and the firmware failure path.
+    void ClearUsing() { using_dev_layout = false; }
+    // The first sub-tab selected (a panel's refresh enabling the tab control).
+    void SelectFirstSubTab();
+    // "Default SD Output Aspect" is "4:3"; "Default Gap Size". The factory defaults (ROM_Program, the
+    // layout files' scaler parameters) use them.
+    bool DefaultSD43() const;
+    uint32_t DefaultGap() const;
+
+    // --- the editor's operations ---
+    void SYA_GetLayout(std::span<SYA_LAYOUT_TYPE> records) const;
+    void SYA_ShowLayout(uint32_t mode, uint32_t windows, uint32_t layout);
+    void SYA_GetSDOutAspect();
+    void SYA_RequestWindowRepaint();
+    void Layouts_WindowsChange();
+    void Layouts_UMDsChange();
+    void Layouts_TalliesChange();
+    void Layouts_MetersChange();
+    void Layouts_WriteButtonClick();
+    void Layouts_DefaultButtonClick();
+    void Layouts_ResetAllButtonClick();
+
+    // --- state ---
+    SyaLayout SYA_layout{};    // the layout shown
+    SyaLayout t_SYA_layout{};  // scratch of an edit
+    bool using_dev_layout = false;
+    bool SYA_overlap_detect = false;
+    std::array<bool, kSyaMaxWindows> SYA_overlap{};
+    bool SYA_TEXT_overlap_detect = false;
+    std::array<bool, 2 * kSyaMaxWindows> SYA_TEXT_overlap{};
+    const SyaLayoutSelection& LastRead() const { return last_read_; }
+    // What the preview draws now (empty when it draws nothing), in preview pixels of its design size.
+    std::vector<SyaPreviewElement> PreviewElements() const;
+
+    // --- controls ---
+    QPushButton* Layouts_ReadButton = nullptr;
+    QPushButton* Layouts_WriteButton = nullptr;
+    QPushButton* Layouts_DefaultButton = nullptr;
+    QPushButton* Layouts_ResetAllButton = nullptr;
+    QTabWidget* LayoutsTabControl = nullptr;
+    QFrame* Layouts_LayoutRectangle = nullptr;
+    QCheckBox* Layouts_ShowBorderCheckBox = nullptr;
+    QCheckBox* Layouts_ShowAspectCheckBox = nullptr;
+    TRadioButtonArray Layouts_ShowInputAspectRadioButtons;
+    TRadioButtonArray Layouts_DefaultSDOutAspectRadioButtons;
+    QSpinBox* Layouts_DefaultGapSpinBox = nullptr;
+    std::array<TComboTrackBar*, kSyaMaxWindows> Layouts_Windows_X_ComboTrackBar{},
+        Layouts_Windows_Y_ComboTrackBar{}, Layouts_Windows_W_ComboTrackBar{},
+        Layouts_Windows_H_ComboTrackBar{}, Layouts_Windows_BW_ComboTrackBar{},
+        Layouts_Windows_BH_ComboTrackBar{};
+    std::array<QComboBox*, kSyaMaxWindows> Layouts_Aspects_HDInAspect_ComboBox{},
+        Layouts_Aspects_SDInAspect_ComboBox{};
+    std::array<TComboTrackBar*, kSyaMaxWindows> Layouts_UMDs_X_ComboTrackBar{},
+        Layouts_UMDs_Y_ComboTrackBar{};
+    std::array<QComboBox*, kSyaMaxWindows> Layouts_UMDs_Size_ComboBox{};
+    std::array<TComboTrackBar*, kSyaMaxWindows> Layouts_Status_X_ComboTrackBar{},
+        Layouts_Status_Y_ComboTrackBar{};
+    std::array<QComboBox*, kSyaMaxWindows> Layouts_Status_Size_ComboBox{};
+    std::array<TComboTrackBar*, kSyaMaxWindows> Layouts_Tallies_X_ComboTrackBar{},
+        Layouts_Tallies_Y_ComboTrackBar{}, Layouts_Tallies_Size_ComboTrackBar{};
+    std::array<TComboTrackBar*, kSyaMaxWindows> Layouts_AudioMeters_X1_ComboTrackBar{},
+        Layouts_AudioMeters_X2_ComboTrackBar{}, Layouts_AudioMeters_Y_ComboTrackBar{},
+        Layouts_AudioMeters_BarWidth_ComboTrackBar{};
+    std::array<QComboBox*, kSyaMaxWindows> Layouts_AudioMeters_H_ComboBox{};
+
+    struct Column;
+
+  private:
+    void Build(QRectF area);
+    void BuildSubTab(int tab);
+    // The link held around `work(index)` as every device handler holds it; false when a guard stopped it.
+    template <typename Work>
+    bool Held(bool with_panel_switch, Work&& work);
+    void ReadSelected(bool status_update);
+    void Edit(SyaSubTab tab);
+    void SetRowsShown(uint32_t windows);
+    bool SelectsLastRead() const;
+    void PaintPreview(QPainter& painter) const;
+    void ShowFailure(bool ok);
+
+    TUSB& usb_;
+    PanelHost& panel_host_;
+    Host host_;
+    SyaLayoutSelection last_read_;
+    QRectF preview_place_;  // design rectangle of the 288-wide preview
+    std::array<std::array<QLabel*, kSyaMaxWindows>, 6> row_labels_{};
+    std::array<QWidget*, 6> sub_tabs_{};
+
+    friend class TSYA_LayoutPreview;
+};
+
+}  // namespace vantrel
