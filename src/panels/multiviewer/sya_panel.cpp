@@ -35,14 +35,18 @@ void Refill(QComboBox* combo, const QStringList& items, int select) {
 
 }  // namespace
 
-uint32_t SyaModelBits(uint8_t NumWindows, uint8_t Model) {
+SyaModel SyaModelOf(uint8_t NumWindows, uint8_t Model) {
     // The device table names the unit, the panel's data gives the model's bit for its catalogue code.
     const DeviceRow* row = FindMultiviewerModel(NumWindows, Model);
-    if (!row) return 0;
+    if (!row) return {};
     for (const sya::ModelDef& m : sya::kModels) {
-        if (m.catalogue == row->code) return m.bit;
+        if (m.catalogue == row->code) return {m.bit, m.catalogue};
     }
-    return 0;
+    return {};
+}
+
+uint32_t SyaModelBits(uint8_t NumWindows, uint8_t Model) {
+    return SyaModelOf(NumWindows, Model).bits;
 }
 
 PanelVariant SyaVariantOf(uint8_t NumWindows, uint8_t Model, uint8_t Rev) {

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "panels/common/panel_base.h"
@@ -38,8 +39,15 @@ enum SyaModelBits : uint32_t {
     kSyaUKA = sya::kUKA,
 };
 
-// Variant bits of (NumWindows, Model): the model's bit, 0 for a model the family does not know. For
-// 6, 9 and 12 windows the model number is not examined.
+// The model the main window's numbers name: its bit (0 for a model the family does not know) and the
+// catalogue code whose firmware it runs (a B unit runs its A's; empty when unknown). For 6, 9 and 12
+// windows the model number is not examined.
+struct SyaModel {
+    uint32_t bits = 0;
+    std::string_view firmware;
+};
+SyaModel SyaModelOf(uint8_t NumWindows, uint8_t Model);
+// The model's bit alone.
 uint32_t SyaModelBits(uint8_t NumWindows, uint8_t Model);
 
 // The panel's variant for the three numbers the main window passes: key windows, model and revision;

@@ -148,6 +148,36 @@ TEST(SyaPanel, ARevisionChangeArrangesAgainAndSwitchesTheSectorSize) {
     EXPECT_TRUE(b.panel->MainTabControl->isEnabled());
 }
 
+TEST(SyaPanel, PanelOnReadsTheEditorsLayoutFromTheFlashHoldingTheLink) {
+    SyaBench b({{.serial = "HNA00015"}});
+    b.Watch();
+    ASSERT_TRUE(b.Poll());
+    // mode 1920x1080, all 16 windows, the first layout: asked for with the flash handshake (byte 6)
+    EXPECT_TRUE(b.panel->SYA_layout_read.Is(3, 16, 0));
+    EXPECT_EQ(b.panel->Layouts_ModeComboBox->currentIndex(), 3);
+    EXPECT_EQ(b.panel->Layouts_WindowsComboBox->currentIndex(), 15);
+    EXPECT_FALSE(b.usb->Dev_Changing);
+    EXPECT_FALSE(b.Unit().FlashGranted());
+    // while another operation holds the link, Panel_On reads nothing (and still arranges the panel)
+    SyaBench held({{.serial = "HNA00015"}});
+    held.usb->Dev_Changing = true;
+    ASSERT_TRUE(held.Poll());
+    EXPECT_FALSE(held.panel->SYA_layout_read.Is(3, 16, 0));
+    EXPECT_TRUE(held.usb->Dev_Changing);
+    EXPECT_EQ(held.panel->Routing_WindowSourceComboBox[15]->count(), 16);
+}
+
+TEST(SyaPanel, PanelEnableSetsTheProgramBusyTheOtherWay) {
+    SyaBench b({{.serial = "SYA20001"}});
+    ASSERT_TRUE(b.Poll());
+    b.panel->Panel_Enable(false);
+    EXPECT_FALSE(b.panel->MainTabControl->isEnabled());
+    EXPECT_TRUE(b.host.AppBusy());
+    b.panel->Panel_Enable(true);
+    EXPECT_TRUE(b.panel->MainTabControl->isEnabled());
+    EXPECT_FALSE(b.host.AppBusy());
+}
+
 TEST(SyaPanel, OldFirmwareLeavesThePanelDisabledWithTheWarning) {
     SyaBench b({{.serial = "SYA20001", .firmware = emu::FirmwareVersion{1, 4}}});
     EXPECT_FALSE(b.Poll());
