@@ -378,7 +378,6 @@ void TSYA_Panel::BuildGPITab() {
     }
     if (GPIImage) {
         GPIImage->setParent(tab);
-        GPIImage->setObjectName("GPI_Image1");
         PlaceDesign(GPIImage, 420, 150, float(sya::kGpiPictureWidth), float(sya::kGpiPictureHeight));
         ShowFor(GPIImage, "GPI_Image1");
     }
