@@ -42,8 +42,8 @@ TEST_F(CommandsTest, UpdateAllOnTheDemoBenchBringsEveryUnitToTheCatalogue) {
         emu::Device& d = bench().At(i);
         if (FindDeviceCode(d.Serial().substr(0, 3))) units.push_back({d.Serial(), &d});
     }
-    ASSERT_EQ(units.size(), 5u);
-    ASSERT_EQ(form->usb->NumDevices, 5u);
+    ASSERT_EQ(units.size(), 8u);
+    ASSERT_EQ(form->usb->NumDevices, 8u);
     probe->Clear();
     dialogs.answers = {Button::Yes};
 

@@ -143,6 +143,10 @@ void TPanelBase::BuildTabs(std::span<const TabDef> tabs) {
                     out.controls = {
                         NewComboTrackBar(page, name, x, y, kBarW, h, row.min, row.max, row.min, 0)};
                     break;
+                case Kind::SpinBox:
+                    out.controls = {NewSpinBox(page, name, x, y, kBarW, h, int(row.min), int(row.max),
+                                               int(row.min), 0)};
+                    break;
                 case Kind::DecimalBar:
                     out.controls = {
                         NewComboTrackBarFloat(page, name, x, y, kBarW, h, row.min, row.max, row.min, 1, 0)};
@@ -497,6 +501,8 @@ void TPanelBase::WriteField(uint32_t index, size_t row, double value) {
 }
 
 void TPanelBase::FieldChange(size_t row) {
+    if (!fields_.at(row).row.AppliesTo(variant_bits_)) return;
+    if (fields_[row].combo && fields_[row].combo->currentIndex() < 0) return;
     const double value = ControlValue(row);
     const bool ran = WriteProcedure([&](uint32_t index) { WriteField(index, row, value); });
     BoundField& f = fields_.at(row);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <exception>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "firmware/catalogue.h"
@@ -196,6 +197,12 @@ class TPanelBase : public QObject {
     // as an error box. Returns false when a guard stopped it.
     template <class Body>
     bool WriteProcedure(Body&& body);
+    // The link hold alone (for reads the panel makes while it arranges itself, when dev_loading is
+    // set): nothing while the link's Dev_Changing is set; otherwise Dev_Changing, BUS_ACCESS, body(device)
+    // when a device is listed, BUS_ACCESS_DONE and Dev_Changing cleared whatever happens. False when the
+    // link was held elsewhere.
+    template <class Body>
+    bool HoldLink(Body&& body);
     // Writes `count` bytes at `address` when they differ from the mirror on the bits of `compare`
     // (one mask per byte; nullptr = all bits), or always; stores them into the mirror. True when written.
     bool WriteBytes(uint32_t index, uint32_t address, const uint8_t* bytes, uint32_t count, bool always,
@@ -209,7 +216,8 @@ class TPanelBase : public QObject {
     // Sets every row that applies to the current variant from the mirror, in table order.
     void RefreshFields();
     void RefreshField(size_t row);
-    // The write procedure for row `row` with its control's current value.
+    // The write procedure for row `row` with its control's current value. A row that does not apply to
+    // the variant held (another encoding of the same control) and a list showing no item write nothing.
     void FieldChange(size_t row);
     // The same inside an already running write procedure (named handlers that do more around it).
     void WriteField(uint32_t index, size_t row, double value);
@@ -268,7 +276,13 @@ class TPanelBase : public QObject {
 
 template <class Body>
 bool TPanelBase::WriteProcedure(Body&& body) {
-    if (dev_loading || usb.Dev_Changing) return false;
+    if (dev_loading) return false;
+    return HoldLink(std::forward<Body>(body));
+}
+
+template <class Body>
+bool TPanelBase::HoldLink(Body&& body) {
+    if (usb.Dev_Changing) return false;
     try {
         const LinkHold hold(usb);
         if (usb.NumDevices != 0) body(SelectedDevice());

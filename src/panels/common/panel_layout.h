@@ -23,6 +23,7 @@ enum class Kind : uint8_t {
     CheckBox,      // no text of its own
     IntBar,        // combo track bar with whole numbers min..max
     DecimalBar,    // combo track bar with one decimal digit min..max
+    SpinBox,       // integer spin box min..max, starting at min
     Buttons,       // one push button per item, named by button_names
     Note,          // a left-aligned text beside row `beside`, no control
 };

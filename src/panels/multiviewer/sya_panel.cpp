@@ -1,38 +1,52 @@
 #include "panels/multiviewer/sya_panel.h"
 
+#include <QAbstractItemView>
+#include <algorithm>
+
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
+#include "panels/common/design_geometry.h"
+#include "panels/multiviewer/sya_format.h"
+#include "panels/multiviewer/sya_gpi.h"
 #include "panels/multiviewer/sya_layout_flash.h"
+#include "panels/multiviewer/sya_panel_layout.h"
 
 namespace vantrel {
 
 namespace {
 
-// Each model's variant bit, by the catalogue code of its first unit.
-struct ModelBit {
-    const char* code;
-    uint32_t bit;
-};
-constexpr ModelBit kModelBits[] = {
-    {"JUC", kSyaJUC}, {"JUD", kSyaJUD}, {"GEA", kSyaGEA}, {"UKA", kSyaUKA}, {"SYA", kSyaSYA},
-    {"TBA", kSyaTBA}, {"UJA", kSyaUJA}, {"HNA", kSyaHNA}, {"EWA", kSyaEWA},
-};
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
-// Input status rows: inputs 1-8 in a first column, 9-16 in a second, from row 2 down.
-constexpr float kColumnLabelX[2] = {5, 355};
-constexpr float kColumnEditX[2] = {125, 475};
-constexpr float kColumnLabelW = 115;
-constexpr float kColumnEditW = 220;
+template <class Strings>
+QStringList List(const Strings& items) {
+    QStringList list;
+    for (const auto& s : items) list << Q(s);
+    return list;
+}
+
+// Refills a list and selects `select`, or no item when the list is shorter.
+void Refill(QComboBox* combo, const QStringList& items, int select) {
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(select < combo->count() ? select : -1);
+}
 
 }  // namespace
 
-uint32_t SyaModelBits(uint8_t NumWindows, uint8_t Model) {
+SyaModel SyaModelOf(uint8_t NumWindows, uint8_t Model) {
+    // The device table names the unit, the panel's data gives the model's bit for its catalogue code.
     const DeviceRow* row = FindMultiviewerModel(NumWindows, Model);
-    if (!row) return 0;
-    for (const ModelBit& m : kModelBits) {
-        if (std::string_view(m.code) == row->code) return m.bit;
+    if (!row) return {};
+    for (const sya::ModelDef& m : sya::kModels) {
+        if (m.catalogue == row->code) return {m.bit, m.catalogue};
     }
-    return 0;
+    return {};
+}
+
+uint32_t SyaModelBits(uint8_t NumWindows, uint8_t Model) {
+    return SyaModelOf(NumWindows, Model).bits;
 }
 
 PanelVariant SyaVariantOf(uint8_t NumWindows, uint8_t Model, uint8_t Rev) {
@@ -41,53 +55,146 @@ PanelVariant SyaVariantOf(uint8_t NumWindows, uint8_t Model, uint8_t Rev) {
     return {key, SyaModelBits(NumWindows, Model), row ? &FirmwareOf(*row) : nullptr};
 }
 
-TSYA_Panel::TSYA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, QWidget* AGPIImage,
-                       PanelHost& Ahost)
-    : TPanelBase(AOwner, Ausb, ADevicesComboBox, Ahost, "TSYA_Panel", VariantTaking::AtOnce),
-      GPIImage(AGPIImage) {
-    Status_Labels[0] = Status_TabItem->findChild<QLabel*>("Status_Labels[0]");
-    Status_Labels[1] = Status_TabItem->findChild<QLabel*>("Status_Labels[1]");
-    for (int n = 0; n < kMaxWindows; ++n) {
-        const int column = n / 8;
-        const int row = 2 + n % 8;
-        auto* edit =
-            NewEdit(Status_TabItem, QString("Status_InputStatusEdits[%1]").arg(n), "", kColumnEditX[column],
-                    RowGeometry::Y(row), kColumnEditW, RowGeometry::kHeight, true, 0, n);
-        Status_InputStatusEdits[n] = edit;
-        Status_InputStatusLabels[n] = NewRowLabel(
-            Status_TabItem, QString("Status_InputStatusLabels[%1]").arg(n),
-            QString("Input %1 Status").arg(n + 1), row, edit, kColumnLabelX[column], kColumnLabelW);
-    }
-}
-
 void TSYA_Panel::TakeVariant() {
-    const uint8_t Rev = Current_Rev;
-    const bool big = SYA_detect || TBA_detect || HNA_detect || EWA_detect;
-    SECTOR_4K = UJA_detect || UKA_detect || JUD_detect || (Rev == 1 && (big || GEA_detect));
-    SECTOR_64K = JUC_detect || (Rev == 0 && big);
-    SECTOR_256K = GEA_detect && Rev == 0;
+    const sya::SectorFlags s = sya::SectorFlagsOf(VariantBits(), Current_Rev);
+    SECTOR_4K = s.SECTOR_4K;
+    SECTOR_64K = s.SECTOR_64K;
+    SECTOR_256K = s.SECTOR_256K;
 }
 
-void TSYA_Panel::ArrangeVariant(uint32_t) {
-    for (int n = 0; n < kMaxWindows; ++n) {
-        const bool shown = n < Num_Windows;
-        Status_InputStatusEdits[n]->setVisible(shown);
-        Status_InputStatusLabels[n]->setVisible(shown);
-    }
+bool TSYA_Panel::UpdateControls(uint32_t index, uint8_t NumWindows, uint8_t Model, uint8_t Rev) {
+    return RefreshPanel(index, SyaVariantOf(NumWindows, Model, Rev));
+}
+
+void TSYA_Panel::Panel_Off() {
+    Quietly([this] {
+        Layouts_ModeComboBox->setCurrentIndex(sya::kLayoutModePreselect);
+        const int windows = Num_Windows;
+        Layouts_WindowsComboBox->setCurrentIndex(windows - 1 < Layouts_WindowsComboBox->count() ? windows - 1 : -1);
+        Layouts_LayoutsComboBox->setCurrentIndex(0);
+    });
+    TPanelBase::Panel_Off();
+}
+
+void TSYA_Panel::Panel_Enable(bool enable) {
+    MainTabControl->setEnabled(enable);
+    host.SetAppBusy(!enable);
+}
+
+QString TSYA_Panel::CalcFormatString(uint8_t a, uint8_t b) const {
+    return QString::fromStdString(sya::CalcFormatString(a, b));
+}
+
+bool TSYA_Panel::using_dev_UMDEdit(int n) const {
+    return n >= 0 && n < kMaxWindows && TextFieldInUse(UMDs_TextEdit[n]);
 }
 
 void TSYA_Panel::ClearStatusEdits() {
     for (QLineEdit* edit : Status_InputStatusEdits) edit->clear();
 }
 
-void TSYA_Panel::ClearUsingFlags() {
-    TPanelBase::ClearUsingFlags();
-    using_dev_UMDEdit.fill(false);
-    using_dev_layout = false;
+// --- Panel_On ---
+
+void TSYA_Panel::FillModelLists() {
+    const uint8_t windows = Num_Windows;
+    const uint32_t model = VariantBits();
+    Refill(MultiView_OutputSelectComboBox, List(sya::OutputSelectItems(windows)), 0);
+    Refill(MultiView_NumWindowsComboBox, List(sya::NumberItems(windows)), windows - 1);
+    Refill(Layouts_WindowsComboBox, List(sya::NumberItems(windows)), windows - 1);
+    Layouts_ModeComboBox->setCurrentIndex(sya::kLayoutModePreselect);
+    Layouts_LayoutsComboBox->setCurrentIndex(0);
+    Refill(MultiView_AudioSourceComboBox, List(sya::WindowItems(windows)), 0);
+    const QStringList inputs = List(sya::NumberItems(windows));
+    for (int n = 0; n < kMaxWindows; ++n) Refill(Routing_WindowSourceComboBox[n], n < windows ? inputs : QStringList(), n);
+    // The short list has no item where the long list's preselection lies: no item until the refresh.
+    Refill(MultiView_OutFormatComboBox, List(sya::OutFormatItems(model)),
+           (model & sya::kLITE) ? sya::kOutFormatShortPreselect : sya::kOutFormatLongPreselect);
+    Refill(MultiView_ApplyTallyToComboBox, List(sya::ApplyTallyItems(model)), sya::kApplyTallyPreselect);
 }
 
-bool TSYA_Panel::UpdateControls(uint32_t index, uint8_t NumWindows, uint8_t Model, uint8_t Rev) {
-    return RefreshPanel(index, SyaVariantOf(NumWindows, Model, Rev));
+void TSYA_Panel::ShowHandBuilt() {
+    const uint32_t model = VariantBits();
+    for (const HandBuilt& h : hand_built_) h.widget->setVisible(VariantApplies(model, h.when_any, h.when_none));
+}
+
+void TSYA_Panel::ArrangeGPI() {
+    const uint32_t model = VariantBits();
+    const sya::GpiView view = sya::GpiViewOf(model);
+    for (int p = 1; p <= kGpiPins; ++p) {
+        const bool shown = p <= view.pins;
+        GPI_PinNameLabels[p - 1]->setVisible(shown);
+        GPI_PinDescLabels[p - 1]->setVisible(shown);
+    }
+    QLabel* pin7 = GPI_PinDescLabels[6];
+    const QRectF r = DesignRect(pin7);
+    PlaceDesign(pin7, float(r.x()), float(r.y()), float(sya::GpiPinDescWidth(7, Num_Windows)), float(r.height()));
+    Refill(GPI_ConfigComboBox, List(sya::GpiConfigItems(model)), 0);
+    GPI_Update(0);
+}
+
+void TSYA_Panel::ReadEditorLayout() {
+    // The flash belongs to the FPGA until the read asks for it: the link is held meanwhile.
+    const uint32_t mode = static_cast<uint32_t>(std::max(Layouts_ModeComboBox->currentIndex(), 0));
+    const uint32_t windows = static_cast<uint32_t>(std::max(Layouts_WindowsComboBox->currentIndex(), 0) + 1);
+    const uint32_t layout = static_cast<uint32_t>(std::max(Layouts_LayoutsComboBox->currentIndex(), 0));
+    HoldLink([&](uint32_t device) {
+        SYA_ReadLayout(usb, device, mode, windows, layout, Num_Windows, SYA_layout, SYA_layout_read, false,
+                       JUC_detect);
+    });
+}
+
+void TSYA_Panel::ArrangeVariant(uint32_t) {
+    FillModelLists();
+    ShowHandBuilt();
+    // Shown rows stand from the top without gaps.
+    auto restack = [this](int tab, int count) {
+        std::vector<int> rows(static_cast<size_t>(count));
+        for (int r = 0; r < count; ++r) rows[size_t(r)] = r;
+        StackShownRows(tab, rows, 0);
+        ChainTabOrder(tab, rows);
+    };
+    restack(sya::kControlTab, int(Control_Labels.size()));
+    restack(sya::kMultiViewTab, int(MultiView_Labels.size()));
+    restack(sya::kColoursTab, int(Colours_Labels.size()));
+    restack(sya::kSetupTab, int(Setup_Labels.size()));
+    ArrangeGPI();
+    ReadEditorLayout();
+}
+
+// --- the refresh ---
+
+void TSYA_Panel::RefreshStatus() {
+    const auto& reg = usb.rx_reg;
+    const int windows = std::min<int>(Num_Windows, kMaxWindows);
+    for (int n = 1; n <= windows; ++n) {
+        const uint16_t a = sya::InputStatusAddress(n);
+        const QString text = CalcFormatString(reg[a], reg[a + 1]);
+        QLineEdit* edit = Status_InputStatusEdits[size_t(n - 1)];
+        if (edit->text() != text) edit->setText(text);
+    }
+}
+
+void TSYA_Panel::RefreshNamed() {
+    const uint32_t model = VariantBits();
+    const std::optional<uint8_t> config = sya::GpiConfigOf(model, usb.rx_reg[sya::kGpiConfigAddress]);
+    if (!config || GPI_ConfigComboBox->view()->isVisible()) return;
+    const int item = sya::GpiConfigItem(model, *config);
+    if (GPI_ConfigComboBox->currentIndex() != item) GPI_ConfigComboBox->setCurrentIndex(item);
+    // Relabelled only when the configuration changes, also for a value the list has no item for.
+    if (*config != GPI_Current_Config || GPI_Current_Windows != Num_Windows) GPI_Update(*config);
+}
+
+void TSYA_Panel::GPI_Update(uint8_t New_Config) {
+    GPI_Current_Config = 255;
+    GPI_Current_Windows = 255;
+    const std::optional<sya::GpiLabels> labels = sya::GpiPinLabels(New_Config, Num_Windows);
+    if (!labels) return;
+    GPI_Current_Config = New_Config;
+    GPI_Current_Windows = Num_Windows;
+    for (int p = 0; p < kGpiPins; ++p) {
+        const QString text = QString::fromStdString((*labels)[size_t(p)]);
+        if (GPI_PinDescLabels[size_t(p)]->text() != text) GPI_PinDescLabels[size_t(p)]->setText(text);
+    }
 }
 
 bool TSYA_Panel::ROM_Program(uint32_t index, uint8_t rom_num) {

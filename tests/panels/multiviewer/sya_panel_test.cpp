@@ -1,0 +1,593 @@
+// The multiviewer panel on the bench: what each model group shows, every encoding from the register
+// block to the control and from the control to exactly the bytes written, the guards that keep a
+// write from happening, and the GPI pin labels.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <functional>
+
+#include "panels/common/design_geometry.h"
+#include "panels/multiviewer/sya_format.h"
+#include "panels/multiviewer/sya_panel_layout.h"
+#include "sya_bench_fixture.h"
+
+namespace vantrel::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Writes = std::vector<std::pair<uint32_t, Bytes>>;
+
+QString At(const char* base, int i) {
+    return QString("%1[%2]").arg(base).arg(i);
+}
+
+// --- per model group: tabs, rows, window rows ---
+
+struct GroupCase {
+    const char* serial;
+    int windows;
+    // Status, Control, M.V., Layouts, Routing, UMDs, A.M., Grat., Flip, Colours, GPI, Setup
+    std::array<bool, 12> tabs;
+    std::vector<int> control_rows;  // Control tab rows shown, top to bottom
+    bool fs_scaled;                 // "Full Screen is Scaled"
+    bool apply_tally;               // "Apply Tally to" and "Tally Transparency"
+    bool tsl;                       // TSL address column
+    bool meter_five;                // meter pair buttons 3 and 4
+    bool lcd_times;                 // the two Setup time rows
+    int out_formats;                // items of the output-format list
+};
+
+class SyaGroups : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(SyaGroups, ShowsTheModelsTabsRowsAndWindows) {
+    const GroupCase& c = GetParam();
+    SyaBench b({{.serial = c.serial}});
+    ASSERT_TRUE(b.Poll());
+    TSYA_Panel& p = *b.panel;
+    EXPECT_TRUE(p.MainTabControl->isEnabled());
+    EXPECT_EQ(p.Num_Windows, c.windows);
+    for (int t = 0; t < 12; ++t) EXPECT_EQ(p.MainTabControl->isTabVisible(t), c.tabs[size_t(t)]) << "tab " << t;
+
+    // Control rows: the shown ones from the top, 26 apart, without gaps.
+    std::vector<int> shown;
+    for (int r = 0; r < 14; ++r)
+        if (!p.Control_Labels[size_t(r)]->isHidden()) shown.push_back(r);
+    EXPECT_EQ(shown, c.control_rows);
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(DesignRect(p.Control_Labels[size_t(shown[i])]).y(), RowGeometry::Y(int(i))) << "row " << shown[i];
+
+    // Multi-View rows stacked too.
+    std::vector<float> ys;
+    for (QLabel* l : p.MultiView_Labels)
+        if (!l->isHidden()) ys.push_back(float(DesignRect(l).y()));
+    for (size_t i = 0; i < ys.size(); ++i) EXPECT_EQ(ys[i], RowGeometry::Y(int(i)));
+    EXPECT_EQ(!p.MultiView_Labels[6]->isHidden(), c.fs_scaled);
+    EXPECT_EQ(!p.MultiView_Labels[9]->isHidden(), c.apply_tally);
+    EXPECT_EQ(!p.MultiView_Labels[10]->isHidden(), c.apply_tally);
+    EXPECT_EQ(!p.Setup_Labels[0]->isHidden(), c.lcd_times);
+    EXPECT_EQ(DesignRect(p.Setup_Labels[2]).y(), RowGeometry::Y(c.lcd_times ? 2 : 0));  // "Auto Save"
+
+    // Window rows on every per-window tab: exactly the model's windows.
+    for (int n = 0; n < 16; ++n) {
+        const bool in = n < c.windows;
+        EXPECT_EQ(!p.Status_InputStatusEdits[size_t(n)]->isHidden(), in) << n;
+        EXPECT_EQ(!p.Routing_WindowSourceComboBox[size_t(n)]->isHidden(), in) << n;
+        EXPECT_EQ(!b.Find<QCheckBox>(At("UMDs_EnableCheckBox", n))->isHidden(), in) << n;
+        EXPECT_EQ(!p.UMDs_TextEdit[size_t(n)]->isHidden(), in) << n;
+        EXPECT_EQ(!b.Find<QSpinBox>(At("UMDs_TSL_Address_SpinBox", n))->isHidden(), in && c.tsl) << n;
+        EXPECT_TRUE(p.UMDs_TSL_TX_Button[size_t(n)]->isHidden());
+        EXPECT_EQ(!b.Find<QCheckBox>(At("Flip_HF_CheckBox", n))->isHidden(), in) << n;
+        EXPECT_EQ(!b.Find<QCheckBox>(At("Graticules_SA_CheckBox", n))->isHidden(), in) << n;
+        const auto left = b.Radios(At("AudioMeters_Left_Enable_RadioButtons", n));
+        ASSERT_EQ(left.size(), 5u);
+        EXPECT_EQ(!left[2]->isHidden(), in) << n;
+        EXPECT_EQ(!left[4]->isHidden(), in && c.meter_five) << n;
+    }
+    EXPECT_EQ(!p.AudioMeters_Left_Button[3]->isHidden(), c.meter_five);
+    // Lists filled for the window count.
+    EXPECT_EQ(p.MultiView_NumWindowsComboBox->count(), c.windows);
+    EXPECT_EQ(p.MultiView_OutputSelectComboBox->count(), c.windows + 1);
+    EXPECT_EQ(p.Layouts_WindowsComboBox->count(), c.windows);
+    EXPECT_EQ(p.Routing_WindowSourceComboBox[0]->count(), c.windows);
+    EXPECT_EQ(p.MultiView_OutFormatComboBox->count(), c.out_formats);
+}
+
+constexpr std::array<bool, 12> Tabs(bool am, bool grat, bool flip, bool gpi) {
+    return {true, true, true, true, true, true, am, grat, flip, true, gpi, true};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, SyaGroups,
+    ::testing::Values(
+        // PAIR, FLIP, GPI: output 1 type, the test pattern rows, 3G level
+        GroupCase{"JUC00011", 4, Tabs(true, false, true, true), {0, 10, 11, 12, 13}, true, true, true, false, false, 26},
+        GroupCase{"JUD00012", 4, Tabs(true, false, true, true), {0, 13}, true, true, true, false, true, 26},
+        // LITE, FLIP: four outputs with sources and loops, no 3G level, no full screen scaling
+        GroupCase{"GEA00007", 4, Tabs(true, false, true, false), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, false, false,
+                  false, true, 21},
+        // CARD, FLIP: no output type
+        GroupCase{"UKA00013", 4, Tabs(true, false, true, false), {13}, true, true, true, false, false, 26},
+        // GRAT, FIVE, GPI
+        GroupCase{"SYA20001", 6, Tabs(true, true, false, true), {0, 13}, true, true, true, true, true, 26},
+        // CARD, GRAT, FIVE
+        GroupCase{"UJA40001", 9, Tabs(true, true, false, false), {13}, true, true, true, true, false, 26},
+        GroupCase{"TBA00014", 12, Tabs(true, true, false, true), {0, 13}, true, true, true, true, true, 26},
+        GroupCase{"HNA00015", 16, Tabs(true, true, false, true), {0, 13}, true, true, true, false, true, 26},
+        // LITE without meters
+        GroupCase{"EWA00016", 16, Tabs(false, false, false, false), {0}, true, false, false, false, true, 21}),
+    [](const auto& info) { return std::string(info.param.serial).substr(0, 3); });
+
+TEST(SyaPanel, TabsCarryTheirHints) {
+    SyaBench b({{.serial = "SYA20001"}});
+    QTabWidget* tabs = b.panel->MainTabControl;
+    EXPECT_EQ(tabs->tabText(2), "M.V.");
+    EXPECT_EQ(tabs->tabToolTip(2), "Multi-View");
+    EXPECT_EQ(tabs->tabToolTip(6), "Audio Meters");
+    EXPECT_EQ(tabs->tabToolTip(7), "Graticules");
+    EXPECT_EQ(tabs->tabText(8), "Flip");
+    EXPECT_EQ(tabs->tabToolTip(8), "");
+}
+
+TEST(SyaPanel, ARevisionChangeArrangesAgainAndSwitchesTheSectorSize) {
+    SyaBench b({{.serial = "SYA20001"}, {.serial = "SYB20002"}});
+    ASSERT_TRUE(b.Poll());
+    EXPECT_TRUE(b.panel->SECTOR_64K);
+    EXPECT_FALSE(b.panel->SECTOR_4K);
+    b.devices->setCurrentIndex(1);
+    ASSERT_TRUE(b.Poll());
+    EXPECT_TRUE(b.panel->SECTOR_4K);
+    EXPECT_FALSE(b.panel->SECTOR_64K);
+    EXPECT_EQ(b.panel->Current_Rev, 1);
+    EXPECT_TRUE(b.panel->MainTabControl->isEnabled());
+}
+
+TEST(SyaPanel, PanelOnReadsTheEditorsLayoutFromTheFlashHoldingTheLink) {
+    SyaBench b({{.serial = "HNA00015"}});
+    b.Watch();
+    ASSERT_TRUE(b.Poll());
+    // mode 1920x1080, all 16 windows, the first layout: asked for with the flash handshake (byte 6)
+    EXPECT_TRUE(b.panel->SYA_layout_read.Is(3, 16, 0));
+    EXPECT_EQ(b.panel->Layouts_ModeComboBox->currentIndex(), 3);
+    EXPECT_EQ(b.panel->Layouts_WindowsComboBox->currentIndex(), 15);
+    EXPECT_FALSE(b.usb->Dev_Changing);
+    EXPECT_FALSE(b.Unit().FlashGranted());
+    // while another operation holds the link, Panel_On reads nothing (and still arranges the panel)
+    SyaBench held({{.serial = "HNA00015"}});
+    held.usb->Dev_Changing = true;
+    ASSERT_TRUE(held.Poll());
+    EXPECT_FALSE(held.panel->SYA_layout_read.Is(3, 16, 0));
+    EXPECT_TRUE(held.usb->Dev_Changing);
+    EXPECT_EQ(held.panel->Routing_WindowSourceComboBox[15]->count(), 16);
+}
+
+TEST(SyaPanel, PanelEnableSetsTheProgramBusyTheOtherWay) {
+    SyaBench b({{.serial = "SYA20001"}});
+    ASSERT_TRUE(b.Poll());
+    b.panel->Panel_Enable(false);
+    EXPECT_FALSE(b.panel->MainTabControl->isEnabled());
+    EXPECT_TRUE(b.host.AppBusy());
+    b.panel->Panel_Enable(true);
+    EXPECT_TRUE(b.panel->MainTabControl->isEnabled());
+    EXPECT_FALSE(b.host.AppBusy());
+}
+
+TEST(SyaPanel, OldFirmwareLeavesThePanelDisabledWithTheWarning) {
+    SyaBench b({{.serial = "SYA20001", .firmware = emu::FirmwareVersion{1, 4}}});
+    EXPECT_FALSE(b.Poll());
+    EXPECT_FALSE(b.panel->MainTabControl->isEnabled());
+    EXPECT_EQ(b.panel->Status_FirmwareVersionEdit->text(), "1.4, UPDATE REQUIRED!");
+    EXPECT_EQ(b.panel->Status_InputStatusEdits[0]->text(), "");
+}
+
+// --- register -> control ---
+
+TEST(SyaPanel, ShowsEveryEncodingFromTheRegisterBlock) {
+    SyaBench b({{.serial = "SYA20001"}});
+    Bytes block(512, 0);
+    block[16] = 0x85; block[17] = 0x06;           // input 1: HD 1920x1080i59.94
+    block[18] = 0x00; block[19] = 0x00;           // input 2: unlocked
+    block[49] = 5;                                // output select: window 3
+    block[51] = 1;                                // reference: window 1
+    block[56] = 0x21;                             // window 1 input 2, window 2 input 3
+    block[81] = 12;                               // format status foreground: overlay code 12
+    block[90] = 6;                                // LCD off time: "30 minutes"
+    block[93] = 29;                               // demo cycle time 30 s
+    block[99] = 0x05;                             // UMDs of windows 1 and 3 on
+    block[111] = 2;                               // tally transparency 25 %
+    block[112] = 0x47;                            // window 1: left nibble 7 (shown as 4), right 4
+    block[124] = 0x10 | 0x04;                     // meter transparency code 2 (25 %), float only
+    block[126] = 81;                              // yellow start 40.5
+    block[128] = 20; block[130] = 150;            // window 1 safe action X start 10, X end 75
+    std::copy_n("STUDIO", 6, block.begin() + 256);
+    b.Unit().SetRegisters(6, Bytes(block.begin() + 6, block.end()));
+    ASSERT_TRUE(b.Poll());
+    TSYA_Panel& p = *b.panel;
+    auto combo = [&](const QString& n) { return b.Find<QComboBox>(n)->currentIndex(); };
+    EXPECT_EQ(p.Status_InputStatusEdits[0]->text(), "HD 1920x1080i59.94");
+    EXPECT_EQ(p.Status_InputStatusEdits[1]->text(), "Unlocked");
+    EXPECT_EQ(combo("MultiView_OutputSelectComboBox"), 3);
+    EXPECT_EQ(combo("MultiView_ReferenceComboBox"), 1);
+    EXPECT_EQ(combo(At("Routing_WindowSourceComboBox", 0)), 1);
+    EXPECT_EQ(combo(At("Routing_WindowSourceComboBox", 1)), 2);
+    EXPECT_EQ(combo("Colours_OSFormatForegroundComboBox"), 5);
+    EXPECT_EQ(combo("Setup_LCDOffTimeComboBox"), 6);
+    EXPECT_EQ(b.Find<QSpinBox>("Setup_DemoCycleTimeSpinBox")->value(), 30);
+    EXPECT_TRUE(b.Find<QCheckBox>(At("UMDs_EnableCheckBox", 0))->isChecked());
+    EXPECT_FALSE(b.Find<QCheckBox>(At("UMDs_EnableCheckBox", 1))->isChecked());
+    EXPECT_TRUE(b.Find<QCheckBox>(At("UMDs_EnableCheckBox", 2))->isChecked());
+    EXPECT_EQ(combo("MultiView_TallyTransparencyComboBox"), 1);
+    EXPECT_TRUE(b.Radios(At("AudioMeters_Left_Enable_RadioButtons", 0))[4]->isChecked());
+    EXPECT_TRUE(b.Radios(At("AudioMeters_Right_Enable_RadioButtons", 0))[4]->isChecked());
+    EXPECT_EQ(combo("AudioMeters_TransparencyComboBox"), 1);
+    EXPECT_EQ(combo("AudioMeters_CombinationComboBox"), 2);
+    EXPECT_EQ(b.Find<TComboTrackBar>("AudioMeters_Yellow_ComboTrackBar")->Value(), 40.5);
+    auto* xs = b.Find<TComboTrackBar>(At("Graticules_SA_XS_ComboTrackBar", 0));
+    auto* xe = b.Find<TComboTrackBar>(At("Graticules_SA_XE_ComboTrackBar", 0));
+    EXPECT_EQ(xs->Value(), 10);
+    EXPECT_EQ(xe->Value(), 75);
+    EXPECT_EQ(xs->Max(), 65);
+    EXPECT_EQ(xe->Min(), 20);
+    EXPECT_EQ(p.UMDs_TextEdit[0]->text(), "STUDIO");
+}
+
+TEST(SyaPanel, LiteOutputFormatsMapToTheirCodes) {
+    SyaBench b({{.serial = "GEA00007"}});
+    b.Unit().SetRegisters(50, {24});
+    ASSERT_TRUE(b.Poll());
+    QComboBox* format = b.panel->MultiView_OutFormatComboBox;
+    EXPECT_EQ(format->currentIndex(), 17);
+    // a code the short list has no item for shows no item and writes nothing
+    b.SetAndPoll(50, {29});
+    EXPECT_EQ(format->currentIndex(), -1);
+    b.Watch();
+    format->setCurrentIndex(16);
+    b.ExpectWrites({{50, {23}}});
+}
+
+// --- control -> register ---
+
+struct WriteCase {
+    const char* name;
+    const char* serial;
+    std::vector<std::pair<uint32_t, Bytes>> preset;  // unit registers before the first poll
+    std::function<void(SyaBench&)> act;
+    Writes writes;
+};
+
+class SyaWrites : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(SyaWrites, WritesExactlyTheseBytes) {
+    const WriteCase& c = GetParam();
+    SyaBench b({{.serial = c.serial}});
+    for (const auto& [address, bytes] : c.preset) b.Unit().SetRegisters(address, bytes);
+    ASSERT_TRUE(b.Poll());
+    const Bytes before = b.Unit().Block();
+    b.Watch();
+    c.act(b);
+    b.ExpectWrites(c.writes);
+    // The unit's block differs from before exactly at the written bytes, and the mirror agrees.
+    Bytes expected = before;
+    for (const auto& [address, bytes] : c.writes)
+        if (address + bytes.size() <= 512) std::copy(bytes.begin(), bytes.end(), expected.begin() + address);
+    const Bytes after = b.Unit().Block();
+    EXPECT_EQ(Bytes(after.begin() + 6, after.end()), Bytes(expected.begin() + 6, expected.end()));
+    for (const auto& [address, bytes] : c.writes) {
+        if (address + bytes.size() <= 512) {
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), b.usb->rx_reg.begin() + address)) << address;
+        }
+    }
+}
+
+template <class T>
+std::function<void(SyaBench&)> Set(QString name, std::function<void(T*)> f) {
+    return [name, f](SyaBench& b) { f(b.Find<T>(name)); };
+}
+std::function<void(SyaBench&)> Pick(QString name, int item) {
+    return Set<QComboBox>(name, [item](QComboBox* c) { c->setCurrentIndex(item); });
+}
+std::function<void(SyaBench&)> Check(QString name, bool on) {
+    return Set<QCheckBox>(name, [on](QCheckBox* c) { c->setChecked(on); });
+}
+std::function<void(SyaBench&)> Radio(QString name, int k) {
+    return [name, k](SyaBench& b) { b.Radios(name)[size_t(k)]->setChecked(true); };
+}
+std::function<void(SyaBench&)> Bar(QString name, double v) {
+    return Set<TComboTrackBar>(name, [v](TComboTrackBar* bar) {
+        bar->SetValue(v);
+        emit bar->Change();
+    });
+}
+std::function<void(SyaBench&)> Click(QString name) {
+    return Set<QPushButton>(name, [](QPushButton* p) { p->click(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, SyaWrites,
+    ::testing::Values(
+        // window bit sets over two bytes, other bits kept
+        WriteCase{"UmdEnableWindow3", "SYA20001", {{99, {0x01}}}, Check(At("UMDs_EnableCheckBox", 2), true),
+                  {{99, {0x05}}}},
+        WriteCase{"UmdEnableWindow10", "TBA00014", {{100, {0x0F}}}, Check(At("UMDs_EnableCheckBox", 9), false),
+                  {{100, {0x0D}}}},
+        WriteCase{"GraticuleOnWindow12", "TBA00014", {{108, {0x00}}}, Check(At("Graticules_ST_CheckBox", 11), true),
+                  {{108, {0x08}}}},
+        WriteCase{"FlipVerticalWindow2", "GEA00007", {{12, {0x01}}}, Check(At("Flip_VF_CheckBox", 1), true),
+                  {{12, {0x03}}}},
+        WriteCase{"UmdAllOn", "SYA20001", {}, Click("UMDs_All_On_Button"), {{99, {0xFF, 0xFF}}}},
+        WriteCase{"FlipAllOffHorizontal", "JUC00011", {{10, {0x0F, 0x00}}}, Click(At("Flip_All_Buttons", 2)),
+                  {{10, {0x00, 0x00}}}},
+        WriteCase{"GraticuleAllCentreCrossOff", "HNA00015", {{109, {0xFF, 0xFF}}},
+                  Click("Graticules_All_CC_Off_Button"), {{109, {0x00, 0x00}}}},
+        // half units on the 0.5 grid
+        WriteCase{"YellowStartTypedAlmost41", "SYA20001", {}, Bar("AudioMeters_Yellow_ComboTrackBar", 40.9999),
+                  {{126, {82}}}},
+        WriteCase{"GraticuleXStart", "SYA20001", {{128, {0, 0, 200, 200}}},
+                  Bar(At("Graticules_SA_XS_ComboTrackBar", 0), 40.7), {{128, {81}}}},
+        WriteCase{"GraticuleWindow2YEnd", "SYA20001", {}, Bar(At("Graticules_ST_YE_ComboTrackBar", 1), 90),
+                  {{143, {180}}}},
+        WriteCase{"GraticulePresetWindow2", "SYA20001", {}, Click(At("Graticules_LB_Button", 1)),
+                  {{136, {10, 32, 190, 167, 20, 40, 180, 160}}}},
+        // colour codes, transparency, time list
+        WriteCase{"OverlayColour", "SYA20001", {}, Pick("Colours_UMDForegroundComboBox", 5), {{96, {12}}}},
+        WriteCase{"OverlayColourNone", "SYA20001", {{97, {20}}}, Pick("Colours_UMDBackgroundComboBox", 0),
+                  {{97, {0}}}},
+        WriteCase{"TallyTransparency0", "SYA20001", {{111, {1}}}, Pick("MultiView_TallyTransparencyComboBox", 0),
+                  {{111, {3}}}},
+        WriteCase{"MeterTransparencyKeepsTheByte", "SYA20001", {{124, {0xE7}}},
+                  Pick("AudioMeters_TransparencyComboBox", 1), {{124, {0xF7}}}},
+        WriteCase{"TimeList", "SYA20001", {}, Pick("Setup_ReturnToStatusTimeComboBox", 7), {{91, {7}}}},
+        WriteCase{"DemoCycleTime", "SYA20001", {}, Set<QSpinBox>("Setup_DemoCycleTimeSpinBox", [](QSpinBox* s) {
+                      s->setValue(256);
+                  }),
+                  {{93, {255}}}},
+        // lists whose items are not their codes
+        WriteCase{"OutputSelectWindow3", "SYA20001", {}, Pick("MultiView_OutputSelectComboBox", 3), {{49, {5}}}},
+        WriteCase{"LiteOutputFormat", "GEA00007", {}, Pick("MultiView_OutFormatComboBox", 16), {{50, {23}}}},
+        WriteCase{"LongOutputFormat", "SYA20001", {}, Pick("MultiView_OutFormatComboBox", 16), {{50, {16}}}},
+        WriteCase{"RoutingWindow3KeepsWindow4", "SYA20001", {{57, {0x30}}},
+                  Pick(At("Routing_WindowSourceComboBox", 2), 4), {{57, {0x34}}}},
+        WriteCase{"GeaOutputSourceKeepsType", "GEA00007", {{33, {0xE8}}},
+                  Radio(At("Control_HO_Source_RadioButtons", 1), 2), {{33, {0x2A}}}},
+        // the same control, one row per encoding: only the one for the model writes
+        WriteCase{"ApplyTallyPair", "JUC00011", {{87, {1}}}, Pick("MultiView_ApplyTallyToComboBox", 0), {{87, {0}}}},
+        WriteCase{"ApplyTallyTwoBits", "SYA20001", {}, Pick("MultiView_ApplyTallyToComboBox", 2), {{87, {2}}}},
+        WriteCase{"OutputTypeOne", "SYA20001", {}, Pick(At("Control_HO_Type_ComboBox", 0), 4), {{48, {4}}}},
+        WriteCase{"OutputTypeGea", "GEA00007", {{32, {0x04}}}, Pick(At("Control_HO_Type_ComboBox", 0), 5),
+                  {{32, {0x2C}}}},
+        // meter fields: 2 bits (4 and 16 windows), nibbles (6, 9, 12)
+        WriteCase{"MeterTwoBitWindow4Right", "HNA00015", {{113, {0x1B}}},
+                  Radio(At("AudioMeters_Right_Enable_RadioButtons", 3), 2), {{113, {0x9B}}}},
+        WriteCase{"MeterTwoBitButton4WritesTwo", "JUC00011", {}, Radio(At("AudioMeters_Left_Enable_RadioButtons", 0), 4),
+                  {{112, {0x02}}}},
+        WriteCase{"MeterNibbleWindow2Right", "SYA20001", {{113, {0x12}}},
+                  Radio(At("AudioMeters_Right_Enable_RadioButtons", 1), 4), {{113, {0x42}}}},
+        WriteCase{"MeterAllRight3", "TBA00014", {{112, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}},
+                  Click(At("AudioMeters_Right_Button", 3)),
+                  {{112, {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C}}}},
+        WriteCase{"MeterAllLeftTwoBit", "JUC00011", {{112, {0xFF, 0xFF}}}, Click(At("AudioMeters_Left_Button", 1)),
+                  {{112, {0xDD, 0xDD}}}},
+        // GPI configuration
+        WriteCase{"GpiConfiguration", "HNA00015", {{86, {0}}}, Pick("GPI_ConfigComboBox", 2), {{86, {2}}}},
+        WriteCase{"GpiFold", "JUD00012", {{86, {0}}}, Pick("GPI_ConfigComboBox", 1), {{86, {1}}}},
+        // the never-shown test addresses outside the block
+        WriteCase{"TslTestTransmitWindow10", "HNA00015", {}, Click(At("UMDs_TSL_TX_Button", 9)), {{769, {0x02}}}},
+        // UMD text, on Enter
+        WriteCase{"UmdText", "SYA20001", {},
+                  [](SyaBench& b) {
+                      QLineEdit* e = b.panel->UMDs_TextEdit[4];
+                      e->setText("NEWS");
+                      QTest::keyClick(e, Qt::Key_Return);
+                  },
+                  {{320, {'N', 'E', 'W', 'S', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- no write ---
+
+struct HeldCase {
+    const char* name;
+    const char* serial;
+    std::vector<std::pair<uint32_t, Bytes>> preset;
+    std::function<void(SyaBench&)> act;
+};
+
+class SyaNoWrite : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(SyaNoWrite, WritesNothingWhenTheUnitHoldsTheValue) {
+    const HeldCase& c = GetParam();
+    SyaBench b({{.serial = c.serial}});
+    for (const auto& [address, bytes] : c.preset) b.Unit().SetRegisters(address, bytes);
+    ASSERT_TRUE(b.Poll());
+    b.Watch();
+    c.act(b);
+    b.ExpectNoWrite();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Held, SyaNoWrite,
+    ::testing::Values(
+        // the unit already holds what the user picks again (through another control's change)
+        // bits 0-1 already hold configuration 2
+        HeldCase{"GpiTwoHeldAsSix", "HNA00015", {{86, {6}}},
+                 [](SyaBench& b) {
+                     ASSERT_EQ(b.panel->GPI_ConfigComboBox->currentIndex(), 2);
+                     b.panel->GPI_ConfigComboBoxChange();
+                 }},
+        HeldCase{"HalfUnitsSameByte", "SYA20001", {{126, {81}}}, Bar("AudioMeters_Yellow_ComboTrackBar", 40.7)},
+        HeldCase{"WindowBitAlreadySet", "SYA20001", {{99, {0x04}}},
+                 [](SyaBench& b) {
+                     // the box shows the bit; toggling it off and on in one go ends where the unit is
+                     auto* box = b.Find<QCheckBox>(At("UMDs_EnableCheckBox", 2));
+                     b.panel->dev_loading = true;
+                     box->setChecked(false);
+                     b.panel->dev_loading = false;
+                     box->setChecked(true);
+                 }},
+        HeldCase{"WhileRefreshing", "SYA20001", {},
+                 [](SyaBench& b) {
+                     b.panel->dev_loading = true;
+                     b.Find<QComboBox>("Colours_BackgroundComboBox")->setCurrentIndex(5);
+                     b.panel->UMDs_All_On_Button->click();
+                     b.panel->Graticules_All_AN_Button->click();
+                     b.panel->dev_loading = false;
+                 }},
+        HeldCase{"WhileTheLinkIsHeld", "SYA20001", {},
+                 [](SyaBench& b) {
+                     b.usb->Dev_Changing = true;
+                     b.Find<QComboBox>("Colours_BackgroundComboBox")->setCurrentIndex(5);
+                     b.panel->Flip_All_Buttons[0]->click();
+                     b.usb->Dev_Changing = false;
+                 }},
+        HeldCase{"RoutingSameInput", "SYA20001", {{56, {0x21}}},
+                 [](SyaBench& b) {
+                     // window 2 shows input 3; picking it again through a quiet detour writes nothing
+                     QComboBox* c = b.panel->Routing_WindowSourceComboBox[1];
+                     b.panel->dev_loading = true;
+                     c->setCurrentIndex(0);
+                     b.panel->dev_loading = false;
+                     c->setCurrentIndex(2);
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SyaPanel, TheShortOutputListsPreselectionWritesNothing) {
+    SyaBench b({{.serial = "GEA00007"}});
+    b.Unit().SetRegisters(50, {12});
+    // Panel_On preselects beyond the 21-item list (no item), the refresh then shows code 12 as item 7
+    ASSERT_TRUE(b.Poll());
+    EXPECT_EQ(b.panel->MultiView_OutFormatComboBox->currentIndex(), 7);
+    EXPECT_EQ(b.Unit().Block()[50], 12);
+    // a change to no item writes nothing either
+    b.Watch();
+    b.panel->MultiView_OutFormatComboBox->setCurrentIndex(-1);
+    b.ExpectNoWrite();
+}
+
+TEST(SyaPanel, GraticuleBarMovesOnlyItsOwnPartnersLimit) {
+    SyaBench b({{.serial = "HNA00015"}});
+    b.Unit().SetRegisters(128, sya::GraticulePresetBlock(0, 16));
+    ASSERT_TRUE(b.Poll());
+    std::vector<std::array<double, 2>> before;
+    for (int n = 0; n < 16; ++n)
+        for (int k = 0; k < 8; ++k) {
+            auto* bar = b.Find<TComboTrackBar>(At(
+                std::array{"Graticules_SA_XS_ComboTrackBar", "Graticules_SA_YS_ComboTrackBar",
+                           "Graticules_SA_XE_ComboTrackBar", "Graticules_SA_YE_ComboTrackBar",
+                           "Graticules_ST_XS_ComboTrackBar", "Graticules_ST_YS_ComboTrackBar",
+                           "Graticules_ST_XE_ComboTrackBar", "Graticules_ST_YE_ComboTrackBar"}[size_t(k)],
+                n));
+            before.push_back({bar->Min(), bar->Max()});
+        }
+    Bar(At("Graticules_SA_XS_ComboTrackBar", 1), 40.7)(b);
+    auto* xs = b.Find<TComboTrackBar>(At("Graticules_SA_XS_ComboTrackBar", 1));
+    auto* xe = b.Find<TComboTrackBar>(At("Graticules_SA_XE_ComboTrackBar", 1));
+    EXPECT_EQ(xs->Value(), 40.5);
+    EXPECT_EQ(xe->Min(), 50.5);
+    int changed = 0;
+    for (int n = 0; n < 16; ++n)
+        for (int k = 0; k < 8; ++k) {
+            auto* bar = b.Find<TComboTrackBar>(At(
+                std::array{"Graticules_SA_XS_ComboTrackBar", "Graticules_SA_YS_ComboTrackBar",
+                           "Graticules_SA_XE_ComboTrackBar", "Graticules_SA_YE_ComboTrackBar",
+                           "Graticules_ST_XS_ComboTrackBar", "Graticules_ST_YS_ComboTrackBar",
+                           "Graticules_ST_XE_ComboTrackBar", "Graticules_ST_YE_ComboTrackBar"}[size_t(k)],
+                n));
+            if (before[size_t(n * 8 + k)] != std::array<double, 2>{bar->Min(), bar->Max()}) ++changed;
+        }
+    EXPECT_EQ(changed, 1);
+}
+
+TEST(SyaPanel, UmdTextEditIsLeftAloneWhileEditedAndWritesWhenLeft) {
+    SyaBench b({{.serial = "SYA20001"}});
+    b.window.show();
+    b.Unit().SetRegisters(256, {'A', 0});
+    ASSERT_TRUE(b.Poll());
+    QLineEdit* e = b.panel->UMDs_TextEdit[0];
+    EXPECT_EQ(e->text(), "A");
+    b.panel->MainTabControl->setCurrentIndex(sya::kUMDsTab);
+    e->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(b.panel->using_dev_UMDEdit(0));
+    e->setText("TYPED TEXT THAT IS TOO LONG");
+    EXPECT_EQ(e->text(), "TYPED TEXT THAT ");  // 16 characters
+    b.Poll();
+    EXPECT_EQ(e->text(), "TYPED TEXT THAT ");
+    b.Watch();
+    b.panel->UMDs_TextEdit[1]->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(b.panel->using_dev_UMDEdit(0));
+    b.ExpectWrites({{256, {'T', 'Y', 'P', 'E', 'D', ' ', 'T', 'E', 'X', 'T', ' ', 'T', 'H', 'A', 'T', ' '}}});
+}
+
+// --- GPI labels ---
+
+struct GpiCase {
+    const char* serial;
+    uint8_t byte86;
+    int config_items;  // 0: the list is hidden
+    std::vector<std::pair<int, const char*>> pins;  // pin, label
+    int pins_shown;
+    bool picture;
+};
+
+class SyaGpi : public ::testing::TestWithParam<GpiCase> {};
+
+TEST_P(SyaGpi, LabelsThePinsOnTheTab) {
+    const GpiCase& c = GetParam();
+    SyaBench b({{.serial = c.serial}});
+    b.Unit().SetRegisters(86, {c.byte86});
+    ASSERT_TRUE(b.Poll());
+    TSYA_Panel& p = *b.panel;
+    EXPECT_EQ(!p.GPI_ConfigComboBox->isHidden(), c.config_items > 0);
+    if (c.config_items > 0) {
+        EXPECT_EQ(p.GPI_ConfigComboBox->count(), c.config_items);
+    }
+    EXPECT_EQ(!p.GPIImage->isHidden(), c.picture);
+    for (int pin = 1; pin <= 37; ++pin) EXPECT_EQ(!p.GPI_PinNameLabels[size_t(pin - 1)]->isHidden(), pin <= c.pins_shown);
+    EXPECT_EQ(p.GPI_PinNameLabels[11]->text(), "PIN 12 =");
+    for (const auto& [pin, label] : c.pins) EXPECT_EQ(p.GPI_PinDescLabels[size_t(pin - 1)]->text(), label) << pin;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configurations, SyaGpi,
+    ::testing::Values(
+        GpiCase{"SYA20001", 0, 0,
+                {{3, "Window 1 Tally Green"}, {22, "Window 2 Tally Green"}, {18, "MultiView Select"},
+                 {37, "Output Select Toggle"}, {1, "Ground"}, {2, "RS485+"}},
+                37, false},
+        GpiCase{"HNA00015", 2, 3, {{10, "Window 1 Select"}, {29, "Window 2 Select"}}, 37, false},
+        GpiCase{"TBA00014", 1, 2,
+                {{9, "Not Used"}, {28, "Not Used"}, {10, "Not Used"}, {29, "Not Used"}, {11, "Not Used"},
+                 {30, "Not Used"}},
+                37, false},
+        GpiCase{"JUD00012", 1, 2, {{7, "MultiView Select"}, {8, "Ground"}}, 8, true},
+        GpiCase{"JUC00011", 0, 2, {{7, "Toggle Outputs between MultiView, In1, In2, In3 and In4"}}, 8, true}),
+    [](const auto& info) { return std::string(info.param.serial).substr(0, 3); });
+
+TEST(SyaPanel, AGpiValueBeyondTheListShowsNoItemAndRelabelsOnce) {
+    SyaBench b({{.serial = "TBA00014"}});
+    b.Unit().SetRegisters(86, {0});
+    ASSERT_TRUE(b.Poll());
+    // configuration 1 relabels; TBA reads bit 0 only, so 3 is configuration 1 as well
+    b.SetAndPoll(86, {3});
+    EXPECT_EQ(b.panel->GPI_ConfigComboBox->currentIndex(), 1);
+    EXPECT_EQ(b.panel->GPI_Current_Config, 1);
+    EXPECT_EQ(b.panel->GPI_PinDescLabels[8]->text(), "Not Used");
+    // HNA: configuration 3 lies beyond "0", "1", "2"
+    SyaBench h({{.serial = "HNA00015"}});
+    h.Unit().SetRegisters(86, {3});
+    ASSERT_TRUE(h.Poll());
+    EXPECT_EQ(h.panel->GPI_ConfigComboBox->currentIndex(), -1);
+    EXPECT_EQ(h.panel->GPI_Current_Config, 3);
+    h.panel->GPI_PinDescLabels[9]->setText("marker");
+    h.Poll();
+    EXPECT_EQ(h.panel->GPI_PinDescLabels[9]->text(), "marker");  // not relabelled on the next poll
+}
+
+}  // namespace
+}  // namespace vantrel::test
