@@ -177,8 +177,8 @@ LayoutCommandHost LayoutCommandsOf(TMainForm& f) {
                 p->MainTabControl->setEnabled(enable);
                 f.App_Busy = !enable;
             },
-            [p] { return p->LayoutDefaultSD43; },
-            nullptr};
+            [p] { return p->LayoutEditor->DefaultSD43(); },
+            [p] { p->LayoutEditor->LoadLayout(true); }};
 }
 
 }  // namespace

@@ -89,6 +89,11 @@ bool TSYA_Panel::using_dev_UMDEdit(int n) const {
     return n >= 0 && n < kMaxWindows && TextFieldInUse(UMDs_TextEdit[n]);
 }
 
+void TSYA_Panel::ClearUsingFlags() {
+    TPanelBase::ClearUsingFlags();
+    if (LayoutEditor) LayoutEditor->ClearUsing();
+}
+
 void TSYA_Panel::ClearStatusEdits() {
     for (QLineEdit* edit : Status_InputStatusEdits) edit->clear();
 }
@@ -132,17 +137,6 @@ void TSYA_Panel::ArrangeGPI() {
     GPI_Update(0);
 }
 
-void TSYA_Panel::ReadEditorLayout() {
-    // The flash belongs to the FPGA until the read asks for it: the link is held meanwhile.
-    const uint32_t mode = static_cast<uint32_t>(std::max(Layouts_ModeComboBox->currentIndex(), 0));
-    const uint32_t windows = static_cast<uint32_t>(std::max(Layouts_WindowsComboBox->currentIndex(), 0) + 1);
-    const uint32_t layout = static_cast<uint32_t>(std::max(Layouts_LayoutsComboBox->currentIndex(), 0));
-    HoldLink([&](uint32_t device) {
-        SYA_ReadLayout(usb, device, mode, windows, layout, Num_Windows, SYA_layout, SYA_layout_read, false,
-                       JUC_detect);
-    });
-}
-
 void TSYA_Panel::ArrangeVariant(uint32_t) {
     FillModelLists();
     ShowHandBuilt();
@@ -158,7 +152,9 @@ void TSYA_Panel::ArrangeVariant(uint32_t) {
     restack(sya::kColoursTab, int(Colours_Labels.size()));
     restack(sya::kSetupTab, int(Setup_Labels.size()));
     ArrangeGPI();
-    ReadEditorLayout();
+    // The flash belongs to the FPGA until the read asks for it: the editor holds the link meanwhile.
+    LayoutEditor->ArrangeModel();
+    LayoutEditor->ReadLayout(false);
 }
 
 // --- the refresh ---
@@ -175,6 +171,8 @@ void TSYA_Panel::RefreshStatus() {
 }
 
 void TSYA_Panel::RefreshNamed() {
+    if (!MainTabControl->isEnabled()) LayoutEditor->SelectFirstSubTab();
+    LayoutEditor->RefreshLayout();
     const uint32_t model = VariantBits();
     const std::optional<uint8_t> config = sya::GpiConfigOf(model, usb.rx_reg[sya::kGpiConfigAddress]);
     if (!config || GPI_ConfigComboBox->view()->isVisible()) return;
@@ -198,7 +196,7 @@ void TSYA_Panel::GPI_Update(uint8_t New_Config) {
 }
 
 bool TSYA_Panel::ROM_Program(uint32_t index, uint8_t rom_num) {
-    return SYA_RomProgram(usb, index, rom_num, LayoutDefaultSD43, LayoutDefaultGap);
+    return SYA_RomProgram(usb, index, rom_num, LayoutEditor->DefaultSD43(), LayoutEditor->DefaultGap());
 }
 
 }  // namespace vantrel

@@ -23,6 +23,7 @@
 #include "panels/multiviewer/sya_layout.h"
 #include "panels/multiviewer/sya_layout_flash.h"
 #include "panels/multiviewer/sya_layout_rom.h"
+#include "panels/multiviewer/sya_layout_editor.h"
 
 namespace vantrel {
 
@@ -88,8 +89,6 @@ class TSYA_Panel : public TPanelBase {
 
     // What the layout editor's "Default SD Output Aspect" and "Default Gap Size" hold; the factory
     // defaults are computed with them. A new panel starts with "4:3" and a gap of 2 pixels.
-    bool LayoutDefaultSD43 = true;
-    uint32_t LayoutDefaultGap = 2;
 
     // The model the panel holds: its three numbers and its flag, read from the variant.
     const VariantByte Num_Windows{variant_key_, 16}, Current_Model{variant_key_, 8}, Current_Rev{variant_key_, 0};
@@ -98,15 +97,12 @@ class TSYA_Panel : public TPanelBase {
     const VariantFlag JUC_detect{variant_bits_, kSyaJUC}, JUD_detect{variant_bits_, kSyaJUD},
         UJA_detect{variant_bits_, kSyaUJA}, UKA_detect{variant_bits_, kSyaUKA};
     bool SECTOR_4K = false, SECTOR_64K = false, SECTOR_256K = false;
-    bool using_dev_layout = false;
     uint8_t GPI_Current_Config = 255;
     uint8_t GPI_Current_Windows = 255;
 
-    // The layout shown by the editor and its scratch copy, one record per window, and the layout the
-    // last read from the unit's flash fetched (Panel_On reads the editor's selection).
-    std::vector<SYA_LAYOUT_TYPE> SYA_layout = std::vector<SYA_LAYOUT_TYPE>(kMaxWindows);
-    std::vector<SYA_LAYOUT_TYPE> t_SYA_layout = std::vector<SYA_LAYOUT_TYPE>(kMaxWindows);
-    SyaLayoutSelection SYA_layout_read;
+    // The layout editor on the Layouts tab: it reads, shows, edits and writes the layout the three lists
+    // select (Panel_On reads the selection while holding the link).
+    TSYA_LayoutEditor* LayoutEditor = nullptr;
 
     QWidget* GPIImage = nullptr;
 
@@ -196,6 +192,7 @@ class TSYA_Panel : public TPanelBase {
     // The GPI configuration.
     void RefreshNamed() override;
     void ClearStatusEdits() override;
+    void ClearUsingFlags() override;
 
   private:
     // --- building (sya_panel_build.cpp) ---
@@ -214,7 +211,6 @@ class TSYA_Panel : public TPanelBase {
     void ShowHandBuilt();
     void FillModelLists();
     void ArrangeGPI();
-    void ReadEditorLayout();
 
     // --- handlers (sya_panel_handlers.cpp) ---
     // Sets controls as the program (no handler writes), whatever dev_loading held before.

@@ -151,6 +151,26 @@ void TSYA_Panel::BuildLayoutsTab() {
     Layouts_LayoutsComboBox =
         NewComboBox(tab, "Layouts_LayoutsComboBox", 400, 8, 240, 22, 0, Items(sya::kLayoutNames), 0);
     NewLabel(tab, "Layouts_Labels[2]", "Layout", 335, 8, 60, 22)->setBuddy(Layouts_LayoutsComboBox);
+
+    auto item = [](QComboBox* list) { return uint32_t(std::max(0, list->currentIndex())); };
+    TSYA_LayoutEditor::Host editor_host;
+    editor_host.selected_device = [this] { return SelectedDevice(); };
+    editor_host.mode = [this, item] { return item(Layouts_ModeComboBox); };
+    editor_host.windows = [this, item] { return item(Layouts_WindowsComboBox) + 1; };
+    editor_host.layout = [this, item] { return item(Layouts_LayoutsComboBox); };
+    editor_host.model = [this] {
+        return TSYA_LayoutEditor::Model{Num_Windows, (VariantBits() & sya::kLITE) != 0, bool(JUC_detect),
+                                        SECTOR_4K, SECTOR_256K};
+    };
+    editor_host.dev_loading = [this] { return dev_loading; };
+    editor_host.tab_enabled = [this] { return MainTabControl->isEnabled(); };
+    editor_host.panel_enable = [this](bool enable) { Panel_Enable(enable); };
+    LayoutEditor = new TSYA_LayoutEditor(tab, usb, host, std::move(editor_host));
+    for (QComboBox* list : {Layouts_ModeComboBox, Layouts_WindowsComboBox, Layouts_LayoutsComboBox}) {
+        connect(list, &QComboBox::currentIndexChanged, this, [this] {
+            if (!dev_loading) LayoutEditor->Layouts_Change();
+        });
+    }
 }
 
 void TSYA_Panel::BuildUMDsTab() {

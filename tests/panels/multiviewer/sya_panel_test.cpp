@@ -153,7 +153,7 @@ TEST(SyaPanel, PanelOnReadsTheEditorsLayoutFromTheFlashHoldingTheLink) {
     b.Watch();
     ASSERT_TRUE(b.Poll());
     // mode 1920x1080, all 16 windows, the first layout: asked for with the flash handshake (byte 6)
-    EXPECT_TRUE(b.panel->SYA_layout_read.Is(3, 16, 0));
+    EXPECT_TRUE(b.panel->LayoutEditor->LastRead().Is(3, 16, 0));
     EXPECT_EQ(b.panel->Layouts_ModeComboBox->currentIndex(), 3);
     EXPECT_EQ(b.panel->Layouts_WindowsComboBox->currentIndex(), 15);
     EXPECT_FALSE(b.usb->Dev_Changing);
@@ -162,7 +162,7 @@ TEST(SyaPanel, PanelOnReadsTheEditorsLayoutFromTheFlashHoldingTheLink) {
     SyaBench held({{.serial = "HNA00015"}});
     held.usb->Dev_Changing = true;
     ASSERT_TRUE(held.Poll());
-    EXPECT_FALSE(held.panel->SYA_layout_read.Is(3, 16, 0));
+    EXPECT_FALSE(held.panel->LayoutEditor->LastRead().Is(3, 16, 0));
     EXPECT_TRUE(held.usb->Dev_Changing);
     EXPECT_EQ(held.panel->Routing_WindowSourceComboBox[15]->count(), 16);
 }
