@@ -18,7 +18,7 @@ QString Q(std::string_view s) {
 }  // namespace
 
 TZNA_Panel::TZNA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& Ahost)
-    : TPanelBase(AOwner, Ausb, ADevicesComboBox, Ahost, "TZNA_Panel") {
+    : TGraticulePanel(AOwner, Ausb, ADevicesComboBox, Ahost, "TZNA_Panel") {
     BuildTabs(zna::kTabs);
     CollectLabels(zna::kStatusTab, Status_Labels);
     CollectLabels(zna::kControlTab, Control_Labels);
@@ -91,41 +91,6 @@ void TZNA_Panel::ArrangeVariant(uint32_t) {
     ChainTabOrder(zna::kScalingTab, zna::kScalingTabOrderRows);
 }
 
-TComboTrackBar* TZNA_Panel::Bar(std::string_view control) const {
-    return MainTabControl->findChild<TComboTrackBar*>(Q(control));
-}
-
-void TZNA_Panel::SetPartnerLimit(std::string_view control, double value) {
-    bool is_start = false;
-    const zna::GraticulePair* pair = zna::FindGraticulePair(control, &is_start);
-    if (!pair) return;
-    // Kept inside the bars' 0 to 100 % so that a unit holding an edge closer than the gap to the far
-    // side does not widen the partner's range.
-    if (is_start) {
-        Bar(pair->end)->SetMin(std::min(value + zna::kGraticuleGap, 100.0));
-    } else {
-        Bar(pair->start)->SetMax(std::max(value - zna::kGraticuleGap, 0.0));
-    }
-}
-
-void TZNA_Panel::BeforeFieldRefresh(size_t row) {
-    const BoundField& f = Fields()[row];
-    bool is_start = false;
-    const zna::GraticulePair* pair = zna::FindGraticulePair(f.row.control, &is_start);
-    if (!pair || f.bar->HasFocus()) return;
-    // The partner's limit from this bar's value, and this bar's own limit from the partner's value,
-    // before the value is set: a value is never held back by a limit that the partner's refresh is
-    // about to change.
-    const uint8_t* block = usb.rx_reg.data();
-    auto held = [block](std::string_view control) {
-        const RegisterField& field = *zna::FindField(control);
-        return field.codec.decode(FieldRaw(field, block));
-    };
-    const std::string_view partner = is_start ? pair->end : pair->start;
-    SetPartnerLimit(f.row.control, held(f.row.control));
-    if (!Bar(partner)->HasFocus()) SetPartnerLimit(partner, held(partner));
-}
-
 void TZNA_Panel::RefreshStatus() {
     const auto& reg = usb.rx_reg;
     const QString si = CalcFormatString(reg[16], reg[17]);
@@ -138,36 +103,9 @@ bool TZNA_Panel::UpdateControls(uint32_t index, uint8_t unit_version) {
     return RefreshPanel(index, zna::VariantOf(unit_version));
 }
 
-void TZNA_Panel::GraticuleBarChange(size_t row) {
-    const BoundField& f = Fields()[row];
-    // The value the device will hold (half-percent steps) limits the partner before it is written, so
-    // the limits hold even when no unit is listed.
-    const double shown = f.row.codec.decode(f.row.codec.encode(f.bar->Value()) & 0xFF);
-    SetPartnerLimit(f.row.control, shown);
-    f.bar->SetValue(shown);
-    FieldChange(row);
-}
 
-void TZNA_Panel::Graticules_ButtonClick(int preset) {
-    const auto& b = zna::kGraticulePresets.at(preset).bytes;
-    Graticule_Set(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
-}
-
-void TZNA_Panel::Graticule_Set(uint8_t sa_xs, uint8_t sa_ys, uint8_t sa_xe, uint8_t sa_ye, uint8_t st_xs,
-                               uint8_t st_ys, uint8_t st_xe, uint8_t st_ye) {
-    const uint8_t bytes[8] = {sa_xs, sa_ys, sa_xe, sa_ye, st_xs, st_ys, st_xe, st_ye};
-    const bool ran = WriteProcedure([&](uint32_t index) {
-        WriteBytes(index, zna::kSafeActionAddress, bytes, 4, true);
-        WriteBytes(index, zna::kSafeTitleAddress, bytes + 4, 4, true);
-    });
-    if (!ran) return;
-    // Limits first (each start bar's maximum from its end value, each end bar's minimum from its start
-    // value), then the values.
-    for (size_t i = 0; i < zna::kGraticuleBars.size(); ++i) {
-        SetPartnerLimit(zna::kGraticuleBars[i], bytes[i] / 2.0);
-    }
-    for (size_t i = 0; i < zna::kGraticuleBars.size(); ++i)
-        Bar(zna::kGraticuleBars[i])->SetValue(bytes[i] / 2.0);
+const RegisterField& TZNA_Panel::GraticuleField(std::string_view control) const {
+    return *zna::FindField(control);
 }
 
 }  // namespace vantrel

@@ -16,13 +16,13 @@
 #include <string_view>
 #include <vector>
 
-#include "panels/common/panel_base.h"
+#include "panels/converter/graticule_panel.h"
 #include "panels/converter/zna_layout.h"
 #include "panels/converter/zna_variant.h"
 
 namespace vantrel {
 
-class TZNA_Panel : public TPanelBase {
+class TZNA_Panel : public TGraticulePanel {
     Q_OBJECT
   public:
     TZNA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& host);
@@ -33,11 +33,6 @@ class TZNA_Panel : public TPanelBase {
 
     // Name of the format an input's status bytes report (a: format byte, b: standard byte).
     QString CalcFormatString(uint8_t a, uint8_t b) const;
-
-    // Writes a graticule preset (half-percent bytes) in two 4-byte transfers at 81 and 86, whatever
-    // the mirror holds, and shows it on the eight bars with their partner limits.
-    void Graticule_Set(uint8_t sa_xs, uint8_t sa_ys, uint8_t sa_xe, uint8_t sa_ye, uint8_t st_xs,
-                       uint8_t st_ys, uint8_t st_xe, uint8_t st_ye);
 
     // The user is editing the text overlay string: refreshes leave the edit alone.
     bool using_dev_UMDEdit() const;
@@ -79,17 +74,10 @@ class TZNA_Panel : public TPanelBase {
     void ArrangeVariant(uint32_t index) override;
     // The SDI and HDMI input formats.
     void RefreshStatus() override;
-    // A graticule bar takes its partner's limit and gives its own before its value is set.
-    void BeforeFieldRefresh(size_t row) override;
     void ClearStatusEdits() override;
 
   private:
-    // Change handler of the eight graticule bars (Graticules_SA_XS_ComboTrackBarChange and its kin).
-    void GraticuleBarChange(size_t row);
-    // Limits that a graticule bar showing `value` (percent) puts on its partner.
-    void SetPartnerLimit(std::string_view control, double value);
-    TComboTrackBar* Bar(std::string_view control) const;
-    void Graticules_ButtonClick(int preset);
+    const RegisterField& GraticuleField(std::string_view control) const override;
 };
 
 }  // namespace vantrel

@@ -68,7 +68,7 @@ void TAspectPreview::paintEvent(QPaintEvent*) {
 }
 
 TYRA_Panel::TYRA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& Ahost)
-    : TPanelBase(AOwner, Ausb, ADevicesComboBox, Ahost, "TYRA_Panel") {
+    : TGraticulePanel(AOwner, Ausb, ADevicesComboBox, Ahost, "TYRA_Panel") {
     BuildTabs(kTabs);
     CollectLabels(kStatusTab, Status_Labels);
     CollectLabels(kControlTab, Control_Labels);
@@ -296,59 +296,8 @@ void TYRA_Panel::Aspect_Out_RectanglePaint(QPainter& canvas) const {
 
 // --- graticules, as on the converter ---
 
-TComboTrackBar* TYRA_Panel::Bar(std::string_view control) const {
-    return MainTabControl->findChild<TComboTrackBar*>(Q(control));
-}
-
-void TYRA_Panel::SetPartnerLimit(std::string_view control, double value) {
-    bool is_start = false;
-    const zna::GraticulePair* pair = zna::FindGraticulePair(control, &is_start);
-    if (!pair) return;
-    if (is_start) {
-        Bar(pair->end)->SetMin(std::min(value + zna::kGraticuleGap, 100.0));
-    } else {
-        Bar(pair->start)->SetMax(std::max(value - zna::kGraticuleGap, 0.0));
-    }
-}
-
-void TYRA_Panel::BeforeFieldRefresh(size_t row) {
-    const BoundField& f = Fields()[row];
-    bool is_start = false;
-    const zna::GraticulePair* pair = zna::FindGraticulePair(f.row.control, &is_start);
-    if (!pair || f.bar->HasFocus()) return;
-    const uint8_t* block = usb.rx_reg.data();
-    auto held = [block](std::string_view control) {
-        const RegisterField& field = *yra::FindField(control);
-        return field.codec.decode(FieldRaw(field, block));
-    };
-    const std::string_view partner = is_start ? pair->end : pair->start;
-    SetPartnerLimit(f.row.control, held(f.row.control));
-    if (!Bar(partner)->HasFocus()) SetPartnerLimit(partner, held(partner));
-}
-
-void TYRA_Panel::GraticuleBarChange(size_t row) {
-    const BoundField& f = Fields()[row];
-    const double shown = f.row.codec.decode(f.row.codec.encode(f.bar->Value()) & 0xFF);
-    SetPartnerLimit(f.row.control, shown);
-    f.bar->SetValue(shown);
-    FieldChange(row);
-}
-
-void TYRA_Panel::Graticules_ButtonClick(int preset) {
-    const auto& b = zna::kGraticulePresets.at(preset).bytes;
-    Graticule_Set(b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
-}
-
-void TYRA_Panel::Graticule_Set(uint8_t sa_xs, uint8_t sa_ys, uint8_t sa_xe, uint8_t sa_ye, uint8_t st_xs,
-                               uint8_t st_ys, uint8_t st_xe, uint8_t st_ye) {
-    const uint8_t bytes[8] = {sa_xs, sa_ys, sa_xe, sa_ye, st_xs, st_ys, st_xe, st_ye};
-    const bool ran = WriteProcedure([&](uint32_t index) {
-        WriteBytes(index, zna::kSafeActionAddress, bytes, 4, true);
-        WriteBytes(index, zna::kSafeTitleAddress, bytes + 4, 4, true);
-    });
-    if (!ran) return;
-    for (size_t i = 0; i < zna::kGraticuleBars.size(); ++i) SetPartnerLimit(zna::kGraticuleBars[i], bytes[i] / 2.0);
-    for (size_t i = 0; i < zna::kGraticuleBars.size(); ++i) Bar(zna::kGraticuleBars[i])->SetValue(bytes[i] / 2.0);
+const RegisterField& TYRA_Panel::GraticuleField(std::string_view control) const {
+    return *yra::FindField(control);
 }
 
 // --- the contract ---

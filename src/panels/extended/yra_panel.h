@@ -17,7 +17,7 @@
 #include <functional>
 #include <string_view>
 
-#include "panels/common/panel_base.h"
+#include "panels/converter/graticule_panel.h"
 #include "panels/extended/yra_aspect.h"
 #include "panels/extended/yra_format.h"
 #include "panels/extended/yra_items.h"
@@ -40,7 +40,7 @@ class TAspectPreview : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 };
 
-class TYRA_Panel : public TPanelBase {
+class TYRA_Panel : public TGraticulePanel {
     Q_OBJECT
   public:
     TYRA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& host);
@@ -53,11 +53,6 @@ class TYRA_Panel : public TPanelBase {
     // Text of an input's status pair in this unit's layout; `locked` and `format_index` as the
     // decoding gives them (an unknown format reads "Unlocked " and is not locked).
     QString CalcFormatString(uint8_t a, uint8_t b, bool& locked, uint8_t& format_index) const;
-
-    // Writes a graticule preset (half-percent bytes) in two 4-byte transfers at 81 and 86, whatever
-    // the mirror holds, and shows it on the eight bars with their partner limits.
-    void Graticule_Set(uint8_t sa_xs, uint8_t sa_ys, uint8_t sa_xe, uint8_t sa_ye, uint8_t st_xs,
-                       uint8_t st_ys, uint8_t st_xe, uint8_t st_ye);
 
     // Recomputes the converter record from the four lists' selections, sizes and places the two
     // previews and repaints them. A list without a selection (while it is refilled) leaves the record
@@ -109,7 +104,6 @@ class TYRA_Panel : public TPanelBase {
   protected:
     void ArrangeVariant(uint32_t index) override;
     void RefreshStatus() override;
-    void BeforeFieldRefresh(size_t row) override;
     // The Aspect tab from the mirror.
     void RefreshNamed() override;
     void ClearStatusEdits() override;
@@ -129,10 +123,7 @@ class TYRA_Panel : public TPanelBase {
     void Aspect_In_RectanglePaint(QPainter& canvas) const;
     void Aspect_Out_RectanglePaint(QPainter& canvas) const;
 
-    void GraticuleBarChange(size_t row);
-    void SetPartnerLimit(std::string_view control, double value);
-    TComboTrackBar* Bar(std::string_view control) const;
-    void Graticules_ButtonClick(int preset);
+    const RegisterField& GraticuleField(std::string_view control) const override;
 
     yra::StatusLayout Layout() const { return yra::LayoutOf(dev_PQ_3G); }
 
