@@ -12,6 +12,7 @@
 #include "fuzz_check.h"
 #include "panels/converter/zna_format.h"
 #include "panels/converter/zna_registers.h"
+#include "panels/converter/zna_variant.h"
 
 using namespace vantrel;
 
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::array<uint8_t, 512> block{};
     std::memcpy(block.data(), data + 1, std::min(size - 1, block.size()));
 
-    const uint32_t variant = zna::VariantBits(zna::VariantOf(unitVersion).flags);
+    const uint32_t variant = zna::VariantOf(unitVersion).bits;
     for (const RegisterField& f : zna::kRegisterMap) {
         if (!f.AppliesTo(variant)) continue;
         FUZZ_CHECK(f.size >= 1 && f.size <= 4 && f.address + f.size <= block.size());
