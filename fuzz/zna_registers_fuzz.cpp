@@ -12,6 +12,7 @@
 #include "fuzz_check.h"
 #include "panels/converter/zna_format.h"
 #include "panels/converter/zna_registers.h"
+#include "panels/converter/zna_variant.h"
 
 using namespace vantrel;
 

@@ -3,7 +3,10 @@
 #include "emulator/bench_state.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -31,8 +34,23 @@ constexpr IdentityField kIdentityFields[] = {
     {"manufacturer_id", &BridgeIdentity::manufacturer_id, nullptr, true},
 };
 
-uint16_t HexNumber(const std::string& value) {
-    return uint16_t(std::stoul(value, nullptr, 16));
+// A 16-bit number in hexadecimal, "0x" first or not, blanks around it allowed.
+uint16_t HexNumber(const char* key, std::string_view value) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+    while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+    std::string_view digits = value;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits.remove_prefix(2);
+    auto fail = [&](const char* what) {
+        throw StateFileError(std::string(key) + ": " + what + ": \"" + std::string(value) + "\"");
+    };
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
+    if (digits.empty() || end != digits.data() + digits.size() ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range))
+        fail("not a hexadecimal number");
+    if (ec == std::errc::result_out_of_range || v > 0xFFFF) fail("too large for 16 bits");
+    return uint16_t(v);
 }
 
 }  // namespace
@@ -60,14 +78,22 @@ void ApplyIdentityLine(const std::string& line, BridgeIdentity& id) {
         if (f.text) {
             id.*f.text = value;
         } else {
-            id.*f.number = HexNumber(value);
+            id.*f.number = HexNumber(f.key, value);
         }
     }
 }
 
-void ReadIdentityText(std::istream& in, BridgeIdentity& id) {
+void ReadIdentityText(std::istream& in, BridgeIdentity& id, const std::string& name_for_errors) {
+    BridgeIdentity read = id;
     std::string line;
-    while (std::getline(in, line)) ApplyIdentityLine(line, id);
+    for (int line_no = 1; std::getline(in, line); ++line_no) {
+        try {
+            ApplyIdentityLine(line, read);
+        } catch (const StateFileError& e) {
+            throw StateFileError(name_for_errors + ":" + std::to_string(line_no) + ": " + e.what());
+        }
+    }
+    id = read;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -93,13 +119,26 @@ void Device::SaveState(const std::filesystem::path& dir) const {
 
 void Device::LoadState(const std::filesystem::path& dir) {
     std::lock_guard<std::recursive_mutex> lock(bench_.mutex_);
+    // The identity file is read first: a malformed one leaves the whole unit as its set-up made it,
+    // and says so, rather than taking half a state or taking the other units down with it.
+    std::optional<BridgeIdentity> identity;
+    if (std::ifstream id(dir / kIdentityFile); id) {
+        identity = pending_;
+        try {
+            ReadIdentityText(id, *identity, (dir / kIdentityFile).string());
+        } catch (const StateFileError& e) {
+            std::fprintf(stderr, "device bench: %s; %s starts from its bench settings, its saved state is not loaded\n",
+                         e.what(), Key().c_str());
+            return;
+        }
+    }
     if (std::ifstream ua(dir / kUserAreaFile, std::ios::binary); ua) {
         std::vector<uint8_t> data(user_area_.size(), 0);
         ua.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
         std::copy_n(data.begin(), size_t(ua.gcount()), user_area_.begin());
     }
-    if (std::ifstream id(dir / kIdentityFile); id) {
-        ReadIdentityText(id, pending_);
+    if (identity) {
+        pending_ = *identity;
         id_ = pending_;  // a restart is a fresh enumeration
     }
     for (const auto& part : pins_.Parts()) part->LoadState(dir);

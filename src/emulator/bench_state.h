@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <stdexcept>
 #include <string>
 
 namespace vantrel::emu {
@@ -27,11 +28,20 @@ struct BridgeIdentity {
 // manufacturer and manufacturer_id when they are set.
 std::string IdentityText(const BridgeIdentity& id);
 
+// A saved state file that cannot be taken: what() names the problem ("<file>:<line>: <problem>" from
+// ReadIdentityText).
+class StateFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // Applies one line of identity.txt to `id`. A line without " = " and a key it does not know change
-// nothing. (A vendor or product that is not hexadecimal throws std::invalid_argument.)
+// nothing. A vendor or product must be a hexadecimal number ("0x" first or not) of at most 16 bits:
+// anything else throws StateFileError and leaves `id` as it was.
 void ApplyIdentityLine(const std::string& line, BridgeIdentity& id);
 
-// Applies every line of `in` to `id`, in order.
-void ReadIdentityText(std::istream& in, BridgeIdentity& id);
+// Applies every line of `in` to `id`, in order. A bad line throws StateFileError("<name>:<line>:
+// <problem>") and leaves `id` as it was: nothing of a malformed file is taken.
+void ReadIdentityText(std::istream& in, BridgeIdentity& id, const std::string& name_for_errors = kIdentityFile);
 
 }  // namespace vantrel::emu

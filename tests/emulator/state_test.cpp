@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "../common/temp_dir.h"
+#include "emulator/bench_file.h"
+#include "link/clock.h"
 #include "wire.h"
 
 namespace vantrel::emu::testing {
@@ -137,6 +139,111 @@ TEST_F(VanishTest, SavedStateRestoresIdentityAndUserArea) {
     EXPECT_EQ(fresh.Description(), dev.Description());
     EXPECT_EQ(fresh.VendorId(), 0x2E9B);
     EXPECT_EQ(fresh.CustomName(), "Studio A");
+}
+
+// A vendor or product that is not a 16-bit hexadecimal number refuses the whole file, naming its line,
+// and takes nothing of it (not even the good lines before the bad one).
+TEST(IdentityFile, MalformedNumbersRefuseTheFileNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"serial = ZNB00007\nvendor = x\n", "identity.txt:2: vendor: not a hexadecimal number: \"x\""},
+        {"product = 0x123456789012345678\n",
+         "identity.txt:1: product: too large for 16 bits: \"0x123456789012345678\""},
+        {"serial = ZNB00007\ndescription = B\nproduct = 0x10000\n",
+         "identity.txt:3: product: too large for 16 bits: \"0x10000\""},
+        {"vendor = \n", "identity.txt:1: vendor: not a hexadecimal number: \"\""},
+        {"vendor = 0x\n", "identity.txt:1: vendor: not a hexadecimal number: \"0x\""},
+        {"vendor = -1\n", "identity.txt:1: vendor: not a hexadecimal number: \"-1\""},
+        {"product = 0x60 01\n", "identity.txt:1: product: not a hexadecimal number: \"0x60 01\""},
+    };
+    const BridgeIdentity base{0x2E9B, 0x6000, "ZNA10234", "RV-TWINE", "", ""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BridgeIdentity id = base;
+        std::istringstream in(c.text);
+        try {
+            ReadIdentityText(in, id, "identity.txt");
+            ADD_FAILURE() << "taken";
+        } catch (const StateFileError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(id.serial, base.serial);
+        EXPECT_EQ(id.description, base.description);
+        EXPECT_EQ(id.vendor_id, base.vendor_id);
+        EXPECT_EQ(id.product_id, base.product_id);
+    }
+    // The largest 16-bit value, in either case and with or without "0x", is a number like any other.
+    BridgeIdentity id = base;
+    std::istringstream in("vendor = 0xFFFF\nproduct = ffff \n");
+    ReadIdentityText(in, id);
+    EXPECT_EQ(id.vendor_id, 0xFFFF);
+    EXPECT_EQ(id.product_id, 0xFFFF);
+}
+
+// A unit whose saved identity is malformed starts from its set-up, saved user area and all: the
+// message names the file and line.
+TEST_F(VanishTest, MalformedIdentityFileLeavesTheUnitAsSetUp) {
+    test_common::ScopedTempDir dir(test_common::PerTestPath("vantrel-bench-state"));
+    dev.SetCustomName("Studio A");
+    dev.SaveState(dir.Path());
+    std::ofstream(dir.Path() / kIdentityFile, std::ios::app) << "serial = ZNA77777\nvendor = x\n";
+    Device& fresh = bench.AddDevice({.serial = "ZNA10234"});
+    std::string custom_name = fresh.CustomName();
+    ::testing::internal::CaptureStderr();
+    fresh.LoadState(dir.Path());
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find((dir.Path() / kIdentityFile).string() + ":6: vendor: not a hexadecimal number"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(fresh.Serial(), "ZNA10234");
+    EXPECT_EQ(fresh.VendorId(), 0x2E9B);
+    EXPECT_EQ(fresh.CustomName(), custom_name) << "nothing of the saved state is taken";
+    EXPECT_TRUE(fresh.Present());
+}
+
+// A session over a state folder with one malformed unit: that unit starts from the bench file, every
+// other unit loads its saved state, none goes missing.
+TEST(BenchStateFolder, MalformedUnitLeavesTheOtherUnitsUntouched) {
+    namespace fs = std::filesystem;
+    test_common::ScopedTempDir dir(test_common::PerTestPath("vantrel-bench-state"));
+    const fs::path bench_file = dir.Path() / "test.bench";
+    std::ofstream(bench_file) << "state = state\n"
+                                 "[device]\nserial = ZNA10234\ncustom_name = Studio A\n"
+                                 "[device]\nserial = SYA20117\ncustom_name = Gallery\n"
+                                 "[device]\nserial = ZNB00001\ncustom_name = Truck 3\n";
+    VirtualClock clock;
+    {
+        BenchSession first(clock, bench_file);  // writes every unit's state folder
+        for (const char* serial : {"ZNA10234", "SYA20117", "ZNB00001"}) {
+            Device* d = first.bench().Find(serial);
+            ASSERT_NE(d, nullptr);
+            d->SetCustomName(std::string("Saved ") + serial);
+        }
+        first.SaveChanged();
+    }
+    const fs::path bad = dir.Path() / "state" / "SYA20117" / kIdentityFile;
+    std::ofstream(bad, std::ios::app) << "product = 0x123456789012345678\n";
+    std::ofstream(dir.Path() / "state" / "ZNB00001" / kIdentityFile, std::ios::app) << "description = Renamed\n";
+
+    ::testing::internal::CaptureStderr();
+    BenchSession second(clock, bench_file);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(bad.string() + ":5: product: too large for 16 bits"), std::string::npos) << err;
+    EXPECT_EQ(second.bench().Size(), 3u);
+    Device* malformed = second.bench().Find("SYA20117");
+    ASSERT_NE(malformed, nullptr);
+    EXPECT_EQ(malformed->CustomName(), "Gallery") << "from the bench file";
+    EXPECT_EQ(malformed->ProductId(), 0x6000);
+    Device* a = second.bench().Find("ZNA10234");
+    Device* b = second.bench().Find("ZNB00001");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->CustomName(), "Saved ZNA10234");
+    EXPECT_EQ(b->CustomName(), "Saved ZNB00001");
+    EXPECT_EQ(b->Description(), "Renamed");
 }
 
 }  // namespace
