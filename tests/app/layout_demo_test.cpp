@@ -90,7 +90,8 @@ class LayoutDemoTest : public CommandsTest {
     int RedWindows() {
         int red = 0;
         for (const SyaPreviewElement& e : panel->LayoutEditor->PreviewElements())
-            if (e.what == SyaPreviewElement::What::Window && e.colour == sya_colour::kRed) red |= 1 << e.window;
+            if (e.what == SyaPreviewElement::What::Window && e.colour == sya_colour::kRed)
+                red |= 1 << e.window;
         return red;
     }
     bool RedPixels() {
@@ -107,6 +108,33 @@ class LayoutDemoTest : public CommandsTest {
         ASSERT_EQ(Area(), SYA_BuildDefaultLayoutArea(kWindows, true, 2));
         ASSERT_EQ(dialogs.shown.size(), 1u) << "Reset All's question only";
         dialogs.shown.clear();
+    }
+    // Window lines of a layout file: position and length of line `line` (0..7) of 0-based window
+    // `window` in the section of layout `layout` (mode 3, six windows).
+    static constexpr int kPictureLine = 0, kBorderLine = 2;
+    static std::pair<size_t, size_t> LineOf(const std::string& text, uint32_t layout, int window, int line) {
+        size_t p = text.find("MODE 3\r\n");
+        EXPECT_NE(p, std::string::npos);
+        p = text.find("WINDOWS 6\r\n", p);
+        EXPECT_NE(p, std::string::npos);
+        p = text.find("LAYOUT " + std::to_string(layout) + "\r\n", p);
+        EXPECT_NE(p, std::string::npos);
+        for (int n = 0; n < 1 + window * 8 + line; ++n) p = text.find("\r\n", p) + 2;
+        return {p, text.find("\r\n", p) - p};
+    }
+    // "S&ave Layouts" to `path`; the file's text.
+    void SaveFile(const std::string& path, std::string& text) {
+        Trigger("MM_SYA_SaveLayouts", path);
+        ASSERT_TRUE(dialogs.shown.empty());
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        text = file.readAll().toStdString();
+        ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+    }
+    static void WriteFile(const std::string& path, const std::string& text) {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(text.data(), qint64(text.size())), qint64(text.size()));
     }
     void Trigger(const char* action, const std::string& path) {
         dialogs.fileAnswers = {QString::fromStdString(path)};
@@ -186,38 +214,18 @@ TEST_F(LayoutDemoTest, OverlapWriteReturnAndLayoutFileRoundTrip) {
     EXPECT_EQ(Shown(), edited);
     EXPECT_EQ(ReadsOf(0), 3u) << "Panel_On, Reset All and coming back";
 
-    // Every layout of the unit to a file.
+    // Every layout of the unit to a file; in it, window 3's border line of this layout holds the
+    // written border. One number of it changed.
     const std::string path = (scratch.Path() / "gallery.mvl").string();
-    Trigger("MM_SYA_SaveLayouts", path);
-    ASSERT_TRUE(dialogs.shown.empty());
     std::string text;
-    {
-        QFile file(QString::fromStdString(path));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        text = file.readAll().toStdString();
-    }
-
-    // In the file, window 3's border X of this layout: the line after "MODE 3", "WINDOWS 6", "LAYOUT 0"
-    // and two windows of eight lines, then two lines of window 3.
-    const std::string section = "MODE 3\r\n";
-    size_t p = text.find(section);
-    ASSERT_NE(p, std::string::npos);
-    p = text.find("WINDOWS 6\r\nLAYOUT 0\r\n", p);
-    ASSERT_NE(p, std::string::npos);
-    p = text.find("\r\n", p) + 2;  // after "WINDOWS 6"
-    for (int line = 0; line < 1 + 2 * 8 + 2; ++line) p = text.find("\r\n", p) + 2;
-    const size_t end = text.find("\r\n", p);
-    const std::string border = text.substr(p, end - p);
-    const QString bw = QString::number(bw3->Value());
+    ASSERT_NO_FATAL_FAILURE(SaveFile(path, text));
+    const std::pair<size_t, size_t> border = LineOf(text, 0, 2, kBorderLine);
     const QString bh = QString::number(Bar("Layouts_Windows_BH_ComboTrackBar", 2)->Value());
-    ASSERT_EQ(border, (bw + " " + bh).toStdString()) << "the file holds the written border";
+    ASSERT_EQ(text.substr(border.first, border.second),
+              (QString::number(bw3->Value()) + " " + bh).toStdString());
     const double changed = bw3->Value() + 2;
-    text.replace(p, end - p, (QString::number(changed) + " " + bh).toStdString());
-    {
-        QFile file(QString::fromStdString(path));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(file.write(text.data(), qint64(text.size())), qint64(text.size()));
-    }
+    text.replace(border.first, border.second, (QString::number(changed) + " " + bh).toStdString());
+    ASSERT_NO_FATAL_FAILURE(WriteFile(path, text));
 
     // Loaded back: the editor shows the change at once; only window 3's record of this layout moved.
     const std::vector<uint8_t> before_load = Area();
@@ -230,11 +238,44 @@ TEST_F(LayoutDemoTest, OverlapWriteReturnAndLayoutFileRoundTrip) {
     const std::vector<uint8_t> loaded = Area();
     const uint32_t record = at + 2 * kRecord;
     EXPECT_TRUE(std::equal(loaded.begin(), loaded.begin() + record, before_load.begin()));
-    EXPECT_TRUE(std::equal(loaded.begin() + record + kRecord, loaded.end(),
-                           before_load.begin() + record + kRecord));
-    EXPECT_FALSE(std::equal(loaded.begin() + record, loaded.begin() + record + kRecord,
-                            before_load.begin() + record));
+    EXPECT_TRUE(
+        std::equal(loaded.begin() + record + kRecord, loaded.end(), before_load.begin() + record + kRecord));
+    EXPECT_FALSE(
+        std::equal(loaded.begin() + record, loaded.begin() + record + kRecord, before_load.begin() + record));
     EXPECT_TRUE(write->isEnabled());
+    ExpectReleased();
+}
+
+TEST_F(LayoutDemoTest, ALoadedLayoutWithOverlappingWindowsIsDrawnRedWithWriteDisabled) {
+    ASSERT_NO_FATAL_FAILURE(ResetAll());
+    panel->MainTabControl->setCurrentIndex(sya::kLayoutsTab);
+    form->show();
+    QPushButton* write = Child<QPushButton>("Layouts_WriteButton");
+    ASSERT_NE(write, nullptr);
+    ASSERT_TRUE(write->isEnabled());
+    ASSERT_EQ(RedWindows(), 0);
+
+    // In the file, window 3's picture line of the layout shown takes window 2's.
+    const std::string path = (scratch.Path() / "overlap.mvl").string();
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(SaveFile(path, text));
+    const std::pair<size_t, size_t> second = LineOf(text, 0, 1, kPictureLine);
+    const std::pair<size_t, size_t> third = LineOf(text, 0, 2, kPictureLine);
+    ASSERT_NE(text.substr(second.first, second.second), text.substr(third.first, third.second));
+    text.replace(third.first, third.second, text.substr(second.first, second.second));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(path, text));
+
+    Trigger("MM_SYA_LoadLayouts", path);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(Bar("Layouts_Windows_X_ComboTrackBar", 2)->Value(),
+              Bar("Layouts_Windows_X_ComboTrackBar", 1)->Value());
+    EXPECT_EQ(Bar("Layouts_Windows_Y_ComboTrackBar", 2)->Value(),
+              Bar("Layouts_Windows_Y_ComboTrackBar", 1)->Value());
+    EXPECT_TRUE(panel->MainTabControl->isEnabled());
+    EXPECT_TRUE(panel->LayoutEditor->SYA_overlap_detect);
+    EXPECT_EQ(RedWindows(), 0b110);
+    EXPECT_TRUE(RedPixels());
+    EXPECT_FALSE(write->isEnabled());
     ExpectReleased();
 }
 

@@ -167,9 +167,11 @@ void TSYA_Panel::ArrangeVariant(uint32_t) {
     restack(sya::kColoursTab, int(Colours_Labels.size()));
     restack(sya::kSetupTab, int(Setup_Labels.size()));
     ArrangeGPI();
-    // The flash belongs to the FPGA until the read asks for it: the editor holds the link meanwhile.
+    // The flash belongs to the FPGA until the read asks for it: the read holds the bus meanwhile.
     LayoutEditor->ArrangeModel();
-    ReadEditorLayout(usb, *LayoutEditor, false, [this](const std::exception& e) { host.Dialogs().Error(QString::fromStdString(e.what())); });
+    ReadEditorLayout(usb, *LayoutEditor, false, [this](const std::exception& e) {
+        host.Dialogs().Error(QString::fromStdString(e.what()));
+    });
 }
 
 // --- the refresh ---
@@ -191,7 +193,9 @@ void TSYA_Panel::RefreshNamed() {
     auto selected = [](const QComboBox* list) { return uint32_t(std::max(0, list->currentIndex())); };
     if (!LayoutEditor->LastRead().Is(selected(Layouts_ModeComboBox), selected(Layouts_WindowsComboBox) + 1,
                                      selected(Layouts_LayoutsComboBox)))
-        ReadEditorLayout(usb, *LayoutEditor, true, [this](const std::exception& e) { host.Dialogs().Error(QString::fromStdString(e.what())); });
+        ReadEditorLayout(usb, *LayoutEditor, true, [this](const std::exception& e) {
+            host.Dialogs().Error(QString::fromStdString(e.what()));
+        });
     const uint32_t model = VariantBits();
     const std::optional<uint8_t> config = sya::GpiConfigOf(model, usb.rx_reg[sya::kGpiConfigAddress]);
     if (!config || GPI_ConfigComboBox->view()->isVisible()) return;
