@@ -29,10 +29,11 @@ QStringList List(const Strings& items) {
 }
 
 // Panel_On and the refresh run while the window hands the panel a freshly read block, inside the
-// window's own Dev_Changing (it never does so while anyone else holds the link). The editor's own read
-// takes that flag for another holder and would skip the read, so the bus is taken here around the read.
+// window's own Dev_Changing. The editor's own read takes that flag for another holder and would skip the
+// read, so the bus is taken here around the read; nothing while another operation holds the bus.
 template <class Report>
 void ReadEditorLayout(TUSB& usb, TSYA_LayoutEditor& editor, bool status_update, Report&& report) {
+    if (usb.BUS_Accessing) return;
     try {
         const LinkHold hold(usb, LinkHold::LinkOnly);
         if (usb.NumDevices != 0) editor.LoadLayout(status_update);
