@@ -162,8 +162,10 @@ TEST_F(SettingsTest, SaveThenLoadRestoresRegisters6To511OfEachKindOfUnit) {
         const std::string code = serial.substr(0, 3);
         SCOPED_TRACE(serial);
         emu::Device& unit = *bench().Find(serial);
-        unit.SetRegisters(6, Settings(uint8_t(i)));
+        // Selected first: a multiviewer's panel reads its layout then, which hands the flash back
+        // through byte 6.
         Select(int(i));
+        unit.SetRegisters(6, Settings(uint8_t(i)));
         const Bytes block = unit.Block();
         const fs::path file = scratch.Path() / (serial + ".kds");
         dialogs.fileRequests.clear();

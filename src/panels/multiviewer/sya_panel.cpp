@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <algorithm>
+#include <exception>
 
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
+#include "link/link_hold.h"
 #include "panels/common/design_geometry.h"
 #include "panels/multiviewer/sya_format.h"
 #include "panels/multiviewer/sya_gpi.h"
@@ -24,6 +26,20 @@ QStringList List(const Strings& items) {
     QStringList list;
     for (const auto& s : items) list << Q(s);
     return list;
+}
+
+// Panel_On and the refresh run while the window hands the panel a freshly read block, inside the
+// window's own Dev_Changing. The editor's own read takes that flag for another holder and would skip the
+// read, so the bus is taken here around the read; nothing while another operation holds the bus.
+template <class Report>
+void ReadEditorLayout(TUSB& usb, TSYA_LayoutEditor& editor, bool status_update, Report&& report) {
+    if (usb.BUS_Accessing) return;
+    try {
+        const LinkHold hold(usb, LinkHold::LinkOnly);
+        if (usb.NumDevices != 0) editor.LoadLayout(status_update);
+    } catch (const std::exception& e) {
+        report(e);  // the bus is given back by now
+    }
 }
 
 // Refills a list and selects `select`, or no item when the list is shorter.
@@ -152,9 +168,11 @@ void TSYA_Panel::ArrangeVariant(uint32_t) {
     restack(sya::kColoursTab, int(Colours_Labels.size()));
     restack(sya::kSetupTab, int(Setup_Labels.size()));
     ArrangeGPI();
-    // The flash belongs to the FPGA until the read asks for it: the editor holds the link meanwhile.
+    // The flash belongs to the FPGA until the read asks for it: the read holds the bus meanwhile.
     LayoutEditor->ArrangeModel();
-    LayoutEditor->ReadLayout(false);
+    ReadEditorLayout(usb, *LayoutEditor, false, [this](const std::exception& e) {
+        host.Dialogs().Error(QString::fromStdString(e.what()));
+    });
 }
 
 // --- the refresh ---
@@ -172,7 +190,13 @@ void TSYA_Panel::RefreshStatus() {
 
 void TSYA_Panel::RefreshNamed() {
     if (!MainTabControl->isEnabled()) LayoutEditor->SelectFirstSubTab();
-    LayoutEditor->RefreshLayout();
+    // The lists moved on from the layout last read (by the user while the link was held): read again.
+    auto selected = [](const QComboBox* list) { return uint32_t(std::max(0, list->currentIndex())); };
+    if (!LayoutEditor->LastRead().Is(selected(Layouts_ModeComboBox), selected(Layouts_WindowsComboBox) + 1,
+                                     selected(Layouts_LayoutsComboBox)))
+        ReadEditorLayout(usb, *LayoutEditor, true, [this](const std::exception& e) {
+            host.Dialogs().Error(QString::fromStdString(e.what()));
+        });
     const uint32_t model = VariantBits();
     const std::optional<uint8_t> config = sya::GpiConfigOf(model, usb.rx_reg[sya::kGpiConfigAddress]);
     if (!config || GPI_ConfigComboBox->view()->isVisible()) return;

@@ -2,6 +2,7 @@
 // controls the panel places itself (status edits, the Layouts lists, the per-window grids of the UMDs,
 // Audio Meters, Graticules and Flip tabs, the GPI pins), the register field table and the handlers.
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <string>
@@ -15,6 +16,24 @@
 namespace vantrel {
 
 namespace {
+
+// The editor checks overlaps only while the tab control is enabled, and every read made while the panel
+// is switched off (Panel_On, Reset All, Write, a loaded layout file) happens with it disabled: when the
+// tab control comes back on, the editor checks the layout it shows again (red windows, "Write").
+class EditorEnableWatch : public QObject {
+  public:
+    explicit EditorEnableWatch(TSYA_LayoutEditor* editor) : QObject(editor), editor_(editor) {
+        editor->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == editor_ && event->type() == QEvent::EnabledChange && editor_->isEnabled())
+            editor_->SYA_RequestWindowRepaint();
+        return false;
+    }
+
+  private:
+    TSYA_LayoutEditor* editor_;
+};
 
 QString Q(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -166,6 +185,7 @@ void TSYA_Panel::BuildLayoutsTab() {
     editor_host.tab_enabled = [this] { return MainTabControl->isEnabled(); };
     editor_host.panel_enable = [this](bool enable) { Panel_Enable(enable); };
     LayoutEditor = new TSYA_LayoutEditor(tab, usb, host, std::move(editor_host));
+    new EditorEnableWatch(LayoutEditor);
     for (QComboBox* list : {Layouts_ModeComboBox, Layouts_WindowsComboBox, Layouts_LayoutsComboBox}) {
         connect(list, &QComboBox::currentIndexChanged, this, [this] {
             if (!dev_loading) LayoutEditor->Layouts_Change();

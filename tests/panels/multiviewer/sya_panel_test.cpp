@@ -161,9 +161,11 @@ TEST(SyaPanel, PanelOnReadsTheEditorsLayoutFromTheFlashHoldingTheLink) {
     // while another operation holds the link, Panel_On reads nothing (and still arranges the panel)
     SyaBench held({{.serial = "HNA00015"}});
     held.usb->Dev_Changing = true;
+    held.usb->BUS_Accessing = true;
     ASSERT_TRUE(held.Poll());
     EXPECT_FALSE(held.panel->LayoutEditor->LastRead().Is(3, 16, 0));
     EXPECT_TRUE(held.usb->Dev_Changing);
+    held.usb->BUS_Accessing = false;
     EXPECT_EQ(held.panel->Routing_WindowSourceComboBox[15]->count(), 16);
 }
 
