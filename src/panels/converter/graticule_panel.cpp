@@ -6,6 +6,18 @@
 
 namespace vantrel {
 
+void TGraticulePanel::ConnectGraticules(std::array<QPushButton*, 3> presets) {
+    for (size_t row = 0; row < Fields().size(); ++row) {
+        const BoundField& f = Fields()[row];
+        if (zna::FindGraticulePair(f.row.control)) {
+            connect(f.bar, &TComboTrackBar::Change, this, [this, row] { GraticuleBarChange(row); });
+        }
+    }
+    for (int p = 0; p < int(presets.size()); ++p) {
+        connect(presets[size_t(p)], &QPushButton::clicked, this, [this, p] { Graticules_ButtonClick(p); });
+    }
+}
+
 TComboTrackBar* TGraticulePanel::Bar(std::string_view control) const {
     return MainTabControl->findChild<TComboTrackBar*>(QString::fromUtf8(control.data(), qsizetype(control.size())));
 }

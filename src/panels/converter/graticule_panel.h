@@ -6,6 +6,8 @@
 // the register row of a graticule bar in its own table.
 #pragma once
 
+#include <QPushButton>
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +29,9 @@ class TGraticulePanel : public TPanelBase {
     // The family's register row of graticule bar `control`.
     virtual const RegisterField& GraticuleField(std::string_view control) const = 0;
 
+    // Connects the eight graticule bars of the field table and the three preset buttons ("DEFAULT",
+    // letterbox, pillarbox) to their handlers; after DeclareFields.
+    void ConnectGraticules(std::array<QPushButton*, 3> presets);
     // A graticule bar takes its partner's limit and gives its own before its value is set.
     void BeforeFieldRefresh(size_t row) override;
     // Change handler of the eight graticule bars (Graticules_SA_XS_ComboTrackBarChange and its kin).

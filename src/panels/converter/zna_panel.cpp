@@ -46,16 +46,7 @@ TZNA_Panel::TZNA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox,
 
     DeclareFields(zna::kRegisterMap);
     DeclareTextField(Text_UMDEdit, zna::kUmdAddress, zna::kUmdLength, zna::kTWINE);
-    for (size_t row = 0; row < Fields().size(); ++row) {
-        const BoundField& f = Fields()[row];
-        if (zna::FindGraticulePair(f.row.control)) {
-            connect(f.bar, &TComboTrackBar::Change, this, [this, row] { GraticuleBarChange(row); });
-        }
-    }
-    QPushButton* presets[] = {Graticules_DEFAULT_Button, Graticules_LB_Button, Graticules_PB_Button};
-    for (int p = 0; p < 3; ++p) {
-        connect(presets[p], &QPushButton::clicked, this, [this, p] { Graticules_ButtonClick(p); });
-    }
+    ConnectGraticules({Graticules_DEFAULT_Button, Graticules_LB_Button, Graticules_PB_Button});
 }
 
 bool TZNA_Panel::using_dev_UMDEdit() const {

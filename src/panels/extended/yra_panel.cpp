@@ -169,16 +169,7 @@ void TYRA_Panel::ConnectNamedHandlers() {
     for (QComboBox* list : {Aspect_IM_ComboBox, Aspect_OM_ComboBox})
         connect(list, &QComboBox::currentIndexChanged, this, [this] { AspectModeChange(); });
 
-    for (size_t row = 0; row < Fields().size(); ++row) {
-        const BoundField& f = Fields()[row];
-        if (zna::FindGraticulePair(f.row.control)) {
-            connect(f.bar, &TComboTrackBar::Change, this, [this, row] { GraticuleBarChange(row); });
-        }
-    }
-    QPushButton* presets[] = {Graticules_DEFAULT_Button, Graticules_LB_Button, Graticules_PB_Button};
-    for (int p = 0; p < 3; ++p) {
-        connect(presets[p], &QPushButton::clicked, this, [this, p] { Graticules_ButtonClick(p); });
-    }
+    ConnectGraticules({Graticules_DEFAULT_Button, Graticules_LB_Button, Graticules_PB_Button});
 }
 
 bool TYRA_Panel::using_dev_UMDEdit() const {
