@@ -106,22 +106,29 @@ QString TSettingsCommands::SaveFile(const QString& path, const SettingsHeader& h
     return {};
 }
 
+std::optional<uint32_t> TSettingsCommands::ReadSelectedUnit(TUSB& usb) {
+    if (usb.NumDevices == 0) {
+        Error("NO DEVICES PRESENT!");
+        return std::nullopt;
+    }
+    const uint32_t index = Selected();
+    if (index >= usb.NumDevices) return std::nullopt;
+    const uint8_t result = ReadBlock(usb, index);
+    if (result != READ_DONE) {
+        form_.DevicesOff(result != READ_NO_SIGNATURE);
+        return std::nullopt;
+    }
+    return index;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Save Settings
 
 void TSettingsCommands::MM_SaveSettingsClick() {
     WithLink(form_, [&](TUSB& usb) {
-        if (usb.NumDevices == 0) {
-            Error("NO DEVICES PRESENT!");
-            return;
-        }
-        const uint32_t index = Selected();
-        if (index >= usb.NumDevices) return;
-        const uint8_t result = ReadBlock(usb, index);
-        if (result != READ_DONE) {
-            form_.DevicesOff(result != READ_NO_SIGNATURE);
-            return;
-        }
+        const std::optional<uint32_t> found = ReadSelectedUnit(usb);
+        if (!found) return;
+        const uint32_t index = *found;
         form_.SaveDialog1.title = "Save Settings for Device";
         form_.SaveDialog1.fileName = SerialOf(usb, index);
         form_.SaveDialog1.filter = kFilter;
@@ -145,17 +152,9 @@ void TSettingsCommands::MM_SaveSettingsClick() {
 
 void TSettingsCommands::MM_LoadSettingsClick() {
     WithLink(form_, [&](TUSB& usb) {
-        if (usb.NumDevices == 0) {
-            Error("NO DEVICES PRESENT!");
-            return;
-        }
-        const uint32_t index = Selected();
-        if (index >= usb.NumDevices) return;
-        const uint8_t result = ReadBlock(usb, index);
-        if (result != READ_DONE) {
-            form_.DevicesOff(result != READ_NO_SIGNATURE);
-            return;
-        }
+        const std::optional<uint32_t> found = ReadSelectedUnit(usb);
+        if (!found) return;
+        const uint32_t index = *found;
         form_.OpenDialog1.title = "Load Settings for Device";
         form_.OpenDialog1.fileName.clear();
         form_.OpenDialog1.filter = kFilter;

@@ -56,6 +56,9 @@ class TSettingsCommands {
     // the signature came back, else the last result (1 failed, 2 another unit answered, 3 no
     // signature).
     uint8_t ReadBlock(TUSB& usb, uint32_t index);
+    // The opening Save and Load share: "NO DEVICES PRESENT!" without units, then the selected unit's
+    // block read; a failed read empties or refreshes the device list. The unit's index, or nothing.
+    std::optional<uint32_t> ReadSelectedUnit(TUSB& usb);
     // Copies `block` into the mirror and writes registers 6 to 511 of unit `index` from it (the bits a
     // load never sets cleared first); a failed write is not reported.
     void WriteBlock(TUSB& usb, uint32_t index, uint32_t row, const SettingsBlock& block);

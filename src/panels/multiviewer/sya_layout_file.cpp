@@ -198,19 +198,19 @@ class Parser {
     }
 
     bool Data(uint32_t line, const Words& words) {
-        const FileLine& spec = kWindowLines[line_index_];
+        const FileLine& expected = kWindowLines[line_index_];
         if (line_index_ == 0) block_line_ = line;
-        if (words.n < spec.count) {
+        if (words.n < expected.count) {
             return Refuse(line, "WINDOW " + std::to_string(section_.records.size() + 1) + " OF LAYOUT " +
-                                    std::to_string(section_.layout) + " NEEDS " + std::to_string(spec.count) +
+                                    std::to_string(section_.layout) + " NEEDS " + std::to_string(expected.count) +
                                     " VALUES, THE LINE HOLDS " + std::to_string(words.n));
         }
-        for (size_t f = 0; f < spec.count; ++f) {
+        for (size_t f = 0; f < expected.count; ++f) {
             uint32_t v = 0;
             if (!ParseNumber(words.w[f], v))
                 return Refuse(line, "\"" + std::string(words.w[f]) + "\" IS NOT A NUMBER");
-            if (v > spec.fields[f].max) return Refuse(line, std::to_string(v) + " IS TOO LARGE");
-            spec.fields[f].set(record_, v);
+            if (v > expected.fields[f].max) return Refuse(line, std::to_string(v) + " IS TOO LARGE");
+            expected.fields[f].set(record_, v);
         }
         if (++line_index_ < kWindowLines.size()) return true;
         const std::string fault = SYA_CheckLayoutRecord(section_.mode, record_);

@@ -19,6 +19,7 @@
 #include "link/staging.h"
 #include "panels/converter/zna_layout.h"
 #include "zna_bench_fixture.h"
+#include "../../common/file_bytes.h"
 
 namespace vantrel::test {
 namespace {
@@ -26,10 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_common::ReadFileBytes;
 
 Bytes Frame(uint32_t address, const Bytes& bytes) {
     return staging::TwoWireWriteFrame(address, bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -121,12 +119,12 @@ TEST(ZnaDemoBench, TwineShowsTheBenchAndWritesExactlyWhatIsChanged) {
     std::copy(sa.begin(), sa.end(), expected.begin() + 81);
     std::copy(st.begin(), st.end(), expected.begin() + 86);
     std::copy(umd.begin(), umd.end(), expected.begin() + 192);
-    const Bytes saved = ReadFile(root / "state" / "ZNA10234" / "registers.bin");
+    const Bytes saved = ReadFileBytes(root / "state" / "ZNA10234" / "registers.bin");
     ASSERT_GE(saved.size(), 512u);
     EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 512), expected);
 
     // the capture holds the four write frames, in order
-    const Bytes capture = ReadFile(root / "captures" / "ZNA10234.pins");
+    const Bytes capture = ReadFileBytes(root / "captures" / "ZNA10234.pins");
     auto at = capture.begin();
     for (const auto& [address, bytes] :
          std::vector<std::pair<uint32_t, Bytes>>{{48, {5}}, {81, sa}, {86, st}, {192, umd}}) {

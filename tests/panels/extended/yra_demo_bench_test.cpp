@@ -17,6 +17,7 @@
 #include "emulator/bench_file.h"
 #include "emulator/in_process.h"
 #include "yra_bench_fixture.h"
+#include "../../common/file_bytes.h"
 
 namespace vantrel::test {
 namespace {
@@ -24,10 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_common::ReadFileBytes;
 
 QImage Painted(const yra::PreviewScene& scene) {
     QImage image(QSize(int(scene.width), int(scene.height)), QImage::Format_ARGB32);
@@ -141,12 +139,12 @@ TEST(YraDemoBench, TwelveGigTwineShowsTheBenchAndWritesExactlyWhatIsChanged) {
     expected[51] = 0x08;  // genlock use 1 in bits 3-4
     expected[37] = aspect_byte;
     EXPECT_EQ(aspect_byte, 0x01);
-    const Bytes saved = ReadFile(root / "state" / kSerial / "registers.bin");
+    const Bytes saved = ReadFileBytes(root / "state" / kSerial / "registers.bin");
     ASSERT_GE(saved.size(), 512u);
     EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 512), expected);
 
     // the four-line capture holds the two write frames, in order
-    const Bytes capture = ReadFile(root / "captures" / (std::string(kSerial) + ".pins"));
+    const Bytes capture = ReadFileBytes(root / "captures" / (std::string(kSerial) + ".pins"));
     auto at = capture.begin();
     for (const auto& [address, bytes] : std::vector<std::pair<uint32_t, Bytes>>{{51, {0x08}}, {37, {aspect_byte}}}) {
         const Bytes frame = WriteFrameFor(kSerial, address, bytes);

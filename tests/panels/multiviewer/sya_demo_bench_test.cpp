@@ -15,6 +15,7 @@
 #include "link/staging.h"
 #include "panels/multiviewer/sya_panel_layout.h"
 #include "sya_bench_fixture.h"
+#include "../../common/file_bytes.h"
 
 namespace vantrel::test {
 namespace {
@@ -22,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_common::ReadFileBytes;
 
 // The demo bench file copied into a scratch folder, its session, the link and the panel over it.
 class DemoBench {
@@ -157,11 +155,11 @@ TEST(SyaDemoBench, RoutingOutputSelectAndAllOnWriteExactlyTheirRegisters) {
     expected[49] = 5;
     expected[99] = 0xFF;
     expected[100] = 0xFF;
-    const Bytes saved = ReadFile(root / "state" / serial / "registers.bin");
+    const Bytes saved = ReadFileBytes(root / "state" / serial / "registers.bin");
     ASSERT_GE(saved.size(), 512u);
     EXPECT_EQ(Bytes(saved.begin() + 6, saved.begin() + 512), Bytes(expected.begin() + 6, expected.end()));
 
-    const Bytes capture = ReadFile(root / "captures" / (serial + ".pins"));
+    const Bytes capture = ReadFileBytes(root / "captures" / (serial + ".pins"));
     auto at = capture.begin();
     for (const auto& [address, bytes] :
          std::vector<std::pair<uint32_t, Bytes>>{{57, {0x35}}, {49, {5}}, {99, {0xFF, 0xFF}}}) {
