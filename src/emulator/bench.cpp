@@ -431,6 +431,7 @@ std::unique_ptr<Device> Bench::Make(const DeviceConfig& config) {
     parts.image_version =
         config.firmware.value_or(LatestFirmwareOfCode(code).value_or(FirmwareVersion{1, 0}));
     parts.blank_flash = config.blank_flash;
+    parts.flash_bytes = config.flash_bytes;
     if (config.chip_erase_ms)
         parts.flash_timing.chip_erase_us =
             uint32_t(std::min<uint64_t>(uint64_t{*config.chip_erase_ms} * 1000, UINT32_MAX));

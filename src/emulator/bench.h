@@ -73,6 +73,9 @@ struct BoardParts {
 // Pin bytes a second of a unit with board parts.
 constexpr uint32_t kDefaultPinRate = 1000000;
 
+// Runs of bytes by start address.
+using FlashBytes = std::map<uint32_t, std::vector<uint8_t>>;
+
 struct DeviceConfig {
     std::string serial;                      // bridge serial number as enumerated
     std::optional<std::string> description;  // default: the code's model name from the catalogue
@@ -106,6 +109,9 @@ struct DeviceConfig {
     // The flash starts erased instead of holding the image of `firmware`: the FPGA never configures.
     bool blank_flash = false;
     std::optional<uint32_t> chip_erase_ms;  // default: the flash part's own (8 s)
+    // Bytes the flash holds at the start beyond the firmware image, by address (a multiviewer's
+    // factory layouts, say); laid over the image, within the flash.
+    FlashBytes flash_bytes;
     // The MCU. Default: the codes whose catalogue row has one (UJA, UKA), when they have a register bus.
     std::optional<bool> mcu;
     // Low and high fuse. Default: AFh 11h, as a unit in the field has them.

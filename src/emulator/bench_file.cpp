@@ -5,10 +5,16 @@
 #include <cctype>
 #include <map>
 #include <sstream>
+#include <system_error>
+
+#include "emulator/parts/board.h"
 
 namespace vantrel::emu {
 
 namespace {
+
+// No flash on the bench is larger.
+constexpr uintmax_t kMaxFlashFileBytes = 16u << 20;
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -80,7 +86,16 @@ BenchFile ParseBenchText(const std::string& text, const std::filesystem::path& b
             clash("flash", "flash_image", "flash_image needs a flash");
             clash("flash", "chip_erase_ms", "chip_erase_ms needs a flash");
         }
+        if (dev->config.flash == false) clash("flash", "flash_file", "flash_file needs a flash");
         if (dev->config.mcu == false) clash("mcu", "mcu_fuses", "mcu_fuses needs an MCU");
+        const uint64_t flash_size = FlashSizeOfCode(dev->config.serial);
+        for (const auto& [address, bytes] : dev->config.flash_bytes) {
+            if (address + bytes.size() > flash_size) {
+                p.SetLine(seen["flash_file"]);
+                p.Fail("flash_file bytes at " + std::to_string(address) + " run past the end of the " +
+                       std::to_string(flash_size) + "-byte flash");
+            }
+        }
         seen.clear();
     };
     auto yes_no = [&](const std::string& key, const std::string& value) {
@@ -239,6 +254,23 @@ BenchFile ParseBenchText(const std::string& text, const std::filesystem::path& b
                     i = end;
                 }
             }
+        } else if (word == "flash_file") {
+            const uint32_t address = uint32_t(p.Number(arg, 0xFFFFFFFF));
+            const std::filesystem::path path = base_dir / value;
+            std::error_code error;
+            if (value.empty() || !std::filesystem::is_regular_file(path, error))
+                p.Fail("flash_file \"" + value + "\" is not a file");
+            const uintmax_t size = std::filesystem::file_size(path, error);
+            if (error || size > kMaxFlashFileBytes)
+                p.Fail("flash_file \"" + value + "\" is larger than any flash");
+            std::ifstream file(path, std::ios::binary);
+            std::vector<uint8_t> bytes(size_t(size), 0);
+            if (!file || !file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
+                p.Fail("flash_file \"" + value + "\" cannot be read");
+            for (const auto& [start, run] : c.flash_bytes)
+                if (address < start + run.size() && start < uint64_t{address} + size)
+                    p.Fail("flash_file bytes overlap the bytes at " + std::to_string(start));
+            c.flash_bytes[address] = std::move(bytes);
         } else if (word == "write_only") {
             dev->write_only[uint32_t(p.Number(arg, 0x7FFFFFFF))] = uint8_t(p.Number(value, 0xFF));
         } else {

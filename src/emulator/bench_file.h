@@ -24,6 +24,9 @@
 //                              major.minor (that version's image), or blank (erased: the FPGA never
 //                              configures); another way of giving `firmware`, so give only one of them
 //   chip_erase_ms = 8000       time a chip erase keeps the flash busy; default 8000
+//   flash_file 0xA00000 = f    the flash holds the bytes of file f (relative to the bench file) from
+//                              the given address on, laid over its image (a multiviewer's factory
+//                              layouts, say); several lines may give several runs that do not overlap
 //   mcu = yes                  the MCU; default: yes for the codes with one (UJA, UKA)
 //   mcu_fuses = 0xAF 0x11      the MCU's low and high fuse at the start; default 0xAF 0x11
 //   pin_rate = 1000000         pin bytes the bridge clocks out a second (0: at once); default 1000000

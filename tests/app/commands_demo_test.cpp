@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../common/demo_bench.h"
 #include "../common/sigrok_decode.h"
 #include "commands_test_base.h"
 #include "emulator/parts/logic_probe.h"
@@ -20,8 +21,7 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& p) {
 
 TEST_F(CommandsTest, UpdateAllOnTheDemoBenchBringsEveryUnitToTheCatalogue) {
     VANTREL_SKIP_UNDER_SANITIZERS();
-    const std::filesystem::path file = scratch.Path() / "devices.bench";
-    std::filesystem::copy_file(VANTREL_DEMO_BENCH_SOURCE, file);
+    const std::filesystem::path file = test_common::CopyDemoBench(VANTREL_DEMO_BENCH, scratch.Path());
     // The smallest two-wire unit's pins are recorded for sigrok.
     const std::string probed = "KJB0M7R2";
     auto probe = std::make_shared<emu::LogicProbe>();

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../common/demo_bench.h"
 #include "app/settings_commands.h"
 #include "commands_test_base.h"
 #include "panels/common/combo_track_bar.h"
@@ -582,8 +583,7 @@ TEST_F(SettingsTest, FunctionKeysWorkWhateverHasTheFocus) {
 // file back, do the same with F3 from the user's data folder with the focus in a combo box, and see
 // the file refused by the multiviewer.
 TEST_F(SettingsTest, DemoBenchSaveChangeLoadQuickLoadAndRefusal) {
-    const fs::path bench_file = scratch.Path() / "devices.bench";
-    fs::copy_file(VANTREL_DEMO_BENCH_SOURCE, bench_file);
+    const fs::path bench_file = test_common::CopyDemoBench(VANTREL_DEMO_BENCH, scratch.Path());
     FromBenchFile(bench_file);
     Begin();
     ASSERT_STREQ(form->usb->DevInfo[0].Serial, "ZNA10234");

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <map>
 
+#include "../common/demo_bench.h"
 #include "commands_test_base.h"
 #include "panels/common/combo_track_bar.h"
 #include "panels/multiviewer/sya_layout_editor.h"
@@ -32,8 +33,7 @@ using Numbers = std::map<QString, double>;
 class LayoutDemoTest : public CommandsTest {
   protected:
     void SetUp() override {
-        const std::filesystem::path file = scratch.Path() / "devices.bench";
-        std::filesystem::copy_file(VANTREL_DEMO_BENCH_SOURCE, file);
+        const std::filesystem::path file = test_common::CopyDemoBench(VANTREL_DEMO_BENCH, scratch.Path());
         FromBenchFile(file);
         unit = bench().Find(kSerial);
         ASSERT_NE(unit, nullptr);

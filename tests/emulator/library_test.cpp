@@ -391,6 +391,60 @@ TEST(BenchFileTest, BoardSettingsAreTakenAsWritten) {
     }
 }
 
+// Flash contents from files: laid over the image where the file says, the rest of the image and the
+// boot untouched; a file that is missing, too large for the unit's flash or overlapping another is
+// refused at its line.
+TEST(BenchFileTest, FlashFilesAreLaidOverTheImageOrRefusedAtTheirLine) {
+    const fs::path dir = fs::temp_directory_path() / ("vantrel-flash-file-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder");
+    std::vector<uint8_t> run(300);
+    for (size_t i = 0; i < run.size(); ++i) run[i] = uint8_t(i * 7 + 1);
+    std::ofstream(dir / "run.bin", std::ios::binary).write(reinterpret_cast<const char*>(run.data()), 300);
+    const uint32_t flash_size = FlashSizeOfCode("ZNA");
+    const uint32_t at = flash_size - 300;  // the last bytes of the flash, past the firmware image
+
+    BenchFile f = ParseBenchText("[device]\nserial = ZNA10001\nflash_file " + std::to_string(at) + " = run.bin\n",
+                                 dir, "t");
+    ASSERT_EQ(f.devices.size(), 1u);
+    EXPECT_EQ(f.devices[0].config.flash_bytes.at(at), run);
+    VirtualClock clock;
+    Bench bench(clock);
+    Device& d = bench.AddDevice(f.devices[0].config);
+    const std::vector<uint8_t>& memory = d.Parts().flash->Memory();
+    EXPECT_EQ(std::vector<uint8_t>(memory.begin() + at, memory.end()), run);
+    const FirmwareVersion v = *LatestFirmwareOfCode("ZNA");
+    const std::vector<uint8_t> image = BuildSyntheticFpgaImage(*FirmwareRecordOfCode("ZNA"), v.major, v.minor);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), memory.begin()));
+    EXPECT_EQ(memory[at - 1], 0xFF);
+
+    struct Case {
+        std::string lines;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"flash_file 0 = missing.bin\n", "t:3: flash_file \"missing.bin\" is not a file"},
+        {"flash_file 0 = folder\n", "t:3: flash_file \"folder\" is not a file"},
+        {"flash_file 0 = \n", "t:3: flash_file \"\" is not a file"},
+        {"flash_file 0x100000000 = run.bin\n", "t:3: number out of range: \"0x100000000\""},
+        {"flash_file " + std::to_string(at + 1) + " = run.bin\n",
+         "t:3: flash_file bytes at " + std::to_string(at + 1) + " run past the end of the " +
+             std::to_string(flash_size) + "-byte flash"},
+        {"flash_file 0x1000 = run.bin\nflash_file 0x1100 = run.bin\n", "t:4: flash_file bytes overlap the bytes at 4096"},
+        {"flash_file 0x1000 = run.bin\nflash = no\n", "t:4: flash_file needs a flash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        try {
+            ParseBenchText("[device]\nserial = ZNA10001\n" + c.lines, dir, "t");
+            ADD_FAILURE() << "accepted";
+        } catch (const BenchFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // The demo bench in the demo folder: the devices a new user sees.
 TEST(DemoBenchTest, HoldsTheFourFamiliesWithCatalogueVersionsAndAForeignBridge) {
     VirtualClock clock;

@@ -9,6 +9,7 @@
 #include "link/staging.h"
 #include "link/tusb.h"
 #include "platform/program_directory.h"
+#include "../common/demo_bench.h"
 
 namespace vantrel {
 namespace {
@@ -91,8 +92,8 @@ TEST_F(LoaderTest, MissingLibraryRaisesTheLoadError) {
 // The demo bench as the program sees it: a block read of its two-wire converter and of its four-line
 // extended converter, recorded by the library's capture, is exactly the register bus frames.
 TEST_F(LoaderTest, DemoBenchCaptureOfABlockReadIsTheBusFrames) {
-    fs::copy_file(VANTREL_DEMO_BENCH, dir / "demo.bench");
-    ::setenv("VANTREL_BENCH", (dir / "demo.bench").c_str(), 1);
+    const fs::path bench = test_common::CopyDemoBench(VANTREL_DEMO_BENCH, dir);
+    ::setenv("VANTREL_BENCH", bench.c_str(), 1);
     ::setenv("VANTREL_BENCH_CAPTURE", (dir / "captures").c_str(), 1);
     {
         TUSB usb(status, clock, d2xx::OpenSharedLibrary(VANTREL_DEMO_LIBRARY));

@@ -11,6 +11,7 @@
 // that wants other parts calls AttachBoardParts again, which replaces them.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ struct BoardPartsOptions {
     // (default: the version the FPGA runs now); `blank_flash` leaves the flash erased instead.
     std::optional<FirmwareVersion> image_version;
     bool blank_flash = false;
+    // Bytes laid over the start-up image at their addresses (each run must fit into the flash).
+    FlashBytes flash_bytes;
     // The FPGA boots from the flash from its next reset on (its present configuration stays).
     bool boot_from_flash = true;
     SerialFlashTiming flash_timing;
@@ -79,7 +82,8 @@ BoardParts AttachBoardParts(Device& device, const BoardPartsOptions& options = {
 // Puts the synthetic image of firmware record `record` with version `v` into `flash` (built on demand)
 // and tells `boot`, when given, that the flash now holds a valid image of `v`. `set_up`: the image is
 // what the unit was set up with (an unchanged flash is then not saved), else a change of its content.
+// `over`: bytes laid over the image at their addresses.
 void PutFirmwareImage(SerialFlash& flash, FlashConfiguration* boot, uint32_t record, FirmwareVersion v,
-                      bool set_up);
+                      bool set_up, const FlashBytes& over = {});
 
 }  // namespace vantrel::emu

@@ -20,6 +20,7 @@
 #include "panels/converter/zna_layout.h"
 #include "zna_bench_fixture.h"
 #include "../../common/file_bytes.h"
+#include "../../common/demo_bench.h"
 
 namespace vantrel::test {
 namespace {
@@ -37,7 +38,7 @@ TEST(ZnaDemoBench, TwineShowsTheBenchAndWritesExactlyWhatIsChanged) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const fs::path root = dir.path().toStdString();
-    fs::copy_file(VANTREL_DEMO_BENCH, root / "devices.bench");
+    test_common::CopyDemoBench(VANTREL_DEMO_BENCH, root);
     Bytes before;
     {
         VirtualClock clock;

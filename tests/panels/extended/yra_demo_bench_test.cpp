@@ -18,6 +18,7 @@
 #include "emulator/in_process.h"
 #include "yra_bench_fixture.h"
 #include "../../common/file_bytes.h"
+#include "../../common/demo_bench.h"
 
 namespace vantrel::test {
 namespace {
@@ -39,7 +40,7 @@ TEST(YraDemoBench, TwelveGigTwineShowsTheBenchAndWritesExactlyWhatIsChanged) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const fs::path root = dir.path().toStdString();
-    fs::copy_file(VANTREL_DEMO_BENCH, root / "devices.bench");
+    test_common::CopyDemoBench(VANTREL_DEMO_BENCH, root);
     const char* kSerial = "YRB3A0F2";
     Bytes before;
     uint8_t aspect_byte = 0;

@@ -12,10 +12,14 @@
 
 #include "emulator/bench_file.h"
 #include "emulator/in_process.h"
+#include "emulator/parts/serial_flash.h"
 #include "link/staging.h"
+#include "panels/multiviewer/sya_layout_flash.h"
+#include "panels/multiviewer/sya_layout_rom.h"
 #include "panels/multiviewer/sya_panel_layout.h"
 #include "sya_bench_fixture.h"
 #include "../../common/file_bytes.h"
+#include "../../common/demo_bench.h"
 
 namespace vantrel::test {
 namespace {
@@ -30,7 +34,7 @@ class DemoBench {
   public:
     DemoBench() {
         root = dir.path().toStdString();
-        fs::copy_file(VANTREL_DEMO_BENCH, root / "devices.bench");
+        test_common::CopyDemoBench(VANTREL_DEMO_BENCH, root);
         session = std::make_unique<emu::BenchSession>(clock, root / "devices.bench", root / "captures");
         usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(session->bench()));
         devices = new QComboBox(&window);
@@ -127,6 +131,21 @@ TEST(SyaDemoBench, DemoUnitsShowTheirSettings) {
     EXPECT_EQ(d.panel->MainTabControl->findChild<QComboBox*>("Control_TPG_Pattern_ComboBox")->currentText(),
               "4. Bars 75/0/75/0");
     EXPECT_EQ(d.panel->MainTabControl->findChild<QComboBox*>("Control_Test_Audio_ComboBox")->currentIndex(), 1);
+}
+
+// The six-window demo unit comes as from the factory: its flash holds every default layout (SD outputs
+// 4:3, gap 2, the editor's defaults), so the layout editor shows real layouts before any update.
+TEST(SyaDemoBench, TheSixWindowUnitStartsWithItsFactoryLayouts) {
+    DemoBench d;
+    const std::vector<uint8_t>& flash = d.session->bench().Find("SYA20117")->Parts().flash->Memory();
+    const std::vector<uint8_t> area = SYA_BuildDefaultLayoutArea(6, true, 2);
+    ASSERT_GE(flash.size(), kSyaLayoutBase + area.size());
+    EXPECT_TRUE(std::equal(area.begin(), area.end(), flash.begin() + kSyaLayoutBase));
+    // Read through the link, as the editor reads it, the area is the same.
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(d.Select("SYA20117"));
+    ASSERT_TRUE(SYA_ReadLayoutArea(*d.usb, uint32_t(d.devices->currentIndex()), 6, false, read, false));
+    EXPECT_EQ(read, area);
 }
 
 TEST(SyaDemoBench, RoutingOutputSelectAndAllOnWriteExactlyTheirRegisters) {
