@@ -6,14 +6,19 @@
 // 2 when the cycles do not complete within VANTREL_SELFTEST_TIMEOUT_MS, default 60000), saving a
 // picture of the window first when VANTREL_SELFTEST_SCREENSHOT names a file; VANTREL_SELFTEST_SIZE=WxH
 // sets the window's size first.
+//
+// --factory[=FILE] (or VANTREL_FACTORY) starts the factory configuration (app/factory_config.h); a
+// factory settings file that is refused stops the program with its message (exit code 2).
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
+#include "app/factory_config.h"
 #include "app/main_form.h"
 #include "app/single_instance.h"
 #include "link/d2xx_binding.h"
@@ -21,6 +26,7 @@
 
 int main(int argc, char** argv) {
     using namespace vantrel;
+    const QString launch_dir = QDir::currentPath();  // where relative paths of the command line start
     const std::string dir = platform::ProgramDirectory();
     if (!dir.empty() && chdir(dir.c_str()) != 0) std::perror("chdir");
 
@@ -35,9 +41,19 @@ int main(int argc, char** argv) {
     const uint64_t selftest_cycles = qEnvironmentVariableIntValue("VANTREL_SELFTEST_CYCLES", &cycles_ok);
     const bool selftest = cycles_ok && selftest_cycles > 0;
 
+    QStringList arguments = QCoreApplication::arguments();
+    const FactoryConfigResult factory = TakeFactoryConfig(arguments, launch_dir);
+    if (!factory.error.empty()) {
+        std::fprintf(stderr, "%s\n", factory.error.c_str());
+        if (!selftest) QMessageBox::critical(nullptr, "Vantrel", QString::fromStdString(factory.error));
+        return 2;
+    }
+
     std::unique_ptr<TMainForm> form;
     try {
-        form = std::make_unique<TMainForm>();
+        MainFormOptions options;
+        options.factory = factory.config;
+        form = std::make_unique<TMainForm>(options);
     } catch (const d2xx::LibraryError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         if (!selftest) QMessageBox::critical(nullptr, "Vantrel", QString::fromLocal8Bit(e.what()));

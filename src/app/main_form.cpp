@@ -13,6 +13,7 @@
 
 #include "app/artwork.h"
 #include "app/commands.h"
+#include "app/generator_command.h"
 #include "app/layout_commands.h"
 #include "app/settings_commands.h"
 #include "app/ui_clock.h"
@@ -175,7 +176,7 @@ void TMainForm::CreateMenu() {
         item(MM_Options, "MM_VerifyProgram", "&Verify after program", [this] { MM_VerifyProgramClick(); });
     MM_VerifyProgram->setCheckable(true);
     MM_GenerateIncDat = item(MM_Options, "MM_GenerateIncDat", "&Generate INC+DAT",
-                             [this] { CommandNotAvailable("GENERATE INC+DAT"); });
+                             [this] { MM_GenerateIncDatClick(*this); });
     // The check mark is ours to set (MM_VerifyProgramClick), not the menu's.
     disconnect(MM_VerifyProgram, &QAction::triggered, nullptr, nullptr);
     connect(MM_VerifyProgram, &QAction::triggered, this, [this](bool checked) {
@@ -245,6 +246,7 @@ void TMainForm::FormCreate() {
         w->hide();
     }
     MM_GenerateIncDat->setVisible(false);
+    if (options_.factory.enabled) ShowFactoryControls();
 
     if (options_.clock) {
         clock_ = options_.clock;
@@ -300,7 +302,7 @@ void TMainForm::FormCreate() {
         connect(label_notifier_, &QSocketNotifier::activated, this, [this] { TakeWorkerLabel(); });
     }
     MyThread = new TMyThread(
-        false, *usb,
+        options_.factory.enabled, *usb,
         [this](const char* text) {
             {
                 const std::lock_guard<std::mutex> lock(label_mutex_);
@@ -319,6 +321,24 @@ void TMainForm::FormCreate() {
 
     Timer1Timer();
     if (options_.start_timer) Timer1->start();
+}
+
+void TMainForm::ShowFactoryControls() {
+    // The device list makes room for the new-serial controls beside it, and the button row for the
+    // four factory buttons.
+    PlaceDesign(DevicesComboBox, 8, 22, 238, 26);
+    const struct {
+        QPushButton* button;
+        float x, w;
+    } row[] = {{LoadDefaultsButton, 8, 92},  {UpdateDeviceButton, 104, 100}, {UpdateMCUButton, 208, 80},
+               {ResetFPGAButton, 292, 36}, {ReSerialAllButton, 332, 78},   {SerialCurrentButton, 414, 81}};
+    for (const auto& b : row) PlaceDesign(b.button, b.x, 56, b.w, 26);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             NewDeviceSerialCheckBox, NewDeviceSerialComboBox, NewDeviceSerialEdit, NewDeviceNameEdit,
+             ReSerialAllButton, SerialCurrentButton, UpdateMCUButton, ResetFPGAButton}) {
+        w->show();
+    }
+    MM_GenerateIncDat->setVisible(true);
 }
 
 void TMainForm::FormClose() {
@@ -640,6 +660,10 @@ QStringList TMainForm::DescribeState() const {
     QStringList lines;
     lines << QString("TITLE %1").arg(windowTitle());
     lines << QString("GROUP %1").arg(DevicesGroupBox->title());
+    if (options_.factory.enabled)
+        lines << QString("FACTORY %1").arg(options_.factory.settings_file.empty()
+                                               ? QString("without settings file")
+                                               : QString::fromStdString(options_.factory.settings_file));
     for (int i = 0; i < DevicesComboBox->count(); ++i) {
         lines << QString("DEVICE %1%2 %3")
                      .arg(i)

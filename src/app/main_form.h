@@ -28,6 +28,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/factory_config.h"
 #include "app/my_thread.h"
 #include "firmware/messages.h"
 #include "link/clock.h"
@@ -58,6 +59,9 @@ struct MainFormOptions {
     // The clock the polling worker waits for its next request through: nullptr uses the link's clock.
     // (The idle worker waits without a time limit, which takes no time on a virtual clock either.)
     Clock* worker_pace = nullptr;
+    // The factory configuration: its controls shown, the worker scanning with its test features, the
+    // container generator's folders.
+    FactoryConfig factory;
 };
 
 class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, public MessageSink {
@@ -107,6 +111,9 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     DialogService& Dialogs() override { return *dialogs_; }
     bool AppBusy() const override { return App_Busy; }
     void SetAppBusy(bool busy) override { App_Busy = busy; }
+
+    // The factory configuration the window was built with.
+    const FactoryConfig& Factory() const { return options_.factory; }
 
     // --- MessageSink ---
     void Error(const std::string& text) override;
@@ -186,6 +193,8 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void CreateActions();
     void CreateStatusBar();
     void FormCreate();
+    // The controls FormCreate hides, shown again in the factory configuration.
+    void ShowFactoryControls();
     // A command whose implementation is not part of this build: says so in an error box.
     void CommandNotAvailable(const QString& command);
     void LayoutStatusBar();

@@ -1,6 +1,13 @@
 #include "firmware/file_io.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace vantrel::fileio {
 
@@ -41,6 +48,66 @@ bool ReadExactly(std::FILE* f, uint8_t* dst, size_t n) {
         done += got;
     }
     return true;
+}
+
+bool PendingFile::Create(const std::string& final_path) {
+    Discard();
+    final_path_ = final_path;
+    const std::filesystem::path target(final_path);
+    if (target.filename().empty()) return false;
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    // A name of this process's own, created exclusively (never an existing file), with the usual
+    // permissions of a new file.
+    static std::atomic<uint32_t> serial{0};
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        const std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                                 std::to_string(serial.fetch_add(1)) + ".tmp";
+        temp_path_ = (folder / name).string();
+        fd = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        temp_path_.clear();
+        return false;
+    }
+    file_.reset(::fdopen(fd, "wb"));
+    if (!file_) {
+        ::close(fd);
+        Discard();
+        return false;
+    }
+    return true;
+}
+
+bool PendingFile::Write(const void* data, size_t n) {
+    return file_ && (n == 0 || std::fwrite(data, 1, n, file_.get()) == n);
+}
+
+bool PendingFile::Finish() {
+    if (!file_) return false;
+    std::FILE* f = file_.release();
+    bool ok = std::fflush(f) == 0 && std::ferror(f) == 0 && ::fsync(::fileno(f)) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+bool PendingFile::Commit() {
+    if (file_ || temp_path_.empty()) return false;  // not finished
+    std::error_code ec;
+    std::filesystem::rename(temp_path_, final_path_, ec);
+    if (ec) return false;
+    temp_path_.clear();
+    return true;
+}
+
+void PendingFile::Discard() {
+    file_.reset();
+    if (temp_path_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(temp_path_, ec);
+    temp_path_.clear();
 }
 
 }  // namespace vantrel::fileio

@@ -27,4 +27,35 @@ bool Length(std::FILE* f, uint64_t& length);
 // Reads exactly `n` bytes; false on a read error or when the file ends first.
 bool ReadExactly(std::FILE* f, uint8_t* dst, size_t n);
 
+// A file written beside its final place under a temporary name and renamed into place only by
+// Commit, so that a run that fails part-way never leaves a truncated file where a finished one is
+// expected (and any earlier file stays as it was). Destroying it without Commit removes the temporary
+// file.
+class PendingFile {
+  public:
+    PendingFile() = default;
+    ~PendingFile() { Discard(); }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // Creates the temporary file in the folder of `final_path`; false when it cannot be created (the
+    // folder is missing or not writable).
+    bool Create(const std::string& final_path);
+    bool Write(const void* data, size_t n);
+    // Writes everything out (to the disk, not only to the system) and closes the temporary file; false
+    // on any error.
+    bool Finish();
+    // Renames the finished temporary file over the final path; false when that fails.
+    bool Commit();
+    // Closes and removes the temporary file, if any.
+    void Discard();
+
+    const std::string& FinalPath() const { return final_path_; }
+
+  private:
+    File file_;
+    std::string final_path_;
+    std::string temp_path_;
+};
+
 }  // namespace vantrel::fileio

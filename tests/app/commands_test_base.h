@@ -101,6 +101,7 @@ class CommandsTest : public ::testing::Test {
         o.dialogs = &dialogs;
         o.start_timer = false;
         o.worker_pace = &worker_pace_;
+        o.factory = factory;
         form = std::make_unique<TMainForm>(o);
         form->usb->Images = std::make_shared<ContainerImages>(firmwareDir, form.get());
         Cycles(1);
@@ -205,6 +206,8 @@ class CommandsTest : public ::testing::Test {
     std::unique_ptr<emu::BenchSession> session_;                               // likewise
     HookedDialogs dialogs;
     CommandsScratch scratch;
+    // The configuration Start builds the window in (not the factory configuration by default).
+    FactoryConfig factory;
     std::unique_ptr<TMainForm> form;
 
   private:

@@ -89,4 +89,38 @@ TEST_F(ProgramTest, SecondStartEndsAtOnceAndACrashedRunDoesNotBlock) {
     EXPECT_TRUE(Lines(*third).contains("GROUP Available Devices = 3 "));
 }
 
+// --factory=FILE, a relative FILE taken from the folder the program is started in: the window comes up
+// in the factory configuration; a settings file that is refused stops the program with its message.
+TEST_F(ProgramTest, FactorySwitchReadsItsSettingsFileFromTheStartingFolder) {
+    QDir().mkpath(dir.filePath("cfg/out"));
+    QFile settings(dir.filePath("cfg/factory.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("build = b\nroms = r\ninclude = QDX_DAT.INC\noutput = out\n");
+    settings.close();
+    QFile broken(dir.filePath("cfg/broken.conf"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("build = b\nroms = r\noutput = out\n");
+    broken.close();
+
+    auto p = Program(2);
+    p->setWorkingDirectory(dir.filePath("cfg"));
+    p->setArguments({"--factory=factory.conf"});
+    p->start();
+    ASSERT_TRUE(p->waitForFinished(90000));
+    const QStringList lines = Lines(*p);
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    EXPECT_TRUE(lines.contains("FACTORY " + dir.filePath("cfg/factory.conf"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("GROUP Available Devices = 3 "));
+
+    auto refused = Program(2);
+    refused->setWorkingDirectory(dir.filePath("cfg"));
+    refused->setArguments({"--factory=broken.conf"});
+    refused->start();
+    ASSERT_TRUE(refused->waitForFinished(30000));
+    EXPECT_EQ(refused->exitCode(), 2);
+    EXPECT_TRUE(refused->readAllStandardOutput().isEmpty());  // no window came up
+    EXPECT_EQ(QString::fromUtf8(refused->readAllStandardError()).trimmed(),
+              "FACTORY SETTINGS FILE " + dir.filePath("cfg/broken.conf") + " HAS NO include SETTING!");
+}
+
 }  // namespace

@@ -135,10 +135,12 @@ TEST_F(WindowTest, MenuItemsAndActions) {
     EXPECT_FALSE(form->Closed());
     form->App_Busy = false;
 
-    // A command of a later build says so instead of pretending.
+    // The generator (its item hidden outside the factory configuration) says what it lacks instead of
+    // pretending: without a factory settings file it has no folders to work in.
     form->MM_GenerateIncDat->trigger();
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "GENERATE INC+DAT IS NOT AVAILABLE IN THIS VERSION!");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "GENERATE INC+DAT NEEDS A FACTORY SETTINGS FILE: START THE PROGRAM WITH --factory=FILE!");
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
 
     form->MM_Exit1->trigger();

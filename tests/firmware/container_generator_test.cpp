@@ -1,0 +1,325 @@
+// The container generator on small build-output trees: a catalogue of three records (plain HEX,
+// bit-reversed HEX with an MCU image, binary) and a ROM index with '$' hexadecimal, the include file
+// it writes, the container the readers then accept, and broken inputs that must leave nothing behind.
+#include "firmware/container_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "../common/build_tree.h"
+#include "../common/temp_dir.h"
+#include "firmware/container.h"
+#include "firmware/rom_index.h"
+
+namespace vantrel {
+namespace {
+
+using test_common::ReadFileBytes;
+using test_common::WriteFileBytes;
+using test_common::WriteFileText;
+namespace fs = std::filesystem;
+
+// Three records: the sizes are small, the kinds and the MCU image are those of the real catalogue.
+const FIRMWARE_TYPE kRecords[] = {
+    {"AAA", 1, 0, 0, 0, 0, 0, 4096, 0, "fpga/aaa/aaa.hex", 0, "", 0},
+    {"BBB", 1, 0, 0, 0, 0, 0, 0x12000, 1, "fpga/bbb/bbb.hex", 2048, "mcu/bbb.hex", 0},
+    {"CCC", 1, 0, 0, 0, 0, 0, 8192, 2, "fpga/ccc/ccc.bin", 0, "", 7},
+};
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    return v;
+}
+
+struct Rom {
+    std::string name;
+    std::string address;  // as the index writes it
+    uint32_t address_value;
+    std::vector<uint8_t> bytes;
+};
+
+class GeneratorTest : public ::testing::Test {
+  public:
+    GeneratorTest() : dir_(test_common::PerTestPath("vantrel-gen")) {
+        build = dir_.Path() / "build";
+        roms_dir = dir_.Path() / "roms";
+        include = dir_.Path() / "inc" / "QDX_DAT.INC";
+        outputs = {dir_.Path() / "out" / "debug", dir_.Path() / "out" / "release"};
+        fs::create_directories(include.parent_path());
+        for (const fs::path& o : outputs) fs::create_directories(o);
+
+        // AAA: 1000 bytes; BBB: an image that crosses 64 KiB (extended address records) and an MCU
+        // image; CCC: a binary output.
+        images["AAA"] = Pattern(1000, 1);
+        images["BBB"] = Pattern(0x10400, 2);
+        images["BBB/mcu"] = Pattern(1500, 3);
+        images["CCC"] = Pattern(5000, 4);
+        roms = {{"IMG1", "$A00000", 0xA00000, Pattern(300, 5)}, {"LOGO_2", "10489856", 10489856, Pattern(40, 6)}};
+        WriteTree();
+    }
+
+    void WriteTree() {
+        for (const FIRMWARE_TYPE& fw : kRecords) test_common::WriteFpgaBuildOutput(build, fw, images[fw.code]);
+        WriteFileText(build / kRecords[1].avr_path, test_common::IntelHex(images["BBB/mcu"], false, false));
+        std::string index = std::to_string(roms.size()) + " images\r\n";
+        for (const Rom& r : roms) {
+            index += r.name + ", " + r.address + ", " + std::to_string(r.bytes.size()) + "\r\n";
+            WriteFileText(roms_dir / (r.name + ".ROM"), test_common::RomFileText(r.bytes));
+        }
+        WriteFileText(roms_dir / "FPGA_ROM.IDX", index);
+    }
+
+    ContainerGeneratorPaths Paths() const {
+        ContainerGeneratorPaths p;
+        p.build_outputs = build.string();
+        p.roms = roms_dir.string();
+        p.include_file = include.string();
+        for (const fs::path& o : outputs) p.output_folders.push_back(o.string());
+        return p;
+    }
+
+    bool Generate() { return CREATE_QDX_DAT(Paths(), progress, messages, kRecords); }
+
+    std::map<std::string, uint64_t> IncludeValues() const {
+        std::map<std::string, uint64_t> values;
+        std::vector<uint8_t> bytes = ReadFileBytes(include);
+        std::string text(bytes.begin(), bytes.end());
+        size_t at = 3;
+        while (at < text.size()) {
+            size_t end = text.find("\r\n", at);
+            std::string line = text.substr(at, end - at);
+            size_t eq = line.find(" = ");
+            values[line.substr(0, eq)] = std::stoull(line.substr(eq + 3));
+            at = end + 2;
+        }
+        return values;
+    }
+
+    // Every file in the output, include and build folders (temporary files included).
+    std::vector<std::string> OutputFolderFiles() const {
+        std::vector<std::string> names;
+        for (const fs::path& folder : {outputs[0], outputs[1], include.parent_path()})
+            for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    test_common::ScopedTempDir dir_;
+    fs::path build, roms_dir, include;
+    std::vector<fs::path> outputs;
+    std::map<std::string, std::vector<uint8_t>> images;
+    std::vector<Rom> roms;
+    CollectingMessages messages;
+    SilentProgress progress;
+};
+
+TEST_F(GeneratorTest, IncludeFileListsEveryImageInContainerOrder) {
+    ASSERT_TRUE(Generate()) << ::testing::PrintToString(messages.errors);
+    EXPECT_TRUE(messages.errors.empty());
+
+    const std::vector<uint8_t> bytes = ReadFileBytes(include);
+    const std::string text(bytes.begin(), bytes.end());
+    const uint32_t a = 1000, b = 0x10400, m = 1500, c = 5000, r1 = 300;
+    const std::string expected = "\xEF\xBB\xBF"
+                                 "FIRMWARE_AAA_DATA_POS = 0;\r\n"
+                                 "FIRMWARE_AAA_DATA_SIZE = 1000;\r\n"
+                                 "FIRMWARE_BBB_DATA_POS = " + std::to_string(a) + ";\r\n"
+                                 "FIRMWARE_BBB_DATA_SIZE = " + std::to_string(b) + ";\r\n"
+                                 "FIRMWARE_BBB_AVR_DATA_POS = " + std::to_string(a + b) + ";\r\n"
+                                 "FIRMWARE_BBB_AVR_DATA_SIZE = 1500;\r\n"
+                                 "FIRMWARE_CCC_DATA_POS = " + std::to_string(a + b + m) + ";\r\n"
+                                 "FIRMWARE_CCC_DATA_SIZE = 5000;\r\n"
+                                 "ROM_IMG1_ADD = 10485760;\r\n"
+                                 "ROM_IMG1_POS = " + std::to_string(a + b + m + c) + ";\r\n"
+                                 "ROM_IMG1_LEN = 300;\r\n"
+                                 "ROM_LOGO_2_ADD = 10489856;\r\n"
+                                 "ROM_LOGO_2_POS = " + std::to_string(a + b + m + c + r1) + ";\r\n"
+                                 "ROM_LOGO_2_LEN = 40;\r\n";
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(GeneratorTest, EveryCopyHoldsTheImagesTheReadersGiveBack) {
+    ASSERT_TRUE(Generate()) << ::testing::PrintToString(messages.errors);
+    const std::map<std::string, uint64_t> at = IncludeValues();
+    const std::vector<uint8_t> first = ReadFileBytes(outputs[0] / "QDX.DAT");
+    EXPECT_EQ(ReadFileBytes(outputs[1] / "QDX.DAT"), first);
+    EXPECT_EQ(first.size(), at.at("ROM_LOGO_2_POS") + at.at("ROM_LOGO_2_LEN"));
+
+    // The container reader finds each image where the include file says, bit reversal undone.
+    struct Image {
+        std::string prefix;
+        std::vector<uint8_t> bytes;
+    } expected[] = {{"FIRMWARE_AAA_DATA", images["AAA"]},      {"FIRMWARE_BBB_DATA", images["BBB"]},
+                    {"FIRMWARE_BBB_AVR_DATA", images["BBB/mcu"]}, {"FIRMWARE_CCC_DATA", images["CCC"]},
+                    {"ROM_IMG1", roms[0].bytes},                  {"ROM_LOGO_2", roms[1].bytes}};
+    for (const Image& image : expected) {
+        SCOPED_TRACE(image.prefix);
+        const bool rom = image.prefix.starts_with("ROM_");
+        const uint64_t pos = at.at(image.prefix + "_POS");
+        const uint64_t size = at.at(image.prefix + (rom ? "_LEN" : "_SIZE"));
+        ASSERT_EQ(size, image.bytes.size());
+        std::vector<uint8_t> buffer(size + 16, 0xFF);
+        CollectingMessages readMessages;
+        for (const fs::path& o : outputs) {
+            ASSERT_TRUE(QDX_DAT_READ(o.string(), uint32_t(pos), uint32_t(size), buffer, readMessages));
+            EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), buffer.begin()));
+        }
+    }
+    // Nothing but the finished files is left in the output folders.
+    std::vector<std::string> files = OutputFolderFiles();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"QDX.DAT", "QDX.DAT", "QDX_DAT.INC"}));
+}
+
+TEST_F(GeneratorTest, ReportsEachRecordAndRomOnTheStatusLine) {
+    struct Recording : GeneratorProgress {
+        void StatusBarInit(float mn, float mx, bool) override { events.push_back("init " + std::to_string(int(mn)) + ".." + std::to_string(int(mx))); }
+        void StatusBarInc(float s, bool) override { events.push_back("inc " + std::to_string(int(s))); }
+        void StatusBarOff(bool) override { events.push_back("off"); }
+        void StatusMessage(const std::string& t, bool) override { events.push_back("text " + t); }
+        std::vector<std::string> events;
+    } recording;
+    ASSERT_TRUE(CREATE_QDX_DAT(Paths(), recording, messages, kRecords));
+    EXPECT_EQ(recording.events,
+              (std::vector<std::string>{"init 0..3", "text AAA", "inc 1", "text BBB", "inc 1", "text CCC", "inc 1",
+                                        "init 0..2", "text ", "text IMG1", "inc 1", "text LOGO_2", "inc 1", "off"}));
+}
+
+// Each broken input ends the run with its message, and no output is left behind: a folder that held
+// no container has none afterwards, one that held an earlier container keeps it unchanged.
+struct BrokenCase {
+    const char* name;
+    std::function<void(GeneratorTest&)> breakIt;
+    // The messages shown, in order: the texts each of them must hold.
+    std::vector<std::vector<std::string>> messages;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenInputTest : public GeneratorTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenInputTest, EndsWithItsMessageAndLeavesNoOutput) {
+    const BrokenCase& c = GetParam();
+    // An earlier run's container in the release folder, none in the debug folder.
+    const std::vector<uint8_t> earlier = {1, 2, 3, 4, 5};
+    WriteFileBytes(outputs[1] / "QDX.DAT", earlier);
+    c.breakIt(*this);
+
+    EXPECT_FALSE(Generate());
+    ASSERT_EQ(messages.errors.size(), c.messages.size()) << ::testing::PrintToString(messages.errors);
+    for (size_t i = 0; i < c.messages.size(); ++i)
+        for (const std::string& part : c.messages[i])
+            EXPECT_NE(messages.errors[i].find(part), std::string::npos) << messages.errors[i] << " should hold " << part;
+    EXPECT_FALSE(fs::exists(outputs[0] / "QDX.DAT"));
+    EXPECT_EQ(ReadFileBytes(outputs[1] / "QDX.DAT"), earlier);
+    if (fs::exists(include.parent_path())) {
+        EXPECT_FALSE(fs::exists(include));
+    }
+    std::vector<std::string> files;
+    for (const fs::path& folder : {outputs[0], outputs[1], include.parent_path()})
+        if (fs::exists(folder))
+            for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename().string());
+    for (const std::string& f : files) EXPECT_EQ(f, "QDX.DAT") << "left behind";
+}
+
+std::string HexOf(std::vector<uint8_t> bytes) { return test_common::IntelHex(bytes, false, false); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenInputTest,
+    ::testing::Values(
+        BrokenCase{"MissingHexOutput", [](GeneratorTest& t) { fs::remove(t.build / "fpga/aaa/aaa.hex"); },
+                   {{"AAA: COULD NOT OPEN ", "fpga/aaa/aaa.hex"}}},
+        BrokenCase{"HexBeyondTheFlash",
+                   [](GeneratorTest& t) { WriteFileText(t.build / "fpga/aaa/aaa.hex", HexOf(Pattern(4097, 9))); },
+                   {{"AAA: COULD NOT OPEN "}}},
+        BrokenCase{"HexWithoutData",
+                   [](GeneratorTest& t) { WriteFileText(t.build / "fpga/aaa/aaa.hex", ":00000001FF\r\n"); },
+                   {{"holds no image data!"}, {"AAA: COULD NOT OPEN "}}},
+        BrokenCase{"BinaryLargerThanTheFlash",
+                   [](GeneratorTest& t) { WriteFileBytes(t.build / "fpga/ccc/ccc.bin", Pattern(8193, 1)); },
+                   {{"8193/8192 is greater than Serial Flash!"}, {"CCC: COULD NOT OPEN "}}},
+        BrokenCase{"EmptyBinary", [](GeneratorTest& t) { WriteFileBytes(t.build / "fpga/ccc/ccc.bin", {}); },
+                   {{"is empty!"}, {"CCC: COULD NOT OPEN "}}},
+        BrokenCase{"MissingMcuOutput", [](GeneratorTest& t) { fs::remove(t.build / "mcu/bbb.hex"); },
+                   {{"BBB: COULD NOT OPEN ", "mcu/bbb.hex"}}},
+        BrokenCase{"MissingRomIndex", [](GeneratorTest& t) { fs::remove(t.roms_dir / "FPGA_ROM.IDX"); },
+                   {{"COULD NOT OPEN ROM INDEX FILE!"}}},
+        BrokenCase{"IndexCountWithoutItsLines",
+                   [](GeneratorTest& t) { WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "3\r\nIMG1 $A00000 300\r\n"); },
+                   {{"LISTS 1 OF 3 ROM IMAGES!"}}},
+        BrokenCase{"IndexLinesBeyondItsCount",
+                   [](GeneratorTest& t) {
+                       WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "1\r\nIMG1 $A00000 300\r\nLOGO_2 0 40\r\n\r\n");
+                   },
+                   {{"LINE 3 LISTS MORE THAN THE 1 ROM IMAGES"}}},
+        BrokenCase{"IndexWithoutCount",
+                   [](GeneratorTest& t) { WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "IMG1 $A00000 300\r\n"); },
+                   {{"LINE 1 DOES NOT START WITH THE NUMBER OF ROM IMAGES"}}},
+        BrokenCase{"IndexBadHexAddress",
+                   [](GeneratorTest& t) { WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "1\r\nIMG1 $A0G000 300\r\n"); },
+                   {{"LINE 2 ADDRESS \"$A0G000\" IS NOT A NUMBER"}}},
+        BrokenCase{"IndexLineWithoutLength",
+                   [](GeneratorTest& t) { WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "1\r\nIMG1 $A00000\r\n"); },
+                   {{"LINE 2 DOES NOT GIVE NAME, ADDRESS AND LENGTH"}}},
+        BrokenCase{"IndexNameTwice",
+                   [](GeneratorTest& t) {
+                       WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "2\r\nIMG1 $A00000 300\r\nIMG1 0 300\r\n");
+                   },
+                   {{"LINE 3 NAMES ROM IMG1 A SECOND TIME"}}},
+        BrokenCase{"IndexZeroLength",
+                   [](GeneratorTest& t) { WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "1\r\nIMG1 $A00000 0\r\n"); },
+                   {{"LENGTH 0 OF ROM IMG1 IS NOT 1 TO 16777216"}}},
+        BrokenCase{"MissingRomFile", [](GeneratorTest& t) { fs::remove(t.roms_dir / "LOGO_2.ROM"); },
+                   {{"COULD NOT OPEN ROM FILE ", "LOGO_2.ROM!"}}},
+        BrokenCase{"RomFileShorterThanItsLength",
+                   [](GeneratorTest& t) {
+                       WriteFileText(t.roms_dir / "LOGO_2.ROM", test_common::RomFileText(Pattern(39, 6)));
+                   },
+                   {{"LOGO_2.ROM HOLDS 39 OF 40 BYTES!"}}},
+        BrokenCase{"RomFileLongerThanItsLength",
+                   [](GeneratorTest& t) {
+                       WriteFileText(t.roms_dir / "LOGO_2.ROM", test_common::RomFileText(Pattern(41, 6)));
+                   },
+                   {{"LOGO_2.ROM HOLDS MORE THAN 40 BYTES (LINE 41)!"}}},
+        BrokenCase{"RomFileValueThatIsNotANumber",
+                   [](GeneratorTest& t) { WriteFileText(t.roms_dir / "IMG1.ROM", "1\r\n2\r\nx3\r\n"); },
+                   {{"IMG1.ROM: LINE 3 IS NOT A NUMBER!"}}},
+        BrokenCase{"MissingOutputFolder", [](GeneratorTest& t) { fs::remove_all(t.outputs[0]); },
+                   {{"COULD NOT CREATE ", "debug/QDX.DAT!"}}},
+        BrokenCase{"MissingIncludeFolder", [](GeneratorTest& t) { fs::remove_all(t.include.parent_path()); },
+                   {{"COULD NOT CREATE QDX_DAT.INC!"}}}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+TEST(RomNumbers, DecimalOrDollarHexadecimalWithin32Bits) {
+    struct Case {
+        const char* word;
+        std::optional<uint32_t> value;
+    } cases[] = {{"0", 0u},          {"30720", 30720u},       {"$A00000", 0xA00000u}, {"$a00000", 0xA00000u},
+                 {"$FFFFFFFF", 0xFFFFFFFFu}, {"4294967295", 0xFFFFFFFFu}, {"4294967296", std::nullopt},
+                 {"$100000000", std::nullopt}, {"$", std::nullopt}, {"", std::nullopt}, {"A00", std::nullopt},
+                 {"12$3", std::nullopt}, {"-1", std::nullopt}, {"$$1", std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(RomNumber(c.word), c.value) << c.word;
+}
+
+TEST(RomNumbers, WordsAreRunsOfIdentifierCharacters) {
+    size_t found = 0;
+    EXPECT_EQ(IdentifierWords(U"  IMG_1,\t$A00000 ;30720 extra", 3, &found),
+              (std::vector<std::string>{"IMG_1", "$A00000", "30720"}));
+    EXPECT_EQ(found, 4u);
+    EXPECT_EQ(IdentifierWords(U"a\u00e9b-c", 8), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(IdentifierWords(U" ;, ", 8).empty());
+}
+
+TEST(RomFile, LowByteOfEachValueAndSpacesAroundIt) {
+    RomFileReader reader("X.ROM", 4);
+    for (const char32_t* line : {U"  255 ", U"$1FF", U"\t0", U"$0a"}) ASSERT_TRUE(reader.Line(line)) << reader.Error();
+    ASSERT_TRUE(reader.Line(U""));
+    ASSERT_TRUE(reader.End());
+    EXPECT_EQ(reader.Bytes(), (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x0A}));
+}
+
+}  // namespace
+}  // namespace vantrel
