@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QFocusEvent>
 #include <QTest>
 
@@ -188,6 +192,111 @@ TEST_F(PanelTest, CustomNameEditStoresSeventeenBytesOnLeaving) {
     const std::vector<uint8_t> cleared = Dev().UserArea();
     for (int i = 0; i < 17; ++i) EXPECT_EQ(cleared[i], 0) << i;
     EXPECT_EQ(Dev().CustomName(), "");
+}
+
+// What a byte-text edit keeps of typed or pasted text, and the bytes the unit then holds.
+enum class Entry { Typed, Composed, Pasted };
+
+struct ByteTextCase {
+    const char* what;
+    Entry entry;
+    QString input;
+    QString kept;
+};
+
+const ByteTextCase kByteTextCases[] = {
+    {"ascii", Entry::Typed, "CAM 9", "CAM 9"},
+    {"latin-1", Entry::Typed, QString::fromUtf8("é Studio ÿ"), QString::fromUtf8("é Studio ÿ")},
+    {"greek", Entry::Typed, QString::fromUtf8("Ωé Studio"), QString::fromUtf8("é Studio")},
+    {"over-long", Entry::Typed, "0123456789ABCDEFGH", "0123456789ABCDEF"},
+    {"greek composed", Entry::Composed, QString::fromUtf8("Ωé"), QString::fromUtf8("é")},
+    {"emoji composed", Entry::Composed, QString::fromUtf8("A😀B"), "AB"},
+    {"pasted latin-1", Entry::Pasted, QString::fromUtf8("Ωé Studio"), QString::fromUtf8("é Studio")},
+    {"pasted emoji", Entry::Pasted, QString::fromUtf8("A😀B"), "AB"},
+    // Foreign characters are dropped before the length limit cuts, so nothing that fits is lost.
+    {"pasted foreign then fitting", Entry::Pasted, QString(18, QChar(0x03A9)) + "Studio", "Studio"},
+    {"pasted control characters", Entry::Pasted, "Cam\t1\n", "Cam1"},
+    {"pasted over-long", Entry::Pasted, "0123456789ABCDEFGH", "0123456789ABCDEF"},
+};
+
+std::vector<uint8_t> Latin1Bytes(const QString& s, size_t n) {
+    std::vector<uint8_t> bytes(n, 0);
+    for (qsizetype i = 0; i < s.size() && size_t(i) < n; ++i) bytes[size_t(i)] = uint8_t(s[i].unicode());
+    return bytes;
+}
+
+void Enter(QLineEdit* edit, const ByteTextCase& c) {
+    Focus(edit, QEvent::FocusIn);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    switch (c.entry) {
+        case Entry::Typed:
+            // One key event per character, carrying the character as a keyboard layout sends it.
+            for (QChar ch : c.input) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(edit, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(edit, &release);
+            }
+            break;
+        case Entry::Composed: {
+            QInputMethodEvent commit;
+            commit.setCommitString(c.input);
+            QCoreApplication::sendEvent(edit, &commit);
+            break;
+        }
+        case Entry::Pasted:
+            QGuiApplication::clipboard()->setText(c.input);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+    }
+}
+
+TEST_F(PanelTest, ByteTextEditsKeepAndStoreOnlyWhatTheUnitHolds) {
+    panel->Update(0);
+    for (const ByteTextCase& c : kByteTextCases) {
+        SCOPED_TRACE(c.what);
+        // Custom name: 16 characters and the terminator in the bridge's user area.
+        Enter(panel->Status_CustomNameEdit, c);
+        EXPECT_EQ(panel->Status_CustomNameEdit->text(), c.kept);
+        QTest::keyClick(panel->Status_CustomNameEdit, Qt::Key_Return);
+        const std::vector<uint8_t> area = Dev().UserArea();
+        EXPECT_EQ(std::vector<uint8_t>(area.begin(), area.begin() + 17), Latin1Bytes(c.kept, 17));
+        Focus(panel->Status_CustomNameEdit, QEvent::FocusOut);
+        // The list shows what was stored, and the edit shows it unchanged after a scan.
+        EXPECT_EQ(BytesToStr(usb->DevInfo[0].CustomName, 16), c.kept);
+
+        // Overlay text: 16 bytes in the register block.
+        Enter(panel->Umd, c);
+        EXPECT_EQ(panel->Umd->text(), c.kept);
+        QTest::keyClick(panel->Umd, Qt::Key_Return);
+        EXPECT_EQ(Dev().Registers(192, 16), Latin1Bytes(c.kept, 16));
+        Focus(panel->Umd, QEvent::FocusOut);
+        Poll();
+        panel->Update(0);
+        EXPECT_EQ(panel->Umd->text(), c.kept);
+    }
+}
+
+TEST_F(PanelTest, StoredTextWithUnshowableBytesIsNotRewrittenByLeavingTheEdit) {
+    // A unit whose text holds a control character: the edit shows the rest, and passing through the
+    // edit without changing it writes nothing.
+    Dev().SetRegisters(192, {'P', 0x01, 'G', 'M', 0});
+    Poll();
+    panel->Update(0);
+    EXPECT_EQ(panel->Umd->text(), "PGM");
+    const uint64_t transfers = Transfers();
+    Focus(panel->Umd, QEvent::FocusIn);
+    Focus(panel->Umd, QEvent::FocusOut);
+    EXPECT_EQ(Transfers(), transfers);
+    EXPECT_EQ(Dev().Register(193), 0x01);
+
+    // Editing it stores what the edit shows.
+    Focus(panel->Umd, QEvent::FocusIn);
+    QTest::keyClick(panel->Umd, Qt::Key_End);
+    QTest::keyClicks(panel->Umd, "2");
+    Focus(panel->Umd, QEvent::FocusOut);
+    EXPECT_EQ(Dev().Registers(192, 16), Latin1Bytes("PGM2", 16));
 }
 
 TEST_F(PanelTest, CustomNameWritesNothingWhileTheLinkIsHeldOrUnchanged) {
