@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 
 #include "panels/common/design_geometry.h"
 
@@ -119,6 +120,7 @@ QSpinBox* NewSpinBox(QWidget* Parent, const QString& name, float x, float y, flo
     spin->setKeyboardTracking(false);
     spin->setRange(min, max);
     spin->setValue(value);
+    SetSpinRangeTip(spin);
     return spin;
 }
 
@@ -181,6 +183,25 @@ void CheckIndex(const TRadioButtonArray& array, int index) {
 QString FormatNumber(double value, int digits) {
     if (digits <= 0) return QString::number(static_cast<long long>(std::llround(value)));
     return QLocale().toString(value, 'f', digits);
+}
+
+QString RangeToolTip(double min, double max, int digits, double step, const QString& unit) {
+    QString tip = QString("%1 to %2").arg(FormatNumber(min, digits), FormatNumber(max, digits));
+    if (!unit.isEmpty()) tip += ' ' + unit;
+    if (std::abs(step - 1) > 1e-9) tip += ", in steps of " + FormatNumber(step, digits);
+    return tip;
+}
+
+QString CaptionUnit(const QString& caption) {
+    const QString c = caption.trimmed();
+    if (!c.endsWith(')')) return {};
+    const qsizetype open = c.lastIndexOf('(');
+    if (open < 0) return {};
+    return c.mid(open + 1, c.size() - open - 2).trimmed();
+}
+
+void SetSpinRangeTip(QSpinBox* spin, const QString& unit) {
+    spin->setToolTip(RangeToolTip(spin->minimum(), spin->maximum(), 0, 1, unit));
 }
 
 QString BytesToStr(const uint8_t* p, int n) {

@@ -73,6 +73,14 @@ void CheckIndex(const TRadioButtonArray& array, int index);
 // Value of an integer or one-decimal number as the program shows it (the user's number format).
 QString FormatNumber(double value, int digits);
 
+// Tooltip of a numeric control: "0.0 to 100.0 %, in steps of 0.5" (the step named unless it is 1,
+// the unit only when there is one), numbers as the control shows them.
+QString RangeToolTip(double min, double max, int digits, double step, const QString& unit);
+// The unit a row caption names in its closing parentheses ("Margin (%)" gives "%"); empty for none.
+QString CaptionUnit(const QString& caption);
+// Gives a spin box its range tooltip (integer steps) with `unit`.
+void SetSpinRangeTip(QSpinBox* spin, const QString& unit = {});
+
 // --- 8-bit text (one byte per character, ended by a zero byte) ---
 // The characters up to the first zero byte, at most n.
 QString BytesToStr(const uint8_t* p, int n);

@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPalette>
+#include <cmath>
 #include <stdexcept>
 
 #include "panels/common/byte_text.h"
@@ -383,6 +384,10 @@ void TPanelBase::Status_CustomNameEditExit() {
 // --- field table ---
 
 void TPanelBase::DeclareFields(std::span<const RegisterField> rows) {
+    QHash<const QWidget*, QString> captions;
+    for (const QLabel* label : MainTabControl->findChildren<QLabel*>()) {
+        if (label->buddy()) captions.insert(label->buddy(), label->text());
+    }
     for (const RegisterField& row : rows) {
         BoundField f;
         f.row = row;
@@ -405,9 +410,25 @@ void TPanelBase::DeclareFields(std::span<const RegisterField> rows) {
         }
         if (row.size < 1 || row.size > 4)
             throw std::logic_error("register field size: " + name.toStdString());
+        DescribeRange(f, captions);
         fields_.push_back(std::move(f));
         if (!(row.flags & kFieldOwnHandler)) ConnectField(fields_.size() - 1);
     }
+}
+
+void TPanelBase::DescribeRange(BoundField& f, const QHash<const QWidget*, QString>& captions) {
+    if (!f.bar && !f.spin) return;
+    const QString unit = CaptionUnit(captions.value(f.Widget()));
+    if (f.spin) {
+        SetSpinRangeTip(f.spin, unit);
+        return;
+    }
+    // One step of the encoding: a field in half units moves by 0.5.
+    f.bar->SetStep(std::abs(f.row.codec.decode(1) - f.row.codec.decode(0)));
+    f.bar->SetUnit(unit);
+    connect(f.bar, &TComboTrackBar::Adjusted, this, [this](const QString& typed, const QString& held) {
+        host.ShowStatus(QString("%1 is out of range, %2 was set").arg(typed, held));
+    });
 }
 
 void TPanelBase::ConnectField(size_t row) {

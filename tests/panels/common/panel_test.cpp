@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QSlider>
 #include <QFocusEvent>
 #include <QTest>
 
@@ -84,6 +85,70 @@ TEST_F(PanelTest, HalfUnitBarWritesTruncatedAndShowsWhatTheUnitHolds) {
     EXPECT_EQ(Dev().Register(101), 24);
     EXPECT_DOUBLE_EQ(panel->Yellow->Value(), 12);
     EXPECT_EQ(panel->Yellow->Text(), FormatNumber(12, 1));
+}
+
+TEST_F(PanelTest, NumericControlsTellRangeUnitAndStepFromTheirRow) {
+    EXPECT_EQ(panel->Yellow->Step(), 0.5);  // stored in half units
+    EXPECT_EQ(panel->Yellow->toolTip(), QString("%1 to %2 -dBFS, in steps of %3")
+                                            .arg(FormatNumber(0, 1), FormatNumber(100, 1), FormatNumber(0.5, 1)));
+    EXPECT_EQ(panel->Motion->toolTip(), "0 to 1023");
+    EXPECT_EQ(panel->CycleTime->toolTip(), "1 to 256 seconds");
+}
+
+// A typed value the unit cannot hold: what the register holds, what the bar shows and the status note.
+struct TypedCase {
+    const char* what;
+    bool half;  // the half-unit bar, else the ten-bit bar
+    QString typed;
+    double held;
+    const char* note;  // empty: no note; otherwise the value held as the bar shows it follows
+};
+
+TEST_F(PanelTest, TypedValueThatIsClampedOrSnappedShowsWhatIsStoredAndSaysSoOnce) {
+    const TypedCase cases[] = {
+        {"above the range", false, "5000", 1023, "5000"},
+        {"below the range", false, "-4", 0, "-4"},
+        {"in range", false, "250", 250, ""},
+        {"between half steps", true, FormatNumber(12.34, 2), 12, "12.34"},
+        {"on a half step", true, FormatNumber(12.5, 1), 12.5, ""},
+        {"beyond and between", true, FormatNumber(250.25, 2), 100, "250.25"},
+    };
+    panel->Update(0);
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.statuses.clear();
+        TComboTrackBar* bar = c.half ? panel->Yellow : panel->Motion;
+        bar->Edit()->selectAll();
+        QTest::keyClicks(bar->Edit(), c.typed);
+        QTest::keyClick(bar->Edit(), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(bar->Value(), c.held);
+        EXPECT_EQ(bar->Text(), FormatNumber(c.held, c.half ? 1 : 0));
+        if (c.half) {
+            EXPECT_EQ(Dev().Register(101), uint8_t(c.held * 2));
+        } else {
+            EXPECT_EQ(((Dev().Register(39) & 3) << 8) | Dev().Register(40), int(c.held));
+        }
+        if (*c.note) {
+            EXPECT_EQ(host.statuses, QStringList{QString("%1 is out of range, %2 was set").arg(c.note, bar->Text())});
+        } else {
+            EXPECT_TRUE(host.statuses.isEmpty());
+        }
+    }
+}
+
+TEST_F(PanelTest, HalfUnitDropDownMovesOneStoredStepPerArrowKey) {
+    panel->Update(0);  // 12.5 held
+    panel->Yellow->DropDown();
+    auto* slider = panel->Yellow->findChild<QSlider*>("TrackBar");
+    ASSERT_NE(slider, nullptr);
+    for (int press = 1; press <= 10; ++press) {
+        QTest::keyClick(slider, Qt::Key_Right);
+        EXPECT_DOUBLE_EQ(panel->Yellow->Value(), 12.5 + press * 0.5) << press;
+        EXPECT_EQ(Dev().Register(101), 25 + press) << press;
+    }
+    for (int press = 1; press <= 3; ++press) QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(Dev().Register(101), 32);
+    EXPECT_TRUE(host.statuses.isEmpty());  // a step of the bar is never an adjustment
 }
 
 TEST_F(PanelTest, SpinBoxWritesOnceOnEnter) {
