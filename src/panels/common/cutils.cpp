@@ -167,6 +167,33 @@ QScrollArea* NewScrollBox(QWidget* Parent, const QString& name, float x, float y
     return box;
 }
 
+namespace {
+
+// Moves a tab control that shows a hidden tab to its first shown tab.
+void LeaveHiddenTab(QTabWidget* tabs) {
+    const int current = tabs->currentIndex();
+    if (current < 0 || tabs->isTabVisible(current)) return;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->isTabVisible(i)) {
+            tabs->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void SetTabShown(QTabWidget* tabs, int index, bool shown) {
+    static const char* const kGuarded = "hiddenTabGuard";
+    if (!tabs->property(kGuarded).toBool()) {
+        tabs->setProperty(kGuarded, true);
+        QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [tabs] { LeaveHiddenTab(tabs); });
+    }
+    tabs->setTabEnabled(index, shown);
+    tabs->setTabVisible(index, shown);
+    LeaveHiddenTab(tabs);
+}
+
 int CheckedIndex(const TRadioButtonArray& array) {
     for (size_t i = 0; i < array.size(); ++i) {
         if (array[i]->isChecked()) return static_cast<int>(i);

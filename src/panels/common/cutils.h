@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QString>
 #include <QStringList>
+#include <QTabWidget>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,11 @@ void NewRadioButtonArray(QWidget* Parent, const QString& name, float x, float y,
                          int firstTag, bool incrementTag, TRadioButtonArray& array);
 QFrame* NewRectangle(QWidget* Parent, const QString& name, float x, float y, float w, float h);
 QScrollArea* NewScrollBox(QWidget* Parent, const QString& name, float x, float y, float w, float h);
+
+// Shows or hides tab `index` of `tabs`. A hidden tab is also disabled, so neither Ctrl+Tab nor the tab
+// bar's arrow keys reach it, and the tab control never stays on a hidden tab whoever selects it (an
+// accessibility client's press included): it goes to the first shown tab.
+void SetTabShown(QTabWidget* tabs, int index, bool shown);
 
 // Index of the first checked button, or the last index when none is checked.
 int CheckedIndex(const TRadioButtonArray& array);

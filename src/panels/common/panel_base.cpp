@@ -181,7 +181,7 @@ bool TPanelBase::RowShown(int tab, int row) const {
 
 void TPanelBase::ShowRowsForVariant() {
     for (size_t t = 0; t < tabs_.size(); ++t) {
-        MainTabControl->setTabVisible(int(t), tabs_[t].AppliesTo(variant_bits_));
+        SetTabShown(MainTabControl, int(t), tabs_[t].AppliesTo(variant_bits_));
         for (size_t r = 0; r < built_[t].size(); ++r) {
             const bool shown = RowShown(int(t), int(r));
             if (built_[t][r].label) built_[t][r].label->setVisible(shown);

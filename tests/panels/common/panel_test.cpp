@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QSet>
+#include <QTabBar>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -431,6 +433,99 @@ TEST_F(PanelTest, UiIdsGiveEveryWidgetItsNameAsDescription) {
     EXPECT_EQ(panel->Source[1]->accessibleDescription(), "T_Source_RadioButtons[1]");
     EXPECT_EQ(panel->MainTabControl->accessibleDescription(), "MainTabControl");
     EXPECT_EQ(panel->Frame->accessibleDescription(), "TTest_Panel");
+}
+
+// A panel laid out from tab definitions: a tab shown only for variant B between two always shown.
+constexpr std::string_view kOutputItems[] = {"a", "b", "c", "d"};
+constexpr RowDef kStatusRows[] = {
+    {.caption = "Custom Name", .kind = Kind::Edit, .control = "Status_CustomNameEdit", .max_length = 16},
+    {.caption = "Firmware Version", .kind = Kind::ReadOnlyEdit, .control = "Status_FirmwareVersionEdit"},
+};
+constexpr RowDef kOnlyBRows[] = {
+    {.caption = "Output", .kind = Kind::ComboBox, .control = "B_Output_ComboBox", .items = kOutputItems},
+};
+constexpr RowDef kSetupRows[] = {
+    {.caption = "Auto Save Settings Enable", .kind = Kind::CheckBox, .control = "S_AutoSave_CheckBox"},
+};
+constexpr TabDef kTabs[] = {
+    {"Status_TabItem", "Status", "Status_Labels", kStatusRows},
+    {"B_TabItem", "Only B", "B_Labels", kOnlyBRows, kVarB},
+    {"S_TabItem", "Setup", "S_Labels", kSetupRows},
+};
+const RegisterField kTabRows[] = {
+    {55, 1, 0x03, codec::Direct, 0x00, "B_Output_ComboBox", kVarB},
+    {47, 1, 0x01, codec::Direct, 0x00, "S_AutoSave_CheckBox"},
+};
+
+class TabsPanel : public TPanelBase {
+  public:
+    TabsPanel(QWidget* owner, TUSB& usb, QComboBox* devices, PanelHost& host)
+        : TPanelBase(owner, usb, devices, host, "TTabs_Panel", VariantTaking::AtOnce) {
+        BuildTabs(kTabs);
+        DeclareFields(kTabRows);
+    }
+    bool Update(uint32_t variant) { return RefreshPanel(0, {variant, variant, &FIRMWARE_TABLE[4]}); }
+};
+
+// Every widget an accessibility client finds below `root` through children that are not invisible.
+void CollectReachable(QAccessibleInterface* root, QSet<QObject*>& reached) {
+    if (!root || root->state().invisible) return;
+    if (root->object()) reached.insert(root->object());
+    for (int i = 0; i < root->childCount(); ++i) CollectReachable(root->child(i), reached);
+}
+
+TEST_F(PanelTest, TabHiddenForTheVariantIsReachedNeitherByKeysNorByAccessibility) {
+    auto* tabs_panel = new TabsPanel(owner.get(), *usb, devices, host);
+    QTabWidget* tabs = tabs_panel->MainTabControl;
+    owner->show();
+    ASSERT_TRUE(tabs_panel->Update(kVarB));
+    auto* output = tabs->findChild<QComboBox*>("B_Output_ComboBox");
+    EXPECT_EQ(output->currentIndex(), 2);
+    tabs->setCurrentIndex(1);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+
+    // Another unit, of variant A: the tab goes, and the control that shows the other unit's value with it.
+    ASSERT_TRUE(tabs_panel->Update(kVarA));
+    EXPECT_FALSE(tabs->isTabVisible(1));
+    EXPECT_NE(tabs->currentIndex(), 1);
+
+    // Keyboard: Ctrl+Tab both ways and the tab bar's arrows pass over it.
+    tabs->setCurrentIndex(0);
+    QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    QTabBar* bar = tabs->tabBar();
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    QTest::keyClick(bar, Qt::Key_Left);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    // Accessibility: pressing the tab's button selects nothing hidden; the page's controls are not found.
+    QAccessibleInterface* bar_iface = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(bar_iface, nullptr);
+    for (int i = 0; i < bar_iface->childCount(); ++i) {
+        QAccessibleInterface* button = bar_iface->child(i);
+        if (!button || !button->actionInterface() || button->text(QAccessible::Name) != "Only B") continue;
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_NE(tabs->currentIndex(), 1);
+    tabs->setCurrentIndex(1);  // any other way of selecting it
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    QSet<QObject*> reached;
+    CollectReachable(QAccessible::queryAccessibleInterface(tabs), reached);
+    EXPECT_FALSE(reached.contains(output));
+    EXPECT_TRUE(reached.contains(tabs_panel->Status_CustomNameEdit));
+
+    // Back to a variant-B unit: the tab returns, refreshed from that unit.
+    Dev().SetRegister(55, 1);
+    Poll();
+    ASSERT_TRUE(tabs_panel->Update(kVarB));
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    EXPECT_TRUE(tabs->isTabEnabled(1));
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(output->currentIndex(), 1);
 }
 
 TEST_F(PanelTest, UnknownControlInTheTableIsAProgrammingError) {
