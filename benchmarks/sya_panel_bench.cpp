@@ -29,6 +29,7 @@ class Host : public PanelHost {
     DialogService& Dialogs() override { return dialogs; }
     bool AppBusy() const override { return busy; }
     void SetAppBusy(bool b) override { busy = b; }
+    void ShowStatus(const QString&) override {}  // a refresh notes nothing
     ScriptedDialogService dialogs;
     bool busy = false;
 };

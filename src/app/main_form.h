@@ -111,6 +111,7 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     DialogService& Dialogs() override { return *dialogs_; }
     bool AppBusy() const override { return App_Busy; }
     void SetAppBusy(bool busy) override { App_Busy = busy; }
+    void ShowStatus(const QString& text) override { SetStatusText(text, false); }
 
     // The factory configuration the window was built with.
     const FactoryConfig& Factory() const { return options_.factory; }

@@ -2,6 +2,8 @@
 // application's busy flag.
 #pragma once
 
+#include <QStringList>
+
 #include "panels/common/dialog_service.h"
 #include "panels/common/panel_host.h"
 
@@ -12,8 +14,10 @@ class TestHost : public PanelHost {
     DialogService& Dialogs() override { return dialogs; }
     bool AppBusy() const override { return busy; }
     void SetAppBusy(bool b) override { busy = b; }
+    void ShowStatus(const QString& text) override { statuses << text; }
     ScriptedDialogService dialogs;
     bool busy = false;
+    QStringList statuses;  // every status note, in order
 };
 
 }  // namespace vantrel::test_common

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -55,29 +56,55 @@ TComboTrackBar::TComboTrackBar(QWidget* parent) : QWidget(parent) {
         emit Change();
     });
     ShowValue();
+    UpdateToolTip();
 }
 
 void TComboTrackBar::SetValueType(ValueType type) {
     type_ = type;
     if (type_ == ValueType::Integer) digits_ = 0;
     SetValue(value_);
+    UpdateToolTip();
 }
 
 void TComboTrackBar::SetDecimalDigits(int digits) {
     digits_ = std::clamp(digits, 0, 6);
     SetValue(value_);
+    UpdateToolTip();
 }
 
 void TComboTrackBar::SetMin(double min) {
     min_ = min;
     if (max_ < min_) max_ = min_;
     SetValue(value_);
+    UpdateToolTip();
 }
 
 void TComboTrackBar::SetMax(double max) {
     max_ = max;
     if (min_ > max_) min_ = max_;
     SetValue(value_);
+    UpdateToolTip();
+}
+
+double TComboTrackBar::Step() const {
+    const double unit = std::pow(10.0, -(type_ == ValueType::Integer ? 0 : digits_));
+    return step_ > 0 ? std::max(step_, unit) : unit;
+}
+
+void TComboTrackBar::SetStep(double step) {
+    step_ = step > 0 ? step : 0;
+    SyncSlider();
+    UpdateToolTip();
+}
+
+void TComboTrackBar::SetUnit(const QString& unit) {
+    unit_ = unit;
+    UpdateToolTip();
+}
+
+void TComboTrackBar::UpdateToolTip() {
+    const int digits = type_ == ValueType::Integer ? 0 : digits_;
+    setToolTip(RangeToolTip(min_, max_, digits, Step(), unit_));
 }
 
 double TComboTrackBar::Normalise(double v) const {
@@ -92,6 +119,7 @@ void TComboTrackBar::SetValue(double value) {
     value_ = Normalise(value);
     edited_ = false;
     ShowValue();
+    if (popup_->isVisible()) SyncSlider();
 }
 
 void TComboTrackBar::ShowValue() {
@@ -117,29 +145,33 @@ bool TComboTrackBar::IsDroppedDown() const {
     return popup_->isVisible();
 }
 
+// The track bar's positions are whole steps from the minimum; the maximum is the last position even
+// when the range is not a whole number of steps.
 int TComboTrackBar::SliderSteps() const {
-    const int digits = type_ == ValueType::Integer ? 0 : digits_;
-    const double steps = (max_ - min_) * std::pow(10.0, digits);
-    return static_cast<int>(std::clamp(std::round(steps), 0.0, 1.0e6));
+    const double steps = std::ceil((max_ - min_) / Step() - 1e-9);
+    return static_cast<int>(std::clamp(steps, 0.0, 1.0e6));
 }
 
 double TComboTrackBar::SliderToValue(int pos) const {
-    const int steps = SliderSteps();
-    if (steps == 0) return min_;
-    return min_ + (max_ - min_) * pos / steps;
+    return std::min(max_, min_ + pos * Step());
 }
 
 int TComboTrackBar::ValueToSlider(double v) const {
-    const int steps = SliderSteps();
-    if (steps == 0 || max_ <= min_) return 0;
-    return static_cast<int>(std::lround((v - min_) / (max_ - min_) * steps));
+    if (max_ <= min_) return 0;
+    if (v >= max_) return SliderSteps();
+    return std::clamp(static_cast<int>(std::lround((v - min_) / Step())), 0, SliderSteps());
+}
+
+void TComboTrackBar::SyncSlider() {
+    const QSignalBlocker block(slider_);
+    slider_->setRange(0, SliderSteps());
+    slider_->setSingleStep(1);
+    slider_->setPageStep(std::max(1, SliderSteps() / 10));
+    slider_->setValue(ValueToSlider(value_));
 }
 
 void TComboTrackBar::DropDown() {
-    slider_->blockSignals(true);
-    slider_->setRange(0, SliderSteps());
-    slider_->setValue(ValueToSlider(value_));
-    slider_->blockSignals(false);
+    SyncSlider();
     popup_->resize(std::max(width(), 120), popup_->sizeHint().height());
     popup_->move(mapToGlobal(QPoint(0, height())));
     popup_->show();
@@ -159,6 +191,8 @@ void TComboTrackBar::CommitText() {
     value_ = Normalise(v);
     ShowValue();
     emit Change();
+    // The handler has set the value the unit holds by now.
+    if (std::abs(value_ - v) > 1e-9 * std::max(1.0, std::abs(v))) emit Adjusted(text, Text());
 }
 
 bool TComboTrackBar::eventFilter(QObject* watched, QEvent* event) {

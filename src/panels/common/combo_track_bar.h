@@ -4,6 +4,11 @@
 // Typing does not change the value. The value is committed, and Change emitted, when the user presses
 // Enter, when the edit loses the focus with edited text, or when the drop-down track bar is released;
 // typing "250" therefore never commits 2 or 25 first. Setting the value from the program emits nothing.
+//
+// The drop-down track bar moves in steps of Step() (by default one unit of the last decimal digit; a
+// field stored in half units steps by 0.5), one step per arrow key. The tooltip names the range, the
+// unit and the step. A typed value that the bar or its Change handler clamped or snapped is reported
+// with Adjusted once the handler has set the value actually stored.
 #pragma once
 
 #include <QFrame>
@@ -32,6 +37,13 @@ class TComboTrackBar : public QWidget {
     void SetMin(double min);
     void SetMax(double max);
 
+    // Step of the drop-down track bar (and of the tooltip); 0 restores the default.
+    double Step() const;
+    void SetStep(double step);
+    // Unit named in the tooltip after the range ("%", "-dBFS"); empty for none.
+    QString Unit() const { return unit_; }
+    void SetUnit(const QString& unit);
+
     double Value() const { return value_; }
     // Clamps, rounds to the value type and shows the value; emits nothing.
     void SetValue(double value);
@@ -53,6 +65,10 @@ class TComboTrackBar : public QWidget {
     void Change();
     // A key was released in the edit (key code as Qt gives it; Enter arrives after Change).
     void KeyUp(int key);
+    // Typed text was committed but the bar now holds another value (clamped to the range, rounded to
+    // the digits, or set back by the Change handler to what the unit stores): the text as typed and
+    // the text of the value held.
+    void Adjusted(const QString& typed, const QString& held);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +77,9 @@ class TComboTrackBar : public QWidget {
   private:
     double Normalise(double v) const;
     void ShowValue();
+    void UpdateToolTip();
+    // The drop-down track bar's position for the value held, without emitting anything.
+    void SyncSlider();
     // Parses the edit's text; commits and emits Change when it parses (clamped) or restores the text.
     void CommitText();
     int SliderSteps() const;
@@ -72,6 +91,8 @@ class TComboTrackBar : public QWidget {
     double min_ = 0;
     double max_ = 100;
     double value_ = 0;
+    double step_ = 0;  // 0: one unit of the last digit
+    QString unit_;
     bool edited_ = false;
     QLineEdit* edit_;
     QToolButton* button_;

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <algorithm>
+#include <cmath>
 
 #include "panels/common/design_geometry.h"
 
@@ -119,6 +120,7 @@ QSpinBox* NewSpinBox(QWidget* Parent, const QString& name, float x, float y, flo
     spin->setKeyboardTracking(false);
     spin->setRange(min, max);
     spin->setValue(value);
+    SetSpinRangeTip(spin);
     return spin;
 }
 
@@ -165,6 +167,33 @@ QScrollArea* NewScrollBox(QWidget* Parent, const QString& name, float x, float y
     return box;
 }
 
+namespace {
+
+// Moves a tab control that shows a hidden tab to its first shown tab.
+void LeaveHiddenTab(QTabWidget* tabs) {
+    const int current = tabs->currentIndex();
+    if (current < 0 || tabs->isTabVisible(current)) return;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->isTabVisible(i)) {
+            tabs->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void SetTabShown(QTabWidget* tabs, int index, bool shown) {
+    static const char* const kGuarded = "hiddenTabGuard";
+    if (!tabs->property(kGuarded).toBool()) {
+        tabs->setProperty(kGuarded, true);
+        QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [tabs] { LeaveHiddenTab(tabs); });
+    }
+    tabs->setTabEnabled(index, shown);
+    tabs->setTabVisible(index, shown);
+    LeaveHiddenTab(tabs);
+}
+
 int CheckedIndex(const TRadioButtonArray& array) {
     for (size_t i = 0; i < array.size(); ++i) {
         if (array[i]->isChecked()) return static_cast<int>(i);
@@ -181,6 +210,25 @@ void CheckIndex(const TRadioButtonArray& array, int index) {
 QString FormatNumber(double value, int digits) {
     if (digits <= 0) return QString::number(static_cast<long long>(std::llround(value)));
     return QLocale().toString(value, 'f', digits);
+}
+
+QString RangeToolTip(double min, double max, int digits, double step, const QString& unit) {
+    QString tip = QString("%1 to %2").arg(FormatNumber(min, digits), FormatNumber(max, digits));
+    if (!unit.isEmpty()) tip += ' ' + unit;
+    if (std::abs(step - 1) > 1e-9) tip += ", in steps of " + FormatNumber(step, digits);
+    return tip;
+}
+
+QString CaptionUnit(const QString& caption) {
+    const QString c = caption.trimmed();
+    if (!c.endsWith(')')) return {};
+    const qsizetype open = c.lastIndexOf('(');
+    if (open < 0) return {};
+    return c.mid(open + 1, c.size() - open - 2).trimmed();
+}
+
+void SetSpinRangeTip(QSpinBox* spin, const QString& unit) {
+    spin->setToolTip(RangeToolTip(spin->minimum(), spin->maximum(), 0, 1, unit));
 }
 
 QString BytesToStr(const uint8_t* p, int n) {

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QString>
 #include <QStringList>
+#include <QTabWidget>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,11 @@ void NewRadioButtonArray(QWidget* Parent, const QString& name, float x, float y,
 QFrame* NewRectangle(QWidget* Parent, const QString& name, float x, float y, float w, float h);
 QScrollArea* NewScrollBox(QWidget* Parent, const QString& name, float x, float y, float w, float h);
 
+// Shows or hides tab `index` of `tabs`. A hidden tab is also disabled, so neither Ctrl+Tab nor the tab
+// bar's arrow keys reach it, and the tab control never stays on a hidden tab whoever selects it (an
+// accessibility client's press included): it goes to the first shown tab.
+void SetTabShown(QTabWidget* tabs, int index, bool shown);
+
 // Index of the first checked button, or the last index when none is checked.
 int CheckedIndex(const TRadioButtonArray& array);
 // Checks button `index` (clamped to the array) unless it already is.
@@ -72,6 +78,14 @@ void CheckIndex(const TRadioButtonArray& array, int index);
 
 // Value of an integer or one-decimal number as the program shows it (the user's number format).
 QString FormatNumber(double value, int digits);
+
+// Tooltip of a numeric control: "0.0 to 100.0 %, in steps of 0.5" (the step named unless it is 1,
+// the unit only when there is one), numbers as the control shows them.
+QString RangeToolTip(double min, double max, int digits, double step, const QString& unit);
+// The unit a row caption names in its closing parentheses ("Margin (%)" gives "%"); empty for none.
+QString CaptionUnit(const QString& caption);
+// Gives a spin box its range tooltip (integer steps) with `unit`.
+void SetSpinRangeTip(QSpinBox* spin, const QString& unit = {});
 
 // --- 8-bit text (one byte per character, ended by a zero byte) ---
 // The characters up to the first zero byte, at most n.

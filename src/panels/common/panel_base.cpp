@@ -5,8 +5,10 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPalette>
+#include <cmath>
 #include <stdexcept>
 
+#include "panels/common/byte_text.h"
 #include "panels/common/design_geometry.h"
 
 namespace vantrel {
@@ -89,6 +91,7 @@ TPanelBase::TPanelBase(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox,
         NewEdit(Status_TabItem, "Status_FirmwareVersionEdit", "", RowGeometry::kControlX, RowGeometry::Y(1),
                 200, RowGeometry::kHeight, true, 0, 0);
     NewRowLabel(Status_TabItem, "Status_Labels[1]", "Firmware Version", 1, Status_FirmwareVersionEdit);
+    MakeByteTextEdit(Status_CustomNameEdit, kCustomNameLength);
     Status_CustomNameEdit->installEventFilter(this);
 }
 
@@ -178,7 +181,7 @@ bool TPanelBase::RowShown(int tab, int row) const {
 
 void TPanelBase::ShowRowsForVariant() {
     for (size_t t = 0; t < tabs_.size(); ++t) {
-        MainTabControl->setTabVisible(int(t), tabs_[t].AppliesTo(variant_bits_));
+        SetTabShown(MainTabControl, int(t), tabs_[t].AppliesTo(variant_bits_));
         for (size_t r = 0; r < built_[t].size(); ++r) {
             const bool shown = RowShown(int(t), int(r));
             if (built_[t][r].label) built_[t][r].label->setVisible(shown);
@@ -293,7 +296,7 @@ void TPanelBase::ShowFrame() {
 
 void TPanelBase::RefreshCustomName(uint32_t index) {
     if (using_Status_CustomNameEdit || index >= usb.DevInfo.size()) return;
-    const QString name = BytesToStr(usb.DevInfo[index].CustomName, kCustomNameLength);
+    const QString name = ByteText(BytesToStr(usb.DevInfo[index].CustomName, kCustomNameLength));
     if (Status_CustomNameEdit->text() != name) Status_CustomNameEdit->setText(name);
 }
 
@@ -359,8 +362,10 @@ void TPanelBase::Status_CustomNameEditKeyUp(int key) {
         const uint32_t index = SelectedDevice();
         if (usb.NumDevices != 0 && key == kEnter && index < usb.DevInfo.size()) {
             USB_DEVICE_LIST_TYPE& entry = usb.DevInfo[index];
-            const QString text = Status_CustomNameEdit->text().left(kCustomNameLength);
-            if (BytesToStr(entry.CustomName, kCustomNameLength) != text) {
+            // The edit shows a stored name without the characters it cannot hold; leaving such a name
+            // untouched stores nothing.
+            const QString text = ByteText(Status_CustomNameEdit->text()).left(kCustomNameLength);
+            if (ByteText(BytesToStr(entry.CustomName, kCustomNameLength)) != text) {
                 StrToBytes(text, entry.CustomName, static_cast<int>(text.size()), kCustomNameLength + 1);
                 usb.USB_Write_CustomName(entry.Serial, entry.CustomName);
                 usb.Changed_CustomNameEdit = true;
@@ -379,6 +384,10 @@ void TPanelBase::Status_CustomNameEditExit() {
 // --- field table ---
 
 void TPanelBase::DeclareFields(std::span<const RegisterField> rows) {
+    QHash<const QWidget*, QString> captions;
+    for (const QLabel* label : MainTabControl->findChildren<QLabel*>()) {
+        if (label->buddy()) captions.insert(label->buddy(), label->text());
+    }
     for (const RegisterField& row : rows) {
         BoundField f;
         f.row = row;
@@ -401,9 +410,25 @@ void TPanelBase::DeclareFields(std::span<const RegisterField> rows) {
         }
         if (row.size < 1 || row.size > 4)
             throw std::logic_error("register field size: " + name.toStdString());
+        DescribeRange(f, captions);
         fields_.push_back(std::move(f));
         if (!(row.flags & kFieldOwnHandler)) ConnectField(fields_.size() - 1);
     }
+}
+
+void TPanelBase::DescribeRange(BoundField& f, const QHash<const QWidget*, QString>& captions) {
+    if (!f.bar && !f.spin) return;
+    const QString unit = CaptionUnit(captions.value(f.Widget()));
+    if (f.spin) {
+        SetSpinRangeTip(f.spin, unit);
+        return;
+    }
+    // One step of the encoding: a field in half units moves by 0.5.
+    f.bar->SetStep(std::abs(f.row.codec.decode(1) - f.row.codec.decode(0)));
+    f.bar->SetUnit(unit);
+    connect(f.bar, &TComboTrackBar::Adjusted, this, [this](const QString& typed, const QString& held) {
+        host.ShowStatus(QString("%1 is out of range, %2 was set").arg(typed, held));
+    });
 }
 
 void TPanelBase::ConnectField(size_t row) {
@@ -516,7 +541,7 @@ void TPanelBase::FieldChange(size_t row) {
 void TPanelBase::DeclareTextField(QLineEdit* edit, uint32_t address, uint32_t length, uint32_t when_any,
                                   uint32_t when_none) {
     text_fields_.push_back({edit, address, length, when_any, when_none});
-    edit->setMaxLength(static_cast<int>(length));
+    MakeByteTextEdit(edit, static_cast<int>(length));
     edit->installEventFilter(this);
 }
 
@@ -531,7 +556,7 @@ void TPanelBase::RefreshTextFields() {
     const uint32_t variant = VariantBits();
     for (TextField& t : text_fields_) {
         if (!VariantApplies(variant, t.when_any, t.when_none) || t.in_use || t.address + t.length > usb.rx_reg.size()) continue;
-        const QString text = BytesToStr(usb.rx_reg.data() + t.address, static_cast<int>(t.length));
+        const QString text = ByteText(BytesToStr(usb.rx_reg.data() + t.address, static_cast<int>(t.length)));
         if (t.edit->text() != text) t.edit->setText(text);
     }
 }
@@ -541,8 +566,9 @@ void TPanelBase::TextFieldKeyUp(QLineEdit* edit, int key) {
     for (TextField& t : text_fields_) {
         if (t.edit != edit) continue;
         WriteProcedure([&](uint32_t index) {
-            const QString stored = BytesToStr(usb.rx_reg.data() + t.address, static_cast<int>(t.length));
-            const QString text = edit->text().left(static_cast<int>(t.length));
+            const QString stored =
+                ByteText(BytesToStr(usb.rx_reg.data() + t.address, static_cast<int>(t.length)));
+            const QString text = ByteText(edit->text()).left(static_cast<int>(t.length));
             if (stored == text) return;
             std::vector<uint8_t> bytes(t.length);
             StrToBytes(text, bytes.data(), static_cast<int>(text.size()), static_cast<int>(t.length));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -210,8 +211,10 @@ class TPanelBase : public QObject {
 
     // --- the register field table ---
     // Binds rows to their controls (found by objectName below MainTabControl) and, unless a row says
-    // otherwise, connects the control's change to FieldChange. Throws std::logic_error for a row whose
-    // control does not exist.
+    // otherwise, connects the control's change to FieldChange. A bar or spin box gets the step of its
+    // encoding and the unit of its caption for its tooltip and track bar, and a typed value it had to
+    // adjust is told in the host's status bar. Throws std::logic_error for a row whose control does not
+    // exist.
     void DeclareFields(std::span<const RegisterField> rows);
     // Sets every row that applies to the current variant from the mirror, in table order.
     void RefreshFields();
@@ -260,6 +263,8 @@ class TPanelBase : public QObject {
     void ReportError(const std::exception& e);
     void SetFieldControl(BoundField& f, double value);
     void ConnectField(size_t row);
+    // Step, unit and adjustment note of a bar or spin box row; `captions` maps controls to their labels.
+    void DescribeRange(BoundField& f, const QHash<const QWidget*, QString>& captions);
 
     std::vector<BoundField> fields_;
     std::vector<TextField> text_fields_;

@@ -301,7 +301,7 @@ void TSYA_LayoutEditor::SelectFirstSubTab() {
 
 void TSYA_LayoutEditor::ArrangeModel() {
     const Model m = host_.model();
-    LayoutsTabControl->setTabVisible(int(SyaSubTab::Tallies), !m.lite);
+    SetTabShown(LayoutsTabControl, int(SyaSubTab::Tallies), !m.lite);
     SetRowsShown(std::min<uint32_t>(host_.windows(), m.num_windows));
 }
 

@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <cstring>
 
@@ -196,6 +197,73 @@ TEST(ComboTrackBar, FocusLossCommitsEditedTextOnly) {
     QCoreApplication::sendEvent(bar->Edit(), &out);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_DOUBLE_EQ(bar->Value(), 12.5);
+}
+
+// --- drop-down track bar: one step per arrow key ---
+
+struct SliderCase {
+    const char* what;
+    bool decimal;
+    double min, max, start, step;  // step 0: the bar's own (one unit of its last digit)
+    double per_press;
+};
+
+const SliderCase kSliderCases[] = {
+    {"integer", false, 0, 1023, 10, 0, 1},
+    {"one decimal", true, 0, 25, 3, 0, 0.1},
+    {"half units", true, 0, 100, 12.5, 0.5, 0.5},
+    {"half units from a negative minimum", true, -6, 6, -6, 0.5, 0.5},
+};
+
+TEST(ComboTrackBar, DropDownMovesOneStepPerArrowKey) {
+    for (const SliderCase& c : kSliderCases) {
+        SCOPED_TRACE(c.what);
+        QWidget parent;
+        TComboTrackBar* bar = c.decimal ? NewComboTrackBarFloat(&parent, "Bar", 0, 0, 100, 22, c.min, c.max, c.start, 1, 0)
+                                        : NewComboTrackBar(&parent, "Bar", 0, 0, 100, 22, c.min, c.max, c.start, 0);
+        if (c.step > 0) bar->SetStep(c.step);
+        QSignalSpy changes(bar, &TComboTrackBar::Change);
+        bar->DropDown();
+        auto* slider = bar->findChild<QSlider*>("TrackBar");
+        ASSERT_NE(slider, nullptr);
+        for (int press = 1; press <= 10; ++press) {
+            QTest::keyClick(slider, Qt::Key_Right);
+            EXPECT_NEAR(bar->Value(), c.start + press * c.per_press, 1e-9) << press;
+            EXPECT_EQ(changes.count(), press);
+        }
+        QTest::keyClick(slider, Qt::Key_Left);
+        EXPECT_NEAR(bar->Value(), c.start + 9 * c.per_press, 1e-9);
+        // The far end is reachable even when the range is no whole number of steps.
+        QTest::keyClick(slider, Qt::Key_End);
+        EXPECT_DOUBLE_EQ(bar->Value(), c.max);
+    }
+}
+
+TEST(ComboTrackBar, ToolTipNamesRangeUnitAndStepAsLimitsChange) {
+    QWidget parent;
+    TComboTrackBar* bar = NewComboTrackBarFloat(&parent, "Bar", 0, 0, 100, 22, 0, 100, 0, 1, 0);
+    bar->SetStep(0.5);
+    bar->SetUnit("%");
+    EXPECT_EQ(bar->toolTip(), QString("%1 to %2 %, in steps of %3")
+                                  .arg(FormatNumber(0, 1), FormatNumber(100, 1), FormatNumber(0.5, 1)));
+    bar->SetMin(2.5);  // a partner's limit moves
+    EXPECT_TRUE(bar->toolTip().startsWith(FormatNumber(2.5, 1) + " to ")) << bar->toolTip().toStdString();
+    TComboTrackBar* whole = NewComboTrackBar(&parent, "Whole", 0, 0, 100, 22, 2, 32, 2, 0);
+    EXPECT_EQ(whole->toolTip(), "2 to 32");
+    QSpinBox* spin = NewSpinBox(&parent, "Spin", 0, 0, 80, 22, 0, 127, 0, 0);
+    EXPECT_EQ(spin->toolTip(), "0 to 127");
+}
+
+TEST(TextRoutines, CaptionUnitIsTheClosingParenthesis) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Margin (%)", "%"},
+        {"Yellow Range Start (-dBFS)", "-dBFS"},
+        {"Demo Cycle Time (seconds)", "seconds"},
+        {"Motion Detect Level", ""},
+        {"(%) first", ""},
+        {"", ""},
+    };
+    for (const auto& [caption, unit] : cases) EXPECT_EQ(CaptionUnit(caption), unit) << caption;
 }
 
 TEST(SpinBox, TypingCommitsOnlyOnEnter) {

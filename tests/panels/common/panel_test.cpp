@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QSet>
+#include <QTabBar>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QSlider>
 #include <QFocusEvent>
 #include <QTest>
 
@@ -80,6 +87,70 @@ TEST_F(PanelTest, HalfUnitBarWritesTruncatedAndShowsWhatTheUnitHolds) {
     EXPECT_EQ(Dev().Register(101), 24);
     EXPECT_DOUBLE_EQ(panel->Yellow->Value(), 12);
     EXPECT_EQ(panel->Yellow->Text(), FormatNumber(12, 1));
+}
+
+TEST_F(PanelTest, NumericControlsTellRangeUnitAndStepFromTheirRow) {
+    EXPECT_EQ(panel->Yellow->Step(), 0.5);  // stored in half units
+    EXPECT_EQ(panel->Yellow->toolTip(), QString("%1 to %2 -dBFS, in steps of %3")
+                                            .arg(FormatNumber(0, 1), FormatNumber(100, 1), FormatNumber(0.5, 1)));
+    EXPECT_EQ(panel->Motion->toolTip(), "0 to 1023");
+    EXPECT_EQ(panel->CycleTime->toolTip(), "1 to 256 seconds");
+}
+
+// A typed value the unit cannot hold: what the register holds, what the bar shows and the status note.
+struct TypedCase {
+    const char* what;
+    bool half;  // the half-unit bar, else the ten-bit bar
+    QString typed;
+    double held;
+    const char* note;  // empty: no note; otherwise the value held as the bar shows it follows
+};
+
+TEST_F(PanelTest, TypedValueThatIsClampedOrSnappedShowsWhatIsStoredAndSaysSoOnce) {
+    const TypedCase cases[] = {
+        {"above the range", false, "5000", 1023, "5000"},
+        {"below the range", false, "-4", 0, "-4"},
+        {"in range", false, "250", 250, ""},
+        {"between half steps", true, FormatNumber(12.34, 2), 12, "12.34"},
+        {"on a half step", true, FormatNumber(12.5, 1), 12.5, ""},
+        {"beyond and between", true, FormatNumber(250.25, 2), 100, "250.25"},
+    };
+    panel->Update(0);
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.statuses.clear();
+        TComboTrackBar* bar = c.half ? panel->Yellow : panel->Motion;
+        bar->Edit()->selectAll();
+        QTest::keyClicks(bar->Edit(), c.typed);
+        QTest::keyClick(bar->Edit(), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(bar->Value(), c.held);
+        EXPECT_EQ(bar->Text(), FormatNumber(c.held, c.half ? 1 : 0));
+        if (c.half) {
+            EXPECT_EQ(Dev().Register(101), uint8_t(c.held * 2));
+        } else {
+            EXPECT_EQ(((Dev().Register(39) & 3) << 8) | Dev().Register(40), int(c.held));
+        }
+        if (*c.note) {
+            EXPECT_EQ(host.statuses, QStringList{QString("%1 is out of range, %2 was set").arg(c.note, bar->Text())});
+        } else {
+            EXPECT_TRUE(host.statuses.isEmpty());
+        }
+    }
+}
+
+TEST_F(PanelTest, HalfUnitDropDownMovesOneStoredStepPerArrowKey) {
+    panel->Update(0);  // 12.5 held
+    panel->Yellow->DropDown();
+    auto* slider = panel->Yellow->findChild<QSlider*>("TrackBar");
+    ASSERT_NE(slider, nullptr);
+    for (int press = 1; press <= 10; ++press) {
+        QTest::keyClick(slider, Qt::Key_Right);
+        EXPECT_DOUBLE_EQ(panel->Yellow->Value(), 12.5 + press * 0.5) << press;
+        EXPECT_EQ(Dev().Register(101), 25 + press) << press;
+    }
+    for (int press = 1; press <= 3; ++press) QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(Dev().Register(101), 32);
+    EXPECT_TRUE(host.statuses.isEmpty());  // a step of the bar is never an adjustment
 }
 
 TEST_F(PanelTest, SpinBoxWritesOnceOnEnter) {
@@ -190,6 +261,111 @@ TEST_F(PanelTest, CustomNameEditStoresSeventeenBytesOnLeaving) {
     EXPECT_EQ(Dev().CustomName(), "");
 }
 
+// What a byte-text edit keeps of typed or pasted text, and the bytes the unit then holds.
+enum class Entry { Typed, Composed, Pasted };
+
+struct ByteTextCase {
+    const char* what;
+    Entry entry;
+    QString input;
+    QString kept;
+};
+
+const ByteTextCase kByteTextCases[] = {
+    {"ascii", Entry::Typed, "CAM 9", "CAM 9"},
+    {"latin-1", Entry::Typed, QString::fromUtf8("é Studio ÿ"), QString::fromUtf8("é Studio ÿ")},
+    {"greek", Entry::Typed, QString::fromUtf8("Ωé Studio"), QString::fromUtf8("é Studio")},
+    {"over-long", Entry::Typed, "0123456789ABCDEFGH", "0123456789ABCDEF"},
+    {"greek composed", Entry::Composed, QString::fromUtf8("Ωé"), QString::fromUtf8("é")},
+    {"emoji composed", Entry::Composed, QString::fromUtf8("A😀B"), "AB"},
+    {"pasted latin-1", Entry::Pasted, QString::fromUtf8("Ωé Studio"), QString::fromUtf8("é Studio")},
+    {"pasted emoji", Entry::Pasted, QString::fromUtf8("A😀B"), "AB"},
+    // Foreign characters are dropped before the length limit cuts, so nothing that fits is lost.
+    {"pasted foreign then fitting", Entry::Pasted, QString(18, QChar(0x03A9)) + "Studio", "Studio"},
+    {"pasted control characters", Entry::Pasted, "Cam\t1\n", "Cam1"},
+    {"pasted over-long", Entry::Pasted, "0123456789ABCDEFGH", "0123456789ABCDEF"},
+};
+
+std::vector<uint8_t> Latin1Bytes(const QString& s, size_t n) {
+    std::vector<uint8_t> bytes(n, 0);
+    for (qsizetype i = 0; i < s.size() && size_t(i) < n; ++i) bytes[size_t(i)] = uint8_t(s[i].unicode());
+    return bytes;
+}
+
+void Enter(QLineEdit* edit, const ByteTextCase& c) {
+    Focus(edit, QEvent::FocusIn);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    switch (c.entry) {
+        case Entry::Typed:
+            // One key event per character, carrying the character as a keyboard layout sends it.
+            for (QChar ch : c.input) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(edit, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(edit, &release);
+            }
+            break;
+        case Entry::Composed: {
+            QInputMethodEvent commit;
+            commit.setCommitString(c.input);
+            QCoreApplication::sendEvent(edit, &commit);
+            break;
+        }
+        case Entry::Pasted:
+            QGuiApplication::clipboard()->setText(c.input);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            break;
+    }
+}
+
+TEST_F(PanelTest, ByteTextEditsKeepAndStoreOnlyWhatTheUnitHolds) {
+    panel->Update(0);
+    for (const ByteTextCase& c : kByteTextCases) {
+        SCOPED_TRACE(c.what);
+        // Custom name: 16 characters and the terminator in the bridge's user area.
+        Enter(panel->Status_CustomNameEdit, c);
+        EXPECT_EQ(panel->Status_CustomNameEdit->text(), c.kept);
+        QTest::keyClick(panel->Status_CustomNameEdit, Qt::Key_Return);
+        const std::vector<uint8_t> area = Dev().UserArea();
+        EXPECT_EQ(std::vector<uint8_t>(area.begin(), area.begin() + 17), Latin1Bytes(c.kept, 17));
+        Focus(panel->Status_CustomNameEdit, QEvent::FocusOut);
+        // The list shows what was stored, and the edit shows it unchanged after a scan.
+        EXPECT_EQ(BytesToStr(usb->DevInfo[0].CustomName, 16), c.kept);
+
+        // Overlay text: 16 bytes in the register block.
+        Enter(panel->Umd, c);
+        EXPECT_EQ(panel->Umd->text(), c.kept);
+        QTest::keyClick(panel->Umd, Qt::Key_Return);
+        EXPECT_EQ(Dev().Registers(192, 16), Latin1Bytes(c.kept, 16));
+        Focus(panel->Umd, QEvent::FocusOut);
+        Poll();
+        panel->Update(0);
+        EXPECT_EQ(panel->Umd->text(), c.kept);
+    }
+}
+
+TEST_F(PanelTest, StoredTextWithUnshowableBytesIsNotRewrittenByLeavingTheEdit) {
+    // A unit whose text holds a control character: the edit shows the rest, and passing through the
+    // edit without changing it writes nothing.
+    Dev().SetRegisters(192, {'P', 0x01, 'G', 'M', 0});
+    Poll();
+    panel->Update(0);
+    EXPECT_EQ(panel->Umd->text(), "PGM");
+    const uint64_t transfers = Transfers();
+    Focus(panel->Umd, QEvent::FocusIn);
+    Focus(panel->Umd, QEvent::FocusOut);
+    EXPECT_EQ(Transfers(), transfers);
+    EXPECT_EQ(Dev().Register(193), 0x01);
+
+    // Editing it stores what the edit shows.
+    Focus(panel->Umd, QEvent::FocusIn);
+    QTest::keyClick(panel->Umd, Qt::Key_End);
+    QTest::keyClicks(panel->Umd, "2");
+    Focus(panel->Umd, QEvent::FocusOut);
+    EXPECT_EQ(Dev().Registers(192, 16), Latin1Bytes("PGM2", 16));
+}
+
 TEST_F(PanelTest, CustomNameWritesNothingWhileTheLinkIsHeldOrUnchanged) {
     panel->Update(0);
     const uint64_t opens = Dev().Stats().opens;
@@ -257,6 +433,99 @@ TEST_F(PanelTest, UiIdsGiveEveryWidgetItsNameAsDescription) {
     EXPECT_EQ(panel->Source[1]->accessibleDescription(), "T_Source_RadioButtons[1]");
     EXPECT_EQ(panel->MainTabControl->accessibleDescription(), "MainTabControl");
     EXPECT_EQ(panel->Frame->accessibleDescription(), "TTest_Panel");
+}
+
+// A panel laid out from tab definitions: a tab shown only for variant B between two always shown.
+constexpr std::string_view kOutputItems[] = {"a", "b", "c", "d"};
+constexpr RowDef kStatusRows[] = {
+    {.caption = "Custom Name", .kind = Kind::Edit, .control = "Status_CustomNameEdit", .max_length = 16},
+    {.caption = "Firmware Version", .kind = Kind::ReadOnlyEdit, .control = "Status_FirmwareVersionEdit"},
+};
+constexpr RowDef kOnlyBRows[] = {
+    {.caption = "Output", .kind = Kind::ComboBox, .control = "B_Output_ComboBox", .items = kOutputItems},
+};
+constexpr RowDef kSetupRows[] = {
+    {.caption = "Auto Save Settings Enable", .kind = Kind::CheckBox, .control = "S_AutoSave_CheckBox"},
+};
+constexpr TabDef kTabs[] = {
+    {"Status_TabItem", "Status", "Status_Labels", kStatusRows},
+    {"B_TabItem", "Only B", "B_Labels", kOnlyBRows, kVarB},
+    {"S_TabItem", "Setup", "S_Labels", kSetupRows},
+};
+const RegisterField kTabRows[] = {
+    {55, 1, 0x03, codec::Direct, 0x00, "B_Output_ComboBox", kVarB},
+    {47, 1, 0x01, codec::Direct, 0x00, "S_AutoSave_CheckBox"},
+};
+
+class TabsPanel : public TPanelBase {
+  public:
+    TabsPanel(QWidget* owner, TUSB& usb, QComboBox* devices, PanelHost& host)
+        : TPanelBase(owner, usb, devices, host, "TTabs_Panel", VariantTaking::AtOnce) {
+        BuildTabs(kTabs);
+        DeclareFields(kTabRows);
+    }
+    bool Update(uint32_t variant) { return RefreshPanel(0, {variant, variant, &FIRMWARE_TABLE[4]}); }
+};
+
+// Every widget an accessibility client finds below `root` through children that are not invisible.
+void CollectReachable(QAccessibleInterface* root, QSet<QObject*>& reached) {
+    if (!root || root->state().invisible) return;
+    if (root->object()) reached.insert(root->object());
+    for (int i = 0; i < root->childCount(); ++i) CollectReachable(root->child(i), reached);
+}
+
+TEST_F(PanelTest, TabHiddenForTheVariantIsReachedNeitherByKeysNorByAccessibility) {
+    auto* tabs_panel = new TabsPanel(owner.get(), *usb, devices, host);
+    QTabWidget* tabs = tabs_panel->MainTabControl;
+    owner->show();
+    ASSERT_TRUE(tabs_panel->Update(kVarB));
+    auto* output = tabs->findChild<QComboBox*>("B_Output_ComboBox");
+    EXPECT_EQ(output->currentIndex(), 2);
+    tabs->setCurrentIndex(1);
+    ASSERT_EQ(tabs->currentIndex(), 1);
+
+    // Another unit, of variant A: the tab goes, and the control that shows the other unit's value with it.
+    ASSERT_TRUE(tabs_panel->Update(kVarA));
+    EXPECT_FALSE(tabs->isTabVisible(1));
+    EXPECT_NE(tabs->currentIndex(), 1);
+
+    // Keyboard: Ctrl+Tab both ways and the tab bar's arrows pass over it.
+    tabs->setCurrentIndex(0);
+    QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    QTabBar* bar = tabs->tabBar();
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    QTest::keyClick(bar, Qt::Key_Left);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    // Accessibility: pressing the tab's button selects nothing hidden; the page's controls are not found.
+    QAccessibleInterface* bar_iface = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(bar_iface, nullptr);
+    for (int i = 0; i < bar_iface->childCount(); ++i) {
+        QAccessibleInterface* button = bar_iface->child(i);
+        if (!button || !button->actionInterface() || button->text(QAccessible::Name) != "Only B") continue;
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_NE(tabs->currentIndex(), 1);
+    tabs->setCurrentIndex(1);  // any other way of selecting it
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    QSet<QObject*> reached;
+    CollectReachable(QAccessible::queryAccessibleInterface(tabs), reached);
+    EXPECT_FALSE(reached.contains(output));
+    EXPECT_TRUE(reached.contains(tabs_panel->Status_CustomNameEdit));
+
+    // Back to a variant-B unit: the tab returns, refreshed from that unit.
+    Dev().SetRegister(55, 1);
+    Poll();
+    ASSERT_TRUE(tabs_panel->Update(kVarB));
+    EXPECT_TRUE(tabs->isTabVisible(1));
+    EXPECT_TRUE(tabs->isTabEnabled(1));
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(output->currentIndex(), 1);
 }
 
 TEST_F(PanelTest, UnknownControlInTheTableIsAProgrammingError) {
