@@ -6,7 +6,8 @@ pkgs=(cmake ninja-build g++ pkg-config ccache
       libgtest-dev libgmock-dev libbenchmark-dev
       libftdi1-dev
       sigrok-cli srecord
-      xvfb xauth)
+      xvfb xauth
+      desktop-file-utils appstream dpkg-dev)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

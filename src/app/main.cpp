@@ -1,37 +1,125 @@
-// Program start: the program's directory becomes the current directory, a second instance ends at
-// once, the main window runs the polling loop until it is closed.
+// Program start: the command line is read (--help, --version, --demo; see app/command_line.h), the
+// program's directory becomes the current directory, a second instance ends at once, the diagnostic log
+// opens in the user's state folder, and the main window runs the polling loop until it is closed.
+//
+// The driver library and the firmware container: libftd2xx.so beside the program; QDX.DAT beside the
+// program, else in the user's data folder. With --demo both come from the demo folder beside the
+// program (or the program's own folder when that holds a bench file, as the build tree's does), and
+// the bench keeps its units' state in the user's data folder ("demo-state").
 //
 // With VANTREL_SELFTEST_CYCLES=n in the environment the program prints its window title, device list
 // and shown panel to standard output after n completed polling cycles and closes itself (exit code 0;
 // 2 when the cycles do not complete within VANTREL_SELFTEST_TIMEOUT_MS, default 60000), saving a
 // picture of the window first when VANTREL_SELFTEST_SCREENSHOT names a file; VANTREL_SELFTEST_SIZE=WxH
 // sets the window's size first.
-//
-// --factory[=FILE] (or VANTREL_FACTORY) starts the factory configuration (app/factory_config.h); a
-// factory settings file that is refused stops the program with its message (exit code 2).
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
+#include "app/command_line.h"
 #include "app/factory_config.h"
 #include "app/main_form.h"
 #include "app/single_instance.h"
 #include "link/d2xx_binding.h"
+#include "platform/log.h"
 #include "platform/program_directory.h"
 
+namespace {
+
+using namespace vantrel;
+namespace fs = std::filesystem;
+
+constexpr const char* kContainerName = "QDX.DAT";
+constexpr const char* kBenchFileName = "devices.bench";
+
+// The folder of the demo bench, with a trailing separator; empty when there is none.
+std::string DemoDirectory(const std::string& program_dir) {
+    for (const std::string& dir : {program_dir + "demo/", program_dir}) {
+        if (fs::exists(dir + kBenchFileName) && fs::exists(dir + d2xx::kLibraryFileName)) return dir;
+    }
+    return {};
+}
+
+// Where the firmware container is read from: beside the program, else the user's data folder; when it
+// is in neither, the program's directory (the messages then name that place).
+std::string FirmwareDirectory(const std::string& program_dir) {
+    if (fs::exists(program_dir + kContainerName)) return program_dir;
+    const fs::path data = platform::UserDirectory(platform::UserFolder::Data);
+    if (fs::exists(data / kContainerName)) return data.string() + "/";
+    return program_dir;
+}
+
+// Closes the log when the program ends by any path (a repeat count still pending is written first).
+struct LogSession {
+    ~LogSession() {
+        log::Write(log::Kind::Program, "ended");
+        log::SetSink(nullptr);
+    }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    using namespace vantrel;
     const QString launch_dir = QDir::currentPath();  // where relative paths of the command line start
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    // --factory and --factory=FILE (or VANTREL_FACTORY) are taken out first: the option's value is optional.
+    const FactoryConfigResult factory = TakeFactoryConfig(arguments, launch_dir);
+    const CommandLineResult command = ParseCommandLine(arguments);
+    switch (command.action) {
+        case CommandLineResult::Action::Help:
+        case CommandLineResult::Action::Version:
+            std::printf("%s\n", command.text.trimmed().toLocal8Bit().constData());
+            return 0;
+        case CommandLineResult::Action::Error:
+            std::fprintf(stderr, "%s\n", command.text.toLocal8Bit().constData());
+            return 2;
+        case CommandLineResult::Action::Run:
+            break;
+    }
+
     const std::string dir = platform::ProgramDirectory();
     if (!dir.empty() && chdir(dir.c_str()) != 0) std::perror("chdir");
 
     SingleInstance instance(kInstanceName);
     if (!instance.CheckSingleInstance()) return 0;
+
+    auto log_file = std::make_shared<log::RotatingFile>(log::DefaultLogPath());
+    log::SetSink(log_file);
+    LogSession log_session;
+    log::Write(log::Kind::Program, VersionLine().toStdString() + " started" +
+                                       (command.options.demo ? " on the demo bench" : "") + ", Qt " + qVersion());
+
+    MainFormOptions options;
+    options.log_file = log_file;
+    options.firmware_directory = FirmwareDirectory(dir);
+    if (command.options.demo) {
+        const std::string demo = DemoDirectory(dir);
+        if (demo.empty()) {
+            const std::string text = "The demo bench is not installed: no " + std::string(kBenchFileName) +
+                                     " and " + d2xx::kLibraryFileName + " in " + dir + "demo/.";
+            log::Write(log::Kind::Program, text);
+            std::fprintf(stderr, "%s\n", text.c_str());
+            return 1;
+        }
+        // The demo units' state lives with the user, not in the installed (read-only) demo folder.
+        const fs::path state = platform::UserDirectory(platform::UserFolder::Data) / "demo-state";
+        setenv("VANTREL_BENCH_STATE", state.c_str(), 0);
+        options.firmware_directory = demo;
+        try {
+            options.library = d2xx::OpenSharedLibrary(demo + d2xx::kLibraryFileName);
+        } catch (const d2xx::LibraryError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
+    log::Write(log::Kind::Program, "firmware container looked for in " + options.firmware_directory);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vantrel");
@@ -41,20 +129,19 @@ int main(int argc, char** argv) {
     const uint64_t selftest_cycles = qEnvironmentVariableIntValue("VANTREL_SELFTEST_CYCLES", &cycles_ok);
     const bool selftest = cycles_ok && selftest_cycles > 0;
 
-    QStringList arguments = QCoreApplication::arguments();
-    const FactoryConfigResult factory = TakeFactoryConfig(arguments, launch_dir);
     if (!factory.error.empty()) {
+        log::Write(log::Kind::Program, factory.error);
         std::fprintf(stderr, "%s\n", factory.error.c_str());
         if (!selftest) QMessageBox::critical(nullptr, "Vantrel", QString::fromStdString(factory.error));
         return 2;
     }
+    options.factory = factory.config;
 
     std::unique_ptr<TMainForm> form;
     try {
-        MainFormOptions options;
-        options.factory = factory.config;
         form = std::make_unique<TMainForm>(options);
     } catch (const d2xx::LibraryError& e) {
+        log::Write(log::Kind::Driver, e.what());
         std::fprintf(stderr, "%s\n", e.what());
         if (!selftest) QMessageBox::critical(nullptr, "Vantrel", QString::fromLocal8Bit(e.what()));
         return 1;

@@ -14,6 +14,7 @@
 #include "app/artwork.h"
 #include "app/commands.h"
 #include "app/generator_command.h"
+#include "app/diagnostics.h"
 #include "app/layout_commands.h"
 #include "app/settings_commands.h"
 #include "app/ui_clock.h"
@@ -120,6 +121,12 @@ void TMainForm::CreateControls() {
     connect(SerialCurrentButton, &QPushButton::clicked, this,
             [this] { CommandNotAvailable("SERIAL CURRENT"); });
 
+    for (QPushButton* b : {LoadDefaultsButton, UpdateDeviceButton, UpdateMCUButton, ResetFPGAButton,
+                           ReSerialAllButton, SerialCurrentButton}) {
+        connect(b, &QPushButton::clicked, this,
+                [b] { log::Write(log::Kind::Command, "button " + b->text().toStdString()); });
+    }
+
     CreateMenu();
     CreateActions();
     CreateStatusBar();
@@ -140,6 +147,9 @@ void TMainForm::CreateMenu() {
     auto item = [this](QMenu* menu, const char* name, const QString& text, auto handler) {
         QAction* a = menu->addAction(text);
         a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [text] {
+            log::Write(log::Kind::Command, "menu " + QString(text).remove('&').toStdString());
+        });
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
@@ -177,8 +187,15 @@ void TMainForm::CreateMenu() {
     MM_VerifyProgram->setCheckable(true);
     MM_GenerateIncDat = item(MM_Options, "MM_GenerateIncDat", "&Generate INC+DAT",
                              [this] { MM_GenerateIncDatClick(*this); });
+    MM_Help = MenuBar1->addMenu("&Help");
+    MM_Help->setObjectName("MM_Help");
+    MM_Help->menuAction()->setObjectName("MM_Help");
+    MM_SaveDiagnosticLog = item(MM_Help, "MM_SaveDiagnosticLog", "&Save Diagnostic Log\u2026",
+                                [this] { MM_SaveDiagnosticLogClick(); });
     // The check mark is ours to set (MM_VerifyProgramClick), not the menu's.
     disconnect(MM_VerifyProgram, &QAction::triggered, nullptr, nullptr);
+    connect(MM_VerifyProgram, &QAction::triggered, this,
+            [] { log::Write(log::Kind::Command, "menu Verify after program"); });
     connect(MM_VerifyProgram, &QAction::triggered, this, [this](bool checked) {
         MM_VerifyProgram->setChecked(!checked);  // undo the automatic toggle
         MM_VerifyProgramClick();
@@ -202,7 +219,10 @@ void TMainForm::CreateActions() {
         a->setProperty("tag", i);
         a->setProperty("actionList", "ActionList1");
         addAction(a);
-        connect(a, &QAction::triggered, this, [this, a] { Settings->Settings_Load_Action(a); });
+        connect(a, &QAction::triggered, this, [this, a, i] {
+            log::Write(log::Kind::Command, "key F" + std::to_string(i + 1));
+            Settings->Settings_Load_Action(a);
+        });
         F_Settings_Load_Actions[i] = a;
     }
 }
@@ -260,10 +280,13 @@ void TMainForm::FormCreate() {
         own_dialogs_ = std::make_unique<QtDialogService>(this);
         dialogs_ = own_dialogs_.get();
     }
+    // Every box and file dialog also goes to the diagnostic log.
+    logging_dialogs_ = std::make_unique<LoggingDialogService>(*dialogs_);
+    dialogs_ = logging_dialogs_.get();
 
     usb = new TUSB(*this, *clock_, options_.library);  // a missing driver library ends FormCreate here
     // Firmware comes from the container beside the program; the readers' messages go to the error box.
-    usb->Images = std::make_shared<ContainerImages>(std::string(), this);
+    usb->Images = std::make_shared<ContainerImages>(options_.firmware_directory, this);
 
     ZNA_Panel = new TZNA_Panel(MFScaledLayout, *usb, DevicesComboBox, *this);
     SYA_Panel = new TSYA_Panel(MFScaledLayout, *usb, DevicesComboBox, SYA_GPI_Image1, *this);
@@ -412,6 +435,21 @@ void TMainForm::MM_VerifyProgramClick() {
     MM_VerifyProgram->setChecked(!MM_VerifyProgram->isChecked());
 }
 
+void TMainForm::MM_SaveDiagnosticLogClick() {
+    if (App_Busy || closed_) return;
+    if (!options_.log_file) {
+        dialogs_->Error("THIS RUN KEEPS NO DIAGNOSTIC LOG!");
+        return;
+    }
+    const FileDialogRequest request{"Save Diagnostic Log", "txt", "Text files (*.txt)|*.txt",
+                                    "vantrel-log.txt", ""};
+    const std::optional<QString> path = dialogs_->SaveFile(request);
+    if (!path) return;
+    std::string error;
+    if (!options_.log_file->SaveCopy(path->toStdString(), error))
+        dialogs_->Error(QString("SAVING THE DIAGNOSTIC LOG FAILED!\n%1").arg(QString::fromStdString(error)));
+}
+
 void TMainForm::CommandNotAvailable(const QString& command) {
     if (App_Busy || closed_) return;
     dialogs_->Error(QString("%1 IS NOT AVAILABLE IN THIS VERSION!").arg(command));
@@ -483,12 +521,42 @@ bool TMainForm::ScanStep() {
                 }
             }
         }
-        std::copy_n(usb->t_DevInfo.begin(), found, usb->DevInfo.begin());
     }
+    LogArrivalsAndRemovals(found);
+    if (found > 0) std::copy_n(usb->t_DevInfo.begin(), found, usb->DevInfo.begin());
     usb->NumDevices = found;
     FillDeviceList(sel);
     f.Scan_Req = false;
+    ReportRefusedUnits();
     return true;
+}
+
+void TMainForm::LogArrivalsAndRemovals(uint32_t found) {
+    auto serial = [](const USB_DEVICE_LIST_TYPE& d) { return std::string(d.Serial, strnlen(d.Serial, 8)); };
+    auto describe = [&](const USB_DEVICE_LIST_TYPE& d) {
+        return std::string(d.Name, strnlen(d.Name, 20)) + " " + serial(d);
+    };
+    auto in = [&](const std::vector<USB_DEVICE_LIST_TYPE>& list, uint32_t n, const std::string& s) {
+        return std::any_of(list.begin(), list.begin() + n, [&](const auto& d) { return serial(d) == s; });
+    };
+    const uint32_t shown = std::min<uint32_t>(usb->NumDevices, kMaxDevices);
+    for (uint32_t i = 0; i < shown; ++i)
+        if (!in(usb->t_DevInfo, found, serial(usb->DevInfo[i])))
+            log::Write(log::Kind::Device, "removed: " + describe(usb->DevInfo[i]));
+    for (uint32_t i = 0; i < found; ++i)
+        if (!in(usb->DevInfo, shown, serial(usb->t_DevInfo[i])))
+            log::Write(log::Kind::Device, "arrived: " + describe(usb->t_DevInfo[i]));
+}
+
+void TMainForm::ReportRefusedUnits() {
+    for (const USB_DEVICE_LIST_TYPE& unit : usb->t_Refused) {
+        const std::string serial(unit.Serial, strnlen(unit.Serial, 8));
+        if (!refused_reported_.insert(serial).second) continue;
+        const QString model = BytesToStr(unit.Name, 20);
+        log::Write(log::Kind::Device, "no permission to open " + model.toStdString() + " " + serial);
+        SetStatusText(QString("No permission to open %1").arg(QString::fromStdString(serial)), false);
+        dialogs_->Error(RefusedUnitText(model, QString::fromStdString(serial)));
+    }
 }
 
 void TMainForm::FillDeviceList(uint32_t select) {
@@ -619,7 +687,11 @@ void TMainForm::ShowDevicePanel() {
 // Status
 
 void TMainForm::SetStatusText(const QString& text, bool process) {
-    if (MFStatusLabel->text() != text) MFStatusLabel->setText(text);
+    if (MFStatusLabel->text() != text) {
+        // The steps of long operations (firmware updates among them) are their status texts.
+        if (!text.isEmpty()) log::Write(log::Kind::Update, text.toStdString());
+        MFStatusLabel->setText(text);
+    }
     if (process) ProcessMessages();
 }
 

@@ -26,6 +26,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "app/factory_config.h"
@@ -38,6 +39,7 @@
 #include "panels/common/dialog_service.h"
 #include "panels/common/panel_host.h"
 #include "panels/common/scaled_layout.h"
+#include "platform/log.h"
 
 namespace vantrel {
 
@@ -56,6 +58,10 @@ struct MainFormOptions {
     DialogService* dialogs = nullptr;
     // Whether FormCreate enables Timer1 (tests drive Timer1Timer themselves).
     bool start_timer = true;
+    // Where the firmware container is read from: empty = the program's directory.
+    std::string firmware_directory;
+    // The diagnostic log "Save Diagnostic Log…" copies; nullptr: this run keeps none.
+    std::shared_ptr<log::RotatingFile> log_file;
     // The clock the polling worker waits for its next request through: nullptr uses the link's clock.
     // (The idle worker waits without a time limit, which takes no time on a virtual clock either.)
     Clock* worker_pace = nullptr;
@@ -96,6 +102,8 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     // --- menu, buttons and actions ---
     void MM_Exit1Click();
     void MM_VerifyProgramClick();
+    // Help > "Save Diagnostic Log…": copies the log to a file the user picks.
+    void MM_SaveDiagnosticLogClick();
     void MAC_Command_Q_ActionExecute() {}
 
     // --- LinkStatus ---
@@ -145,6 +153,8 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     QAction* MM_LoadDefaultsForAllDevices = nullptr;
     QAction* MM_VerifyProgram = nullptr;
     QAction* MM_GenerateIncDat = nullptr;
+    QMenu* MM_Help = nullptr;
+    QAction* MM_SaveDiagnosticLog = nullptr;
     QObject* ActionList1 = nullptr;
     QAction* MAC_Command_Q_Action = nullptr;
     std::array<QAction*, 12> F_Settings_Load_Actions{};  // F1_Settings_Load_Action ... F12_...
@@ -199,10 +209,17 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     // A command whose implementation is not part of this build: says so in an error box.
     void CommandNotAvailable(const QString& command);
     void LayoutStatusBar();
+    // Logs the units that came and went between the list shown and the scan's list of `found` units.
+    void LogArrivalsAndRemovals(uint32_t found);
+    // Says once a run, for each unit the system would not let this user open, which unit and what to
+    // do.
+    void ReportRefusedUnits();
 
     MainFormOptions options_;
     std::unique_ptr<Clock> own_clock_;
     std::unique_ptr<DialogService> own_dialogs_;
+    std::unique_ptr<DialogService> logging_dialogs_;
+    std::set<std::string> refused_reported_;
     Clock* clock_ = nullptr;
     DialogService* dialogs_ = nullptr;
     float progress_min_ = 0;

@@ -5,8 +5,9 @@
 // serial flash it boots from, the MCU where the model has one; DeviceConfig defaults and the file's
 // settings). Device state, flash and MCU memories included, is kept in the bench file's state folder
 // (see emulator/bench_file.h); VANTREL_BENCH_CAPTURE=<dir> records every pin byte written to each
-// device in <dir>/<serial>.pins. Time is the system clock: erase, program and load times pass in real
-// time.
+// device in <dir>/<serial>.pins, and VANTREL_BENCH_STATE=<dir> keeps the device state there instead of
+// the bench file's state folder (the installed demo bench lies in a folder the user cannot write).
+// Time is the system clock: erase, program and load times pass in real time.
 //
 // A bench file that cannot be read or parsed is reported once on standard error, and every function
 // then fails with FT_OTHER_ERROR: the program sees a driver that does not work, not an empty bus.
@@ -47,8 +48,10 @@ class Library {
             env && *env ? std::filesystem::path(env) : OwnDirectory() / kBenchFileName;
         std::optional<std::filesystem::path> capture;
         if (const char* dir = std::getenv("VANTREL_BENCH_CAPTURE"); dir && *dir) capture = dir;
+        std::optional<std::filesystem::path> state;
+        if (const char* dir = std::getenv("VANTREL_BENCH_STATE"); dir && *dir) state = dir;
         try {
-            session_ = std::make_unique<BenchSession>(clock_, file, capture);
+            session_ = std::make_unique<BenchSession>(clock_, file, capture, nullptr, state);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "libftd2xx (device bench): %s\n", e.what());
         }

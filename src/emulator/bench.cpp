@@ -87,6 +87,7 @@ Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
     chip_ = config.chip.value_or(ChipOfCode(code));
     reenumeration_us_ = uint64_t{config.reenumeration_ms} * 1000;
     pin_rate_ = config.pin_bytes_per_second.value_or(0);
+    access_denied_ = config.access_denied;
 
     BusVariant bus = config.bus.value_or(BusOfCode(code));
     Family family = config.family.value_or(FamilyOfCode(code));
@@ -372,6 +373,10 @@ void Device::SetPinBytesPerSecond(uint32_t rate) {
     VANTREL_EMU_LOCK;
     pin_rate_ = rate;
 }
+void Device::SetAccessDenied(bool denied) {
+    VANTREL_EMU_LOCK;
+    access_denied_ = denied;
+}
 uint32_t Device::PinBytesPerSecond() const {
     VANTREL_EMU_LOCK;
     return pin_rate_;
@@ -604,6 +609,7 @@ FT_STATUS Bench::FT_OpenEx(void* pArg1, DWORD Flags, FT_HANDLE* pHandle) {
     d->Count("FT_OpenEx");
     if (FT_STATUS s = d->faults_.calls.Check("FT_OpenEx")) return s;
     if (d->handle_) return FT_DEVICE_NOT_OPENED;  // open elsewhere already
+    if (d->access_denied_) return FT_DEVICE_NOT_OPENED;  // the system refuses the device node
     d->handle_ = next_handle_;
     next_handle_ += 0x10;
     handles_[d->handle_] = HandleEntry{d, false};

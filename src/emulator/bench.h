@@ -116,6 +116,11 @@ struct DeviceConfig {
     std::optional<bool> mcu;
     // Low and high fuse. Default: AFh 11h, as a unit in the field has them.
     std::optional<std::array<uint8_t, 2>> mcu_fuses;
+
+    // The system refuses this user access to the unit (no device rule, not in the group that may use
+    // it): it enumerates like any other, but every open fails with FT_DEVICE_NOT_OPENED while the
+    // unit's list entry shows it as not open elsewhere.
+    bool access_denied = false;
 };
 
 struct DeviceStats {
@@ -235,6 +240,8 @@ class Device {
     void Replug();  // enumerates again (with any pending identity)
     void SetReenumerationMs(uint32_t ms);
     void SetPinBytesPerSecond(uint32_t rate);
+    // Whether the system refuses this user access to the unit (DeviceConfig::access_denied).
+    void SetAccessDenied(bool denied);
 
     // --- faults (emulator/bench_faults.h) ---
     // Calls of `function` (a driver function name such as "FT_OpenEx") on this device fail with `status`.
@@ -300,6 +307,7 @@ class Device {
     std::optional<uint64_t> back_at_us_;  // when a cycled port enumerates again
     uint64_t reenumeration_us_;
     uintptr_t handle_ = 0;  // 0: closed
+    bool access_denied_ = false;
 
     BridgeState bridge_;
     std::deque<uint8_t> tx_;

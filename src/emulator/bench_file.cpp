@@ -227,6 +227,10 @@ BenchFile ParseBenchText(const std::string& text, const std::filesystem::path& b
             c.fpga_load_ms = uint32_t(p.Number(value, 600000));
         } else if (key == "reenumeration_ms") {
             c.reenumeration_ms = uint32_t(p.Number(value, 600000));
+        } else if (key == "access") {
+            std::string v = Lower(value);
+            if (v != "granted" && v != "denied") p.Fail("access is granted or denied");
+            c.access_denied = v == "denied";
         } else if (key == "user_area_size") {
             c.user_area_size = uint32_t(p.Number(value, 4096));
             if (c.user_area_size < 17) p.Fail("the user area holds at least 17 bytes");
@@ -290,10 +294,11 @@ BenchFile ParseBenchFile(const std::filesystem::path& file) {
 }
 
 BenchSession::BenchSession(Clock& clock, const std::filesystem::path& file,
-                           std::optional<std::filesystem::path> capture_override, BoardBuilder build_board)
+                           std::optional<std::filesystem::path> capture_override, BoardBuilder build_board,
+                           std::optional<std::filesystem::path> state_override)
     : bench_(std::make_unique<Bench>(clock)) {
     BenchFile parsed = ParseBenchFile(file);
-    state_dir_ = parsed.state_dir;
+    state_dir_ = state_override ? std::filesystem::absolute(*state_override) : parsed.state_dir;
     std::optional<std::filesystem::path> capture_dir = capture_override ? capture_override : parsed.capture_dir;
     if (capture_dir) std::filesystem::create_directories(*capture_dir);
 

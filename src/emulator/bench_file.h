@@ -34,6 +34,8 @@
 //   fpga_load_ms = 2000        time from reset release to the first answer
 //   reenumeration_ms = 1500    time a cycled port stays away
 //   user_area_size = 64        bytes of EEPROM user area
+//   access = denied            the system refuses this user the unit (no device rule): it is listed,
+//                              but every open fails as the driver reports it; default granted
 //   register 6 = 1 0x20 7      register bytes from the given address on (decimal or 0x hex, or
 //   register 256 = "CAM 1"     text in double quotes: its character codes, no terminator)
 //   write_only 768 = 0         a write-only address and the value reads return
@@ -95,10 +97,13 @@ class BenchSession {
     using BoardBuilder = std::function<void(Device&, const BenchFileDevice&)>;
 
     // Builds the bench from `file`, loads saved state, opens capture files. `capture_override` (the
-    // environment's capture folder) takes precedence over the file's. Throws BenchFileError.
+    // environment's capture folder) takes precedence over the file's, and so does `state_override`
+    // over the file's state folder (a bench file in a folder that is not the user's to write). Throws
+    // BenchFileError.
     BenchSession(Clock& clock, const std::filesystem::path& file,
                  std::optional<std::filesystem::path> capture_override = std::nullopt,
-                 BoardBuilder build_board = nullptr);
+                 BoardBuilder build_board = nullptr,
+                 std::optional<std::filesystem::path> state_override = std::nullopt);
     ~BenchSession();
     BenchSession(const BenchSession&) = delete;
     BenchSession& operator=(const BenchSession&) = delete;

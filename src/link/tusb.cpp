@@ -1,6 +1,7 @@
 // Device link: construction, status operations, discovery and custom names.
 #include "link/tusb.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantrel {
@@ -139,6 +140,7 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
             nodes.resize(std::min<DWORD>(n, driverCount));
         }
     }
+    std::vector<USB_DEVICE_LIST_TYPE> refused;
     for (const FT_DEVICE_LIST_INFO_NODE& node : nodes) {
         if (count >= kMaxDevices) break;
         if (TestFeatures && IsFreshBridge(node.ID)) {
@@ -158,20 +160,33 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         USB_Examine_Serial(serialText, version, qpi);
         bool same = nodeSerial == TextOf(slot.Serial, 9) && nodeName == TextOf(slot.Name, 21) &&
                     !Changed_CustomNameEdit;
-        if (!same) {
-            // Serial cut to 8 characters and description to 20: a longer one never equals its slot, so
-            // such a unit is rewritten (and its custom name re-read) at every scan.
-            std::memset(slot.Serial, 0, sizeof(slot.Serial));
-            std::memcpy(slot.Serial, node.SerialNumber, std::min<size_t>(8, strnlen(node.SerialNumber, 16)));
-            std::memset(slot.Name, 0, sizeof(slot.Name));
-            std::memcpy(slot.Name, node.Description, std::min<size_t>(20, strnlen(node.Description, 64)));
-            slot.Version = version;
-            slot.QPI_PRESENT = qpi;
-            USB_Read_CustomName(slot.Serial, slot.CustomName);
-            Changed = true;
+        // A unit refused at the last scan is opened again: its custom name comes once it opens.
+        const bool wasRefused = std::any_of(t_Refused.begin(), t_Refused.end(), [&](const USB_DEVICE_LIST_TYPE& r) {
+            return TextOf(r.Serial, 9) == nodeSerial;
+        });
+        if (!same || wasRefused) {
+            if (!same) {
+                // Serial cut to 8 characters and description to 20: a longer one never equals its slot,
+                // so such a unit is rewritten (and its custom name re-read) at every scan.
+                std::memset(slot.Serial, 0, sizeof(slot.Serial));
+                std::memcpy(slot.Serial, node.SerialNumber, std::min<size_t>(8, strnlen(node.SerialNumber, 16)));
+                std::memset(slot.Name, 0, sizeof(slot.Name));
+                std::memcpy(slot.Name, node.Description, std::min<size_t>(20, strnlen(node.Description, 64)));
+                slot.Version = version;
+                slot.QPI_PRESENT = qpi;
+            }
+            FT_STATUS openStatus = FT_OK;
+            const bool named = USB_Read_CustomName(slot.Serial, slot.CustomName, &openStatus);
+            if (openStatus == FT_DEVICE_NOT_OPENED && !(node.Flags & FT_FLAGS_OPENED)) {
+                // Not open elsewhere, yet refused: the name in the slot is not this unit's to show.
+                std::memset(slot.CustomName, 0, sizeof(slot.CustomName));
+                if (version != -1) refused.push_back(slot);
+            }
+            if (!same || (wasRefused && named)) Changed = true;
         }
         if (version != -1) ++count;
     }
+    t_Refused = std::move(refused);
     if (count != t_NumDevices) {
         t_NumDevices = count;
         Changed = true;
@@ -180,11 +195,13 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
     return true;
 }
 
-bool TUSB::USB_Read_CustomName(const char* pSerial, char* pCustomName) {
+bool TUSB::USB_Read_CustomName(const char* pSerial, char* pCustomName, FT_STATUS* openStatus) {
     FT_HANDLE h = nullptr;
     char serial[17] = {};
     std::memcpy(serial, pSerial, strnlen(pSerial, 16));
-    if (lib_.FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, &h) != FT_OK) return false;
+    const FT_STATUS opened = lib_.FT_OpenEx(serial, FT_OPEN_BY_SERIAL_NUMBER, &h);
+    if (openStatus) *openStatus = opened;
+    if (opened != FT_OK) return false;
     CloseOnExit closer{lib_, h};
     DWORD got = 0;
     FT_STATUS st = lib_.FT_EE_UARead(h, reinterpret_cast<UCHAR*>(pCustomName), 16, &got);

@@ -116,7 +116,8 @@ public:
     // Rescans the bus into t_DevInfo / t_NumDevices (worker thread). False only when the driver's
     // device count is unavailable.
     bool USB_Find_Devices(bool TestFeatures);
-    bool USB_Read_CustomName(const char* pSerial, char* pCustomName);
+    // `openStatus`, when given, receives the driver's answer to opening the unit.
+    bool USB_Read_CustomName(const char* pSerial, char* pCustomName, FT_STATUS* openStatus = nullptr);
     bool USB_Write_CustomName(const char* pSerial, const char* pCustomName);
 
     // --- register bus ---
@@ -182,6 +183,11 @@ public:
     uint32_t NumDevices = 0;
     std::vector<USB_DEVICE_LIST_TYPE> t_DevInfo;
     std::vector<USB_DEVICE_LIST_TYPE> DevInfo;
+    // Units of the last scan that the system would not let this user open: listed by the driver, not
+    // held by another program, yet every open fails (FT_DEVICE_NOT_OPENED), as when no device rule
+    // gives the user access. Serial and model name. The scan tries them again each time, so a unit
+    // leaves this list once it opens. Written by the scan (worker), read after Scan_Ack like t_DevInfo.
+    std::vector<USB_DEVICE_LIST_TYPE> t_Refused;
     std::array<uint8_t, kRegisterBlockSize> t_rx_reg{};
     std::array<uint8_t, kRegisterBlockSize> rx_reg{};
     bool Checking = false;

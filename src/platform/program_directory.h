@@ -1,12 +1,29 @@
-// The directory of the running program: the driver library, the firmware container and the quick-load
-// settings files are looked for there.
+// Where the program and the user's files live: the directory of the running program (the driver
+// library, the firmware container and the quick-load settings files are looked for there) and the
+// user's folders for the program's data and state.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace vantrel::platform {
 
-// Directory of the running program, with a trailing separator ("./" when it cannot be told).
+// Directory of the running program, with a trailing separator ("./" when it cannot be told). It is the
+// directory of the program file itself with every symbolic link resolved: a link on the PATH to the
+// installed program gives the installed program's directory, not the link's.
 std::string ProgramDirectory();
+
+// The directory of `path` (a program file) with links resolved, with a trailing separator; empty when
+// the file does not exist.
+std::string RealDirectoryOf(const std::string& path);
+
+enum class UserFolder {
+    Data,   // $XDG_DATA_HOME (default ~/.local/share) + "/Kalvorine Design/Vantrel"
+    State,  // $XDG_STATE_HOME (default ~/.local/state) + "/Kalvorine Design/Vantrel"
+};
+
+// The program's folder of that kind for this user (not created). A relative XDG variable is ignored,
+// as the base directory rules say.
+std::filesystem::path UserDirectory(UserFolder folder);
 
 }  // namespace vantrel::platform

@@ -305,6 +305,7 @@ TEST(BenchFileTest, ProblemsAreReportedWithTheirLine) {
         {"[device]\nserial = UJA1\nmcu_fuses = 0xAF 0x111\n", "t:3: number out of range: \"0x111\""},
         {"[device]\nserial = ZNA1\nchip_erase_ms = fast\n", "t:3: not a number: \"fast\""},
         {"[device]\nserial = ZNA1\npin_rate = 200000000\n", "t:3: number out of range: \"200000000\""},
+        {"[device]\nserial = ZNA1\naccess = maybe\n", "t:3: access is granted or denied"},
     };
     for (const Case& c : cases) {
         try {
@@ -314,6 +315,35 @@ TEST(BenchFileTest, ProblemsAreReportedWithTheirLine) {
             EXPECT_EQ(std::string(e.what()), c.error);
         }
     }
+}
+
+// A unit the system refuses this user: listed like any other (and not as open elsewhere), but every
+// open fails as the driver reports it; granting access lets it open.
+TEST(BenchFileTest, AccessDeniedUnitIsListedButDoesNotOpen) {
+    BenchFile f = ParseBenchText("[device]\nserial = ZNA1\naccess = denied\n[device]\nserial = ZNA2\n"
+                                 "access = granted\n", "/b", "t");
+    ASSERT_EQ(f.devices.size(), 2u);
+    EXPECT_TRUE(f.devices[0].config.access_denied);
+    EXPECT_FALSE(f.devices[1].config.access_denied);
+
+    VirtualClock clock;
+    Bench bench(clock);
+    Device& refused = bench.AddDevice(f.devices[0].config);
+    bench.AddDevice(f.devices[1].config);
+    DWORD n = 0;
+    ASSERT_EQ(bench.FT_CreateDeviceInfoList(&n), FT_OK);
+    ASSERT_EQ(n, 2u);
+    FT_DEVICE_LIST_INFO_NODE nodes[2] = {};
+    ASSERT_EQ(bench.FT_GetDeviceInfoList(nodes, &n), FT_OK);
+    EXPECT_STREQ(nodes[0].SerialNumber, "ZNA1");
+    EXPECT_EQ(nodes[0].Flags & FT_FLAGS_OPENED, 0u);
+    FT_HANDLE h = nullptr;
+    EXPECT_EQ(bench.FT_OpenEx(const_cast<char*>("ZNA1"), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_DEVICE_NOT_OPENED);
+    ASSERT_EQ(bench.FT_OpenEx(const_cast<char*>("ZNA2"), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+    EXPECT_EQ(bench.FT_Close(h), FT_OK);
+    refused.SetAccessDenied(false);
+    ASSERT_EQ(bench.FT_OpenEx(const_cast<char*>("ZNA1"), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+    EXPECT_EQ(bench.FT_Close(h), FT_OK);
 }
 
 TEST(BenchFileTest, SettingsAreTakenAsWritten) {

@@ -55,6 +55,49 @@ TEST_F(Discovery, ListsOnlySupportedUnitsWithNamesAndCustomNames) {
     EXPECT_TRUE(usb->Changed);
 }
 
+// A unit the system will not let this user open is listed, without a custom name (the slot's earlier
+// one is not its own), and reported; one held open by another program is not; once access is granted
+// the next scan reads its name and the report ends.
+TEST_F(Discovery, UnitsRefusedBySystemAreReportedUntilTheyOpen) {
+    Add("ZNA10001", "Other Unit");
+    Start();
+    Scan();
+    ASSERT_STREQ(usb->t_DevInfo[0].CustomName, "Other Unit");
+    bench.Find("ZNA10001")->Unplug();
+    emu::Device& refused = Add("ZNA10234", "Studio A");
+    refused.SetAccessDenied(true);
+    Scan();
+    ASSERT_EQ(usb->NumDevices, 1u);
+    EXPECT_STREQ(usb->DevInfo[0].Serial, "ZNA10234");
+    EXPECT_STREQ(usb->DevInfo[0].CustomName, "");
+    ASSERT_EQ(usb->t_Refused.size(), 1u);
+    EXPECT_STREQ(usb->t_Refused[0].Serial, "ZNA10234");
+    EXPECT_STREQ(usb->t_Refused[0].Name, "RV-TWINE");
+
+    Scan();  // still refused: still reported, the list left alone
+    usb->Changed = false;
+    Scan();
+    EXPECT_EQ(usb->t_Refused.size(), 1u);
+    EXPECT_FALSE(usb->Changed);
+
+    refused.SetAccessDenied(false);
+    Scan();
+    EXPECT_TRUE(usb->t_Refused.empty());
+    EXPECT_STREQ(usb->DevInfo[0].CustomName, "Studio A");
+    EXPECT_TRUE(usb->Changed);
+}
+
+TEST_F(Discovery, UnitHeldByAnotherProgramIsNotReportedAsRefused) {
+    Add("ZNA10234", "Studio A");
+    Start();
+    FT_HANDLE other = nullptr;
+    ASSERT_EQ(bench.FT_OpenEx(const_cast<char*>("ZNA10234"), FT_OPEN_BY_SERIAL_NUMBER, &other), FT_OK);
+    Scan();
+    EXPECT_EQ(usb->NumDevices, 1u);
+    EXPECT_TRUE(usb->t_Refused.empty());
+    bench.FT_Close(other);
+}
+
 TEST_F(Discovery, UnchangedUnitsCostNoEepromReads) {
     Add("ZNA10234", "One");
     Add("ZNA10235", "Two");

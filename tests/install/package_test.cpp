@@ -1,0 +1,82 @@
+// The Debian package this build tree makes (cpack -G DEB): its name, control fields and file list.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "../common/temp_dir.h"
+
+namespace {
+
+QString Output(const QString& program, const QStringList& args, int* exit_code = nullptr) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (exit_code) *exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+class PackageTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new vantrel::test_common::ScopedTempDir(vantrel::test_common::PerProgramPath("vantrel-package"));
+        int rc = -1;
+        log_ = Output(VANTREL_CPACK, {"-G", "DEB", "--config", VANTREL_BUILD_DIR "/CPackConfig.cmake", "-B",
+                                      QString::fromStdString(dir_->Path().string())},
+                      &rc);
+        deb_ = QString::fromStdString((dir_->Path() / ("vantrel_" VANTREL_PROJECT_VERSION "_amd64.deb")).string());
+        ok_ = rc == 0 && QFile::exists(deb_);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ok_) << "cpack failed or made no " << deb_.toStdString() << ":\n" << log_.toStdString();
+    }
+    static QString Field(const char* name) { return Output("dpkg-deb", {"-f", deb_, name}).trimmed(); }
+
+    static inline vantrel::test_common::ScopedTempDir* dir_ = nullptr;
+    static inline QString log_, deb_;
+    static inline bool ok_ = false;
+};
+
+TEST_F(PackageTest, ControlFieldsNameTheRuntimeDependencies) {
+    EXPECT_EQ(Field("Package"), "vantrel");
+    EXPECT_EQ(Field("Version"), VANTREL_PROJECT_VERSION);
+    EXPECT_EQ(Field("Architecture"), "amd64");
+    const QString depends = Field("Depends");
+    for (const char* dependency : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libftdi1-2", "qt6-qpa-plugins",
+                                   "udev", "libstdc++6"})
+        EXPECT_TRUE(depends.contains(dependency)) << dependency << " missing from: " << depends.toStdString();
+}
+
+TEST_F(PackageTest, FileListIsTheInstallLayout) {
+    const QString list = Output("dpkg-deb", {"-c", deb_});
+    const char* entries[] = {
+        "./usr/bin/vantrel -> ../lib/vantrel/vantrel",
+        "./usr/lib/vantrel/vantrel",
+        "./usr/lib/vantrel/libftd2xx.so",
+        "./usr/lib/vantrel/demo/libftd2xx.so",
+        "./usr/lib/vantrel/demo/devices.bench",
+        "./usr/lib/vantrel/demo/QDX.DAT",
+        "./usr/lib/vantrel/demo/layouts-6.bin",
+        "./usr/lib/udev/rules.d/60-vantrel.rules",
+        "./usr/share/applications/design.kalvorine.vantrel.desktop",
+        "./usr/share/icons/hicolor/scalable/apps/design.kalvorine.vantrel.svg",
+        "./usr/share/metainfo/design.kalvorine.vantrel.metainfo.xml",
+    };
+    for (const char* e : entries) EXPECT_TRUE(list.contains(e)) << e << " missing from:\n" << list.toStdString();
+    EXPECT_FALSE(list.contains("rules.d/61-vantrel-factory.rules"));
+    // Nothing of the build tree or the tests rides along.
+    EXPECT_FALSE(list.contains("test", Qt::CaseInsensitive)) << list.toStdString();
+    // Maintainer scripts: the device rule takes effect on install.
+    const QString scripts = Output("dpkg-deb", {"-I", deb_});
+    EXPECT_TRUE(scripts.contains("postinst")) << scripts.toStdString();
+}
+
+}  // namespace
