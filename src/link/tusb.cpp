@@ -126,6 +126,9 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         Changed = true;
         return false;
     }
+    // After a port cycle of a reprogrammed unit no slot is trusted: every one is rewritten.
+    uint32_t seen = prev_ftNumDevices.load();
+    const bool rebuild = seen == 0;
     uint32_t count = 0;
     std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
     if (driverCount > 0) {
@@ -157,7 +160,7 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         std::memcpy(serialText, nodeSerial.data(), nodeSerial.size());
         USB_Examine_Serial(serialText, version, qpi);
         bool same = nodeSerial == TextOf(slot.Serial, 9) && nodeName == TextOf(slot.Name, 21) &&
-                    !Changed_CustomNameEdit;
+                    !Changed_CustomNameEdit && !rebuild;
         if (!same) {
             // Serial cut to 8 characters and description to 20: a longer one never equals its slot, so
             // such a unit is rewritten (and its custom name re-read) at every scan.
@@ -177,6 +180,8 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         Changed = true;
     }
     Changed_CustomNameEdit = false;
+    // A port cycle during this scan (factory numbering) keeps its 0 for the next one.
+    prev_ftNumDevices.compare_exchange_strong(seen, static_cast<uint32_t>(nodes.size()));
     return true;
 }
 
