@@ -14,6 +14,7 @@
 #include "app/artwork.h"
 #include "app/commands.h"
 #include "app/layout_commands.h"
+#include "app/serial_numbering.h"
 #include "app/settings_commands.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
@@ -88,7 +89,7 @@ void TMainForm::CreateControls() {
         NewButton(DevicesGroupBox, "UpdateDeviceButton", "Update Firmware", 134, 56, 120, 26, 0);
     UpdateMCUButton = NewButton(DevicesGroupBox, "UpdateMCUButton", "Update MCU", 260, 56, 100, 26, 0);
     ResetFPGAButton = NewButton(DevicesGroupBox, "ResetFPGAButton", "RST", 366, 56, 40, 26, 0);
-    // Factory controls (serial numbering); hidden at start and never shown by the program.
+    // Factory controls (serial numbering); hidden at start unless the window runs in its factory configuration.
     ReSerialAllButton = NewButton(DevicesGroupBox, "ReSerialAllButton", "Re-Serial All", 260, 56, 110, 26, 0);
     SerialCurrentButton =
         NewButton(DevicesGroupBox, "SerialCurrentButton", "Serial Current", 376, 56, 119, 26, 0);
@@ -115,9 +116,10 @@ void TMainForm::CreateControls() {
     connect(UpdateDeviceButton, &QPushButton::clicked, this, [this] { Commands->UpdateDeviceButtonClick(); });
     connect(UpdateMCUButton, &QPushButton::clicked, this, [this] { Commands->UpdateMCUButtonClick(); });
     connect(ResetFPGAButton, &QPushButton::clicked, this, [this] { Commands->ResetFPGAButtonClick(); });
-    connect(ReSerialAllButton, &QPushButton::clicked, this, [this] { CommandNotAvailable("RE-SERIAL ALL"); });
-    connect(SerialCurrentButton, &QPushButton::clicked, this,
-            [this] { CommandNotAvailable("SERIAL CURRENT"); });
+    Serials = std::make_unique<TSerialNumbering>(*this);
+    connect(ReSerialAllButton, &QPushButton::clicked, this, [this] { Serials->ReSerialAllButtonClick(); });
+    connect(SerialCurrentButton, &QPushButton::clicked, this, [this] { Serials->SerialCurrentButtonClick(); });
+    connect(NewDeviceSerialEdit, &QLineEdit::textChanged, this, [this] { Serials->NewDeviceSerialEditChange(); });
 
     CreateMenu();
     CreateActions();
@@ -242,7 +244,7 @@ void TMainForm::FormCreate() {
     for (QWidget* w : std::initializer_list<QWidget*>{
              NewDeviceSerialCheckBox, NewDeviceSerialComboBox, NewDeviceSerialEdit, NewDeviceNameEdit,
              ReSerialAllButton, SerialCurrentButton, UpdateMCUButton, ResetFPGAButton}) {
-        w->hide();
+        w->setVisible(options_.factory);
     }
     MM_GenerateIncDat->setVisible(false);
 
@@ -281,6 +283,10 @@ void TMainForm::FormCreate() {
 
     for (const DEVICE_CODE_TYPE& row : DEVICE_CODE_TABLE) NewDeviceSerialComboBox->addItem(row.code);
     NewDeviceSerialComboBox->setCurrentIndex(27);
+    // The start-up code's radix; the name edit keeps "INVALID!" until the code or the digits change.
+    Serials->TakeRadixOfSelectedCode();
+    connect(NewDeviceSerialComboBox, &QComboBox::currentIndexChanged, this,
+            [this] { Serials->NewDeviceSerialComboBoxChange(); });
 
     setWindowTitle(QString("KALVORINE DESIGN Vantrel Version %1.%2.%3")
                        .arg(kVersion[0])
@@ -299,8 +305,9 @@ void TMainForm::FormCreate() {
         label_notifier_ = new QSocketNotifier(label_pipe_[0], QSocketNotifier::Read, this);
         connect(label_notifier_, &QSocketNotifier::activated, this, [this] { TakeWorkerLabel(); });
     }
+    Serials->InstallFactoryNumbering(*usb);
     MyThread = new TMyThread(
-        false, *usb,
+        options_.factory, *usb,
         [this](const char* text) {
             {
                 const std::lock_guard<std::mutex> lock(label_mutex_);

@@ -42,6 +42,7 @@ namespace vantrel {
 
 class TDeviceCommands;
 class TSettingsCommands;
+class TSerialNumbering;
 class TZNA_Panel;
 class TSYA_Panel;
 class TYRA_Panel;
@@ -58,6 +59,9 @@ struct MainFormOptions {
     // The clock the polling worker waits for its next request through: nullptr uses the link's clock.
     // (The idle worker waits without a time limit, which takes no time on a virtual clock either.)
     Clock* worker_pace = nullptr;
+    // Factory configuration: the serial-numbering controls show, and the polling worker scans with its
+    // test features on, so that fresh bridge chips are numbered during the scan.
+    bool factory = false;
 };
 
 class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, public MessageSink {
@@ -102,6 +106,7 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     std::string StatusText() const override;
     void SetStatusText(const std::string& text) override;
     void ProcessMessages() override;
+    void ErrorMessage(const std::string& text) override { Error(text); }
 
     // --- PanelHost ---
     DialogService& Dialogs() override { return *dialogs_; }
@@ -121,6 +126,9 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     std::unique_ptr<TDeviceCommands> Commands;
     // "&Save Settings", "&Load Settings" and the quick load on F1 to F12.
     std::unique_ptr<TSettingsCommands> Settings;
+    // The factory configuration's serial numbering: the new-serial controls, "Serial Current",
+    // "Re-Serial All" and the numbering of fresh bridge chips during a scan.
+    std::unique_ptr<TSerialNumbering> Serials;
 
     // --- controls ---
     QMenuBar* MenuBar1 = nullptr;

@@ -101,6 +101,7 @@ class CommandsTest : public ::testing::Test {
         o.dialogs = &dialogs;
         o.start_timer = false;
         o.worker_pace = &worker_pace_;
+        o.factory = factory;
         form = std::make_unique<TMainForm>(o);
         form->usb->Images = std::make_shared<ContainerImages>(firmwareDir, form.get());
         Cycles(1);
@@ -121,6 +122,8 @@ class CommandsTest : public ::testing::Test {
     }
 
     TDeviceCommands& Commands() { return *form->Commands; }
+    // Start() opens the window in its factory configuration.
+    bool factory = false;
 
     // --- what the user saw ---
     QStringList Shown() const {
