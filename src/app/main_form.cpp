@@ -16,6 +16,7 @@
 #include "app/generator_command.h"
 #include "app/diagnostics.h"
 #include "app/layout_commands.h"
+#include "app/serial_numbering.h"
 #include "app/settings_commands.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
@@ -90,7 +91,7 @@ void TMainForm::CreateControls() {
         NewButton(DevicesGroupBox, "UpdateDeviceButton", "Update Firmware", 134, 56, 120, 26, 0);
     UpdateMCUButton = NewButton(DevicesGroupBox, "UpdateMCUButton", "Update MCU", 260, 56, 100, 26, 0);
     ResetFPGAButton = NewButton(DevicesGroupBox, "ResetFPGAButton", "RST", 366, 56, 40, 26, 0);
-    // Factory controls (serial numbering); hidden at start and never shown by the program.
+    // Factory controls (serial numbering); hidden at start unless the window runs in its factory configuration.
     ReSerialAllButton = NewButton(DevicesGroupBox, "ReSerialAllButton", "Re-Serial All", 260, 56, 110, 26, 0);
     SerialCurrentButton =
         NewButton(DevicesGroupBox, "SerialCurrentButton", "Serial Current", 376, 56, 119, 26, 0);
@@ -117,9 +118,10 @@ void TMainForm::CreateControls() {
     connect(UpdateDeviceButton, &QPushButton::clicked, this, [this] { Commands->UpdateDeviceButtonClick(); });
     connect(UpdateMCUButton, &QPushButton::clicked, this, [this] { Commands->UpdateMCUButtonClick(); });
     connect(ResetFPGAButton, &QPushButton::clicked, this, [this] { Commands->ResetFPGAButtonClick(); });
-    connect(ReSerialAllButton, &QPushButton::clicked, this, [this] { CommandNotAvailable("RE-SERIAL ALL"); });
-    connect(SerialCurrentButton, &QPushButton::clicked, this,
-            [this] { CommandNotAvailable("SERIAL CURRENT"); });
+    Serials = std::make_unique<TSerialNumbering>(*this);
+    connect(ReSerialAllButton, &QPushButton::clicked, this, [this] { Serials->ReSerialAllButtonClick(); });
+    connect(SerialCurrentButton, &QPushButton::clicked, this, [this] { Serials->SerialCurrentButtonClick(); });
+    connect(NewDeviceSerialEdit, &QLineEdit::textChanged, this, [this] { Serials->NewDeviceSerialEditChange(); });
 
     for (QPushButton* b : {LoadDefaultsButton, UpdateDeviceButton, UpdateMCUButton, ResetFPGAButton,
                            ReSerialAllButton, SerialCurrentButton}) {
@@ -306,6 +308,10 @@ void TMainForm::FormCreate() {
 
     for (const DEVICE_CODE_TYPE& row : DEVICE_CODE_TABLE) NewDeviceSerialComboBox->addItem(row.code);
     NewDeviceSerialComboBox->setCurrentIndex(27);
+    // The start-up code's radix; the name edit keeps "INVALID!" until the code or the digits change.
+    Serials->TakeRadixOfSelectedCode();
+    connect(NewDeviceSerialComboBox, &QComboBox::currentIndexChanged, this,
+            [this] { Serials->NewDeviceSerialComboBoxChange(); });
 
     setWindowTitle(QString("KALVORINE DESIGN Vantrel Version %1.%2.%3")
                        .arg(kVersion[0])
@@ -324,6 +330,7 @@ void TMainForm::FormCreate() {
         label_notifier_ = new QSocketNotifier(label_pipe_[0], QSocketNotifier::Read, this);
         connect(label_notifier_, &QSocketNotifier::activated, this, [this] { TakeWorkerLabel(); });
     }
+    Serials->InstallFactoryNumbering(*usb);
     MyThread = new TMyThread(
         options_.factory.enabled, *usb,
         [this](const char* text) {

@@ -45,6 +45,7 @@ namespace vantrel {
 
 class TDeviceCommands;
 class TSettingsCommands;
+class TSerialNumbering;
 class TZNA_Panel;
 class TSYA_Panel;
 class TYRA_Panel;
@@ -66,7 +67,8 @@ struct MainFormOptions {
     // (The idle worker waits without a time limit, which takes no time on a virtual clock either.)
     Clock* worker_pace = nullptr;
     // The factory configuration: its controls shown, the worker scanning with its test features, the
-    // container generator's folders.
+    // container generator's folders;
+    // fresh bridge chips met by a scan are numbered.
     FactoryConfig factory;
 };
 
@@ -114,6 +116,7 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     std::string StatusText() const override;
     void SetStatusText(const std::string& text) override;
     void ProcessMessages() override;
+    void ErrorMessage(const std::string& text) override { Error(text); }
 
     // --- PanelHost ---
     DialogService& Dialogs() override { return *dialogs_; }
@@ -137,6 +140,9 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     std::unique_ptr<TDeviceCommands> Commands;
     // "&Save Settings", "&Load Settings" and the quick load on F1 to F12.
     std::unique_ptr<TSettingsCommands> Settings;
+    // The factory configuration's serial numbering: the new-serial controls, "Serial Current",
+    // "Re-Serial All" and the numbering of fresh bridge chips during a scan.
+    std::unique_ptr<TSerialNumbering> Serials;
 
     // --- controls ---
     QMenuBar* MenuBar1 = nullptr;

@@ -9,6 +9,7 @@
 // bridge are all generated from this list, so a signature cannot drift between them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -34,6 +35,7 @@ enum : FT_STATUS {
     FT_INVALID_BAUD_RATE = 7,
     FT_EEPROM_READ_FAILED = 11,
     FT_EEPROM_WRITE_FAILED = 12,
+    FT_NOT_SUPPORTED = 17,
     FT_OTHER_ERROR = 18,
 };
 
@@ -76,12 +78,250 @@ typedef struct _ft_device_list_info_node {
     FT_HANDLE ftHandle;
 } FT_DEVICE_LIST_INFO_NODE;
 
-// The bridge EEPROM records used by serial numbering. Their fields are laid out where that feature is
-// built; the entry points only pass them through.
-typedef struct ft_program_data FT_PROGRAM_DATA;
-typedef FT_PROGRAM_DATA* PFT_PROGRAM_DATA;
+// The bridge EEPROM records used by serial numbering.
+//
+// FT_PROGRAM_DATA, written with FT_EE_Program: one record for every chip generation, grown by a block of
+// fields per generation (Version names the newest block the caller filled). The FT245R reads the header,
+// the first block and its own block (the fields ending in R, Cbus0..Cbus4, RIsD2XX).
+typedef struct ft_program_data {
+    DWORD Signature1;  // 0x00000000
+    DWORD Signature2;  // 0xFFFFFFFF
+    DWORD Version;     // newest block filled in
+    WORD VendorId;
+    WORD ProductId;
+    char* Manufacturer;
+    char* ManufacturerId;
+    char* Description;
+    char* SerialNumber;
+    WORD MaxPower;  // mA
+    WORD PnP;
+    WORD SelfPowered;
+    WORD RemoteWakeup;
+    // Rev4 chips
+    UCHAR Rev4;
+    UCHAR IsoIn;
+    UCHAR IsoOut;
+    UCHAR PullDownEnable;
+    UCHAR SerNumEnable;
+    UCHAR USBVersionEnable;
+    WORD USBVersion;  // BCD
+    // Rev5 (dual) chips
+    UCHAR Rev5;
+    UCHAR IsoInA;
+    UCHAR IsoInB;
+    UCHAR IsoOutA;
+    UCHAR IsoOutB;
+    UCHAR PullDownEnable5;
+    UCHAR SerNumEnable5;
+    UCHAR USBVersionEnable5;
+    WORD USBVersion5;  // BCD
+    UCHAR AIsHighCurrent;
+    UCHAR BIsHighCurrent;
+    UCHAR IFAIsFifo;
+    UCHAR IFAIsFifoTar;
+    UCHAR IFAIsFastSer;
+    UCHAR AIsVCP;
+    UCHAR IFBIsFifo;
+    UCHAR IFBIsFifoTar;
+    UCHAR IFBIsFastSer;
+    UCHAR BIsVCP;
+    // R chips (FT232R, FT245R)
+    UCHAR UseExtOsc;
+    UCHAR HighDriveIOs;
+    UCHAR EndpointSize;
+    UCHAR PullDownEnableR;
+    UCHAR SerNumEnableR;
+    UCHAR InvertTXD;
+    UCHAR InvertRXD;
+    UCHAR InvertRTS;
+    UCHAR InvertCTS;
+    UCHAR InvertDTR;
+    UCHAR InvertDSR;
+    UCHAR InvertDCD;
+    UCHAR InvertRI;
+    UCHAR Cbus0;
+    UCHAR Cbus1;
+    UCHAR Cbus2;
+    UCHAR Cbus3;
+    UCHAR Cbus4;
+    UCHAR RIsD2XX;
+    // Rev7 (dual high-speed) chips
+    UCHAR PullDownEnable7;
+    UCHAR SerNumEnable7;
+    UCHAR ALSlowSlew;
+    UCHAR ALSchmittInput;
+    UCHAR ALDriveCurrent;
+    UCHAR AHSlowSlew;
+    UCHAR AHSchmittInput;
+    UCHAR AHDriveCurrent;
+    UCHAR BLSlowSlew;
+    UCHAR BLSchmittInput;
+    UCHAR BLDriveCurrent;
+    UCHAR BHSlowSlew;
+    UCHAR BHSchmittInput;
+    UCHAR BHDriveCurrent;
+    UCHAR IFAIsFifo7;
+    UCHAR IFAIsFifoTar7;
+    UCHAR IFAIsFastSer7;
+    UCHAR AIsVCP7;
+    UCHAR IFBIsFifo7;
+    UCHAR IFBIsFifoTar7;
+    UCHAR IFBIsFastSer7;
+    UCHAR BIsVCP7;
+    UCHAR PowerSaveEnable;
+    // Rev8 (quad high-speed) chips
+    UCHAR PullDownEnable8;
+    UCHAR SerNumEnable8;
+    UCHAR ASlowSlew;
+    UCHAR ASchmittInput;
+    UCHAR ADriveCurrent;
+    UCHAR BSlowSlew;
+    UCHAR BSchmittInput;
+    UCHAR BDriveCurrent;
+    UCHAR CSlowSlew;
+    UCHAR CSchmittInput;
+    UCHAR CDriveCurrent;
+    UCHAR DSlowSlew;
+    UCHAR DSchmittInput;
+    UCHAR DDriveCurrent;
+    UCHAR ARIIsTXDEN;
+    UCHAR BRIIsTXDEN;
+    UCHAR CRIIsTXDEN;
+    UCHAR DRIIsTXDEN;
+    UCHAR AIsVCP8;
+    UCHAR BIsVCP8;
+    UCHAR CIsVCP8;
+    UCHAR DIsVCP8;
+    // Rev9 (single high-speed) chips
+    UCHAR PullDownEnableH;
+    UCHAR SerNumEnableH;
+    UCHAR ACSlowSlewH;
+    UCHAR ACSchmittInputH;
+    UCHAR ACDriveCurrentH;
+    UCHAR ADSlowSlewH;
+    UCHAR ADSchmittInputH;
+    UCHAR ADDriveCurrentH;
+    UCHAR Cbus0H;
+    UCHAR Cbus1H;
+    UCHAR Cbus2H;
+    UCHAR Cbus3H;
+    UCHAR Cbus4H;
+    UCHAR Cbus5H;
+    UCHAR Cbus6H;
+    UCHAR Cbus7H;
+    UCHAR Cbus8H;
+    UCHAR Cbus9H;
+    UCHAR IsFifoH;
+    UCHAR IsFifoTarH;
+    UCHAR IsFastSerH;
+    UCHAR IsFT1248H;
+    UCHAR FT1248CpolH;
+    UCHAR FT1248LsbH;
+    UCHAR FT1248FlowControlH;
+    UCHAR IsVCPH;
+    UCHAR PowerSaveEnableH;
+} FT_PROGRAM_DATA, *PFT_PROGRAM_DATA;
+
+// The header every record of FT_EEPROM_Program starts with.
+typedef struct ft_eeprom_header {
+    FT_DEVICE deviceType;  // the chip generation the record is for (FT_DEVICE_X_SERIES)
+    WORD VendorId;
+    WORD ProductId;
+    UCHAR SerNumEnable;
+    WORD MaxPower;  // mA
+    UCHAR SelfPowered;
+    UCHAR RemoteWakeup;
+    UCHAR PullDownEnable;
+} FT_EEPROM_HEADER, *PFT_EEPROM_HEADER;
+
+// The X-series record of FT_EEPROM_Program (passed with its size, 56); the strings go as arguments.
+typedef struct ft_eeprom_x_series {
+    FT_EEPROM_HEADER common;
+    UCHAR ACSlowSlew;
+    UCHAR ACSchmittInput;
+    UCHAR ACDriveCurrent;  // mA: 4, 8, 12 or 16
+    UCHAR ADSlowSlew;
+    UCHAR ADSchmittInput;
+    UCHAR ADDriveCurrent;  // mA
+    UCHAR Cbus0;
+    UCHAR Cbus1;
+    UCHAR Cbus2;
+    UCHAR Cbus3;
+    UCHAR Cbus4;
+    UCHAR Cbus5;
+    UCHAR Cbus6;
+    UCHAR InvertTXD;
+    UCHAR InvertRXD;
+    UCHAR InvertRTS;
+    UCHAR InvertCTS;
+    UCHAR InvertDTR;
+    UCHAR InvertDSR;
+    UCHAR InvertDCD;
+    UCHAR InvertRI;
+    UCHAR BCDEnable;
+    UCHAR BCDForceCbusPWREN;
+    UCHAR BCDDisableSleep;
+    WORD I2CSlaveAddress;
+    DWORD I2CDeviceId;
+    UCHAR I2CDisableSchmitt;
+    UCHAR FT1248Cpol;
+    UCHAR FT1248Lsb;
+    UCHAR FT1248FlowControl;
+    UCHAR RS485EchoSuppress;
+    UCHAR PowerSaveEnable;
+    UCHAR DriverType;
+} FT_EEPROM_X_SERIES, *PFT_EEPROM_X_SERIES;
+
+// Cbus function codes of the X series used here.
+constexpr UCHAR FT_X_SERIES_CBUS_DRIVE_1 = 0x07;   // pin driven high
+constexpr UCHAR FT_X_SERIES_CBUS_VBUS_SENSE = 0x11;  // VBUS sense input
 
 }  // extern "C"
+
+// The records cross the driver interface as raw memory: their sizes and offsets are those of the 64-bit
+// interface, whatever the compiler would otherwise choose.
+
+static_assert(sizeof(void*) == 8, "the driver records are laid out for the 64-bit interface");
+static_assert(sizeof(FT_PROGRAM_DATA) == 176);
+static_assert(offsetof(FT_PROGRAM_DATA, Version) == 8);
+static_assert(offsetof(FT_PROGRAM_DATA, VendorId) == 12);
+static_assert(offsetof(FT_PROGRAM_DATA, ProductId) == 14);
+static_assert(offsetof(FT_PROGRAM_DATA, Manufacturer) == 16);
+static_assert(offsetof(FT_PROGRAM_DATA, SerialNumber) == 40);
+static_assert(offsetof(FT_PROGRAM_DATA, MaxPower) == 48);
+static_assert(offsetof(FT_PROGRAM_DATA, RemoteWakeup) == 54);
+static_assert(offsetof(FT_PROGRAM_DATA, Rev4) == 56);
+static_assert(offsetof(FT_PROGRAM_DATA, SerNumEnable) == 60);
+static_assert(offsetof(FT_PROGRAM_DATA, USBVersion) == 62);
+static_assert(offsetof(FT_PROGRAM_DATA, Rev5) == 64);
+static_assert(offsetof(FT_PROGRAM_DATA, USBVersion5) == 72);
+static_assert(offsetof(FT_PROGRAM_DATA, UseExtOsc) == 84);
+static_assert(offsetof(FT_PROGRAM_DATA, SerNumEnableR) == 88);
+static_assert(offsetof(FT_PROGRAM_DATA, Cbus0) == 97);
+static_assert(offsetof(FT_PROGRAM_DATA, RIsD2XX) == 102);
+static_assert(offsetof(FT_PROGRAM_DATA, PullDownEnable7) == 103);
+static_assert(offsetof(FT_PROGRAM_DATA, PullDownEnable8) == 126);
+static_assert(offsetof(FT_PROGRAM_DATA, PullDownEnableH) == 148);
+static_assert(offsetof(FT_PROGRAM_DATA, PowerSaveEnableH) == 174);
+static_assert(sizeof(FT_EEPROM_HEADER) == 16);
+static_assert(offsetof(FT_EEPROM_HEADER, VendorId) == 4);
+static_assert(offsetof(FT_EEPROM_HEADER, ProductId) == 6);
+static_assert(offsetof(FT_EEPROM_HEADER, SerNumEnable) == 8);
+static_assert(offsetof(FT_EEPROM_HEADER, MaxPower) == 10);
+static_assert(offsetof(FT_EEPROM_HEADER, SelfPowered) == 12);
+static_assert(offsetof(FT_EEPROM_HEADER, PullDownEnable) == 14);
+static_assert(sizeof(FT_EEPROM_X_SERIES) == 56);
+static_assert(offsetof(FT_EEPROM_X_SERIES, ACSlowSlew) == 16);
+static_assert(offsetof(FT_EEPROM_X_SERIES, ACDriveCurrent) == 18);
+static_assert(offsetof(FT_EEPROM_X_SERIES, ADDriveCurrent) == 21);
+static_assert(offsetof(FT_EEPROM_X_SERIES, Cbus0) == 22);
+static_assert(offsetof(FT_EEPROM_X_SERIES, Cbus5) == 27);
+static_assert(offsetof(FT_EEPROM_X_SERIES, InvertTXD) == 29);
+static_assert(offsetof(FT_EEPROM_X_SERIES, BCDEnable) == 37);
+static_assert(offsetof(FT_EEPROM_X_SERIES, I2CSlaveAddress) == 40);
+static_assert(offsetof(FT_EEPROM_X_SERIES, I2CDeviceId) == 44);
+static_assert(offsetof(FT_EEPROM_X_SERIES, I2CDisableSchmitt) == 48);
+static_assert(offsetof(FT_EEPROM_X_SERIES, DriverType) == 54);
 
 // X(name, parameter list, argument list). Every function returns FT_STATUS.
 #define VANTREL_D2XX_FUNCTIONS(X)                                                                         \

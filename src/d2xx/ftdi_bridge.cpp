@@ -23,15 +23,16 @@
 // - port cycle: a USB port reset of the chip (libusb_reset_device). The chip starts afresh; when its
 //   descriptors have changed it disconnects and enumerates again. A reset that fails is reported.
 //
-// Not supported, and answered with a failure status rather than pretended:
-// - the EEPROM user area (FT_EE_UARead, FT_EE_UAWrite). The custom name lives there, but where the user
-//   area lies in the FT245R EEPROM and the FT-X memory is not documented firmly enough: the published
-//   FT245R rule (it starts right after the serial number string) is contested by observation of
-//   reserved bytes after that string, the FT-X placement is not published at all, and a write would
-//   also have to rewrite the EEPROM checksum. A wrong guess would corrupt the identity of a unit, so
-//   nothing is read or written;
-// - EEPROM programming (FT_EEPROM_Program, FT_EE_Program): the records it takes are not laid out yet.
-// Each of these notes the reason once on standard error.
+// The bridge EEPROM (FT_EE_Program, FT_EE_UARead, FT_EE_UAWrite) on an FT245R: a read-modify-write of
+// the chip's whole 128-byte EEPROM image with its checksum (ftdi_eeprom.h), so that every field the
+// record does not name keeps its value; only the words that change are written, each read back. An
+// image whose checksum is wrong is left alone.
+//
+// Not supported, and answered with a failure status rather than pretended: the EEPROM of the FT240X
+// (FT_EEPROM_Program, and its user area). Its memory's layout, user area included, is not published
+// firmly enough to write it; a wrong guess would corrupt the identity of a unit. The chip maker's own
+// driver library placed beside the program serves those units. Each refusal names the chip and its
+// reason on standard error.
 #include <ftdi.h>
 #include <libusb.h>
 
@@ -46,6 +47,7 @@
 #include <vector>
 
 #include "d2xx/ftd2xx.h"
+#include "d2xx/ftdi_eeprom.h"
 #include "d2xx/ftdi_identity.h"
 #include "d2xx/ftdi_port.h"
 #include "link/clock.h"
@@ -53,9 +55,25 @@
 namespace vantrel::ftdi {
 namespace {
 
-class LibftdiTransport : public Transport {
+class LibftdiTransport : public Transport, public EepromAccess {
   public:
     explicit LibftdiTransport(ftdi_context* context) : context_(context) {}
+    bool ReadWord(uint8_t index, uint16_t& value) override {
+        unsigned short v = 0;
+        if (ftdi_read_eeprom_location(context_, index, &v) != 0) return false;
+        value = v;
+        return true;
+    }
+    bool WriteWord(uint8_t index, uint16_t value) override {
+        return libusb_control_transfer(context_->usb_dev, FTDI_DEVICE_OUT_REQTYPE, SIO_WRITE_EEPROM_REQUEST, value,
+                                       index, nullptr, 0, context_->usb_write_timeout) >= 0;
+    }
+    // The sequence that readies the chip for EEPROM writes.
+    bool BeginWrite() override {
+        unsigned short modem = 0;
+        return ftdi_usb_reset(context_) == 0 && ftdi_poll_modem_status(context_, &modem) == 0 &&
+               ftdi_set_latency_timer(context_, 0x77) == 0;
+    }
     int Write(const uint8_t* data, int n) override { return ftdi_write_data(context_, data, n); }
     int Read(uint8_t* buffer, int max) override { return ftdi_read_data(context_, buffer, max); }
     bool PurgeRx() override { return ftdi_tciflush(context_) == 0; }
@@ -100,8 +118,33 @@ bool ReadString(libusb_device_handle* handle, uint8_t index, std::string& out) {
     return true;
 }
 
-void NoteOnce(std::once_flag& flag, const char* text) {
-    std::call_once(flag, [text] { std::fprintf(stderr, "libftd2xx (libftdi1 bridge): %s\n", text); });
+void Note(const std::string& text) {
+    std::fprintf(stderr, "libftd2xx (libftdi1 bridge): %s\n", text.c_str());
+}
+
+// The chip an open handle is on, by name, as the notes give it.
+const char* ChipName(const OpenChip& chip) {
+    switch (KindOfRelease(chip.info.release).type) {
+        case FT_DEVICE_232R:
+            return "FT245R";
+        case FT_DEVICE_X_SERIES:
+            return "FT240X";
+        default:
+            return "this bridge chip";
+    }
+}
+
+// The EEPROM functions work on the FT245R only.
+bool EepromSupported(const OpenChip& chip, const char* function) {
+    if (KindOfRelease(chip.info.release).type == FT_DEVICE_232R) return true;
+    Note(std::string(function) + ": the EEPROM of the " + ChipName(chip) + " (" + chip.info.serial +
+         ") is not supported by this library; use the chip maker's driver library for it");
+    return false;
+}
+
+FT_STATUS Refused(FT_STATUS status, const OpenChip& chip, const char* function, const std::string& why) {
+    if (status != FT_OK) Note(std::string(function) + " on " + chip.info.serial + ": " + why);
+    return status;
 }
 
 class Library {
@@ -296,8 +339,6 @@ unsigned TransferSize(DWORD requested) {
     return static_cast<unsigned>(size & ~DWORD{63});
 }
 
-std::once_flag user_area_note;
-std::once_flag eeprom_note;
 
 }  // namespace
 }  // namespace vantrel::ftdi
@@ -472,39 +513,45 @@ FT_STATUS FT_Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead, DWORD
 
 FT_STATUS FT_EEPROM_Program(FT_HANDLE ftHandle, void* eepromData, DWORD eepromDataSize, char* Manufacturer,
                             char* ManufacturerId, char* Description, char* SerialNumber) {
-    return OnChip(ftHandle, [](OpenChip&) {
-        vantrel::ftdi::NoteOnce(vantrel::ftdi::eeprom_note,
-                                "EEPROM programming is not supported; the EEPROM is left as it is");
-        return FT_STATUS{FT_EEPROM_WRITE_FAILED};
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        if (!eepromData) return FT_STATUS{FT_INVALID_PARAMETER};
+        // This library programs the FT245R only, which takes FT_EE_Program.
+        if (vantrel::ftdi::EepromSupported(chip, "FT_EEPROM_Program"))
+            vantrel::ftdi::Note("FT_EEPROM_Program: the " + std::string(vantrel::ftdi::ChipName(chip)) +
+                                " takes FT_EE_Program");
+        return FT_STATUS{FT_NOT_SUPPORTED};
     });
 }
 
 FT_STATUS FT_EE_Program(FT_HANDLE ftHandle, PFT_PROGRAM_DATA pData) {
-    return OnChip(ftHandle, [](OpenChip&) {
-        vantrel::ftdi::NoteOnce(vantrel::ftdi::eeprom_note,
-                                "EEPROM programming is not supported; the EEPROM is left as it is");
-        return FT_STATUS{FT_EEPROM_WRITE_FAILED};
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        if (!pData) return FT_STATUS{FT_INVALID_PARAMETER};
+        if (!vantrel::ftdi::EepromSupported(chip, "FT_EE_Program")) return FT_STATUS{FT_NOT_SUPPORTED};
+        std::string why;
+        return vantrel::ftdi::Refused(vantrel::ftdi::ProgramChip(chip.transport, *pData, why), chip,
+                                      "FT_EE_Program", why);
     });
 }
 
 FT_STATUS FT_EE_UAWrite(FT_HANDLE ftHandle, UCHAR* pucData, DWORD dwDataLen) {
-    return OnChip(ftHandle, [&](OpenChip&) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
         if (!pucData && dwDataLen) return FT_STATUS{FT_INVALID_PARAMETER};
-        vantrel::ftdi::NoteOnce(vantrel::ftdi::user_area_note,
-                                "the EEPROM user area is not supported; custom names can be neither read "
-                                "nor written");
-        return FT_STATUS{FT_EEPROM_WRITE_FAILED};
+        if (!vantrel::ftdi::EepromSupported(chip, "FT_EE_UAWrite")) return FT_STATUS{FT_NOT_SUPPORTED};
+        std::string why;
+        return vantrel::ftdi::Refused(vantrel::ftdi::WriteUserArea(chip.transport, pucData, dwDataLen, why), chip,
+                                      "FT_EE_UAWrite", why);
     });
 }
 
 FT_STATUS FT_EE_UARead(FT_HANDLE ftHandle, UCHAR* pucData, DWORD dwDataLen, DWORD* lpdwBytesRead) {
-    return OnChip(ftHandle, [&](OpenChip&) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
         if ((!pucData && dwDataLen) || !lpdwBytesRead) return FT_STATUS{FT_INVALID_PARAMETER};
         *lpdwBytesRead = 0;
-        vantrel::ftdi::NoteOnce(vantrel::ftdi::user_area_note,
-                                "the EEPROM user area is not supported; custom names can be neither read "
-                                "nor written");
-        return FT_STATUS{FT_EEPROM_READ_FAILED};
+        if (!vantrel::ftdi::EepromSupported(chip, "FT_EE_UARead")) return FT_STATUS{FT_NOT_SUPPORTED};
+        std::string why;
+        return vantrel::ftdi::Refused(
+            vantrel::ftdi::ReadUserArea(chip.transport, pucData, dwDataLen, lpdwBytesRead, why), chip,
+            "FT_EE_UARead", why);
     });
 }
 

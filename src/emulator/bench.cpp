@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "emulator/bench_eeprom.h"
 #include "emulator/parts/board.h"
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
@@ -84,7 +85,11 @@ Device::Device(Bench& bench, const DeviceConfig& config, uint32_t loc_id)
     id_.vendor_id = config.vendor_id;
     id_.product_id = config.product_id;
     pending_ = id_;
-    chip_ = config.chip.value_or(ChipOfCode(code));
+    // A chip with the chip maker's own identity is known by its product id; a unit by its code.
+    if (config.vendor_id == 0x0403 && (config.product_id == 0x6001 || config.product_id == 0x6015))
+        chip_ = config.chip.value_or(config.product_id == 0x6015 ? ChipType::FT240X : ChipType::FT245R);
+    else
+        chip_ = config.chip.value_or(ChipOfCode(code));
     reenumeration_us_ = uint64_t{config.reenumeration_ms} * 1000;
     pin_rate_ = config.pin_bytes_per_second.value_or(0);
     access_denied_ = config.access_denied;
@@ -234,6 +239,31 @@ void Device::SetCustomName(const std::string& name) {
 std::optional<EepromImage> Device::LastEepromProgram() const {
     VANTREL_EMU_LOCK;
     return eeprom_;
+}
+std::string Device::LastEepromRefusal() const {
+    VANTREL_EMU_LOCK;
+    return eeprom_refusal_;
+}
+
+void Device::TakeEepromProgram(const char* function, std::vector<uint8_t> record, const EepromIdentity& decoded) {
+    BridgeIdentity next = pending_;
+    if (decoded.vendor_id) next.vendor_id = *decoded.vendor_id;
+    if (decoded.product_id) next.product_id = *decoded.product_id;
+    if (decoded.manufacturer) next.manufacturer = *decoded.manufacturer;
+    if (decoded.manufacturer_id) next.manufacturer_id = *decoded.manufacturer_id;
+    if (decoded.description) next.description = *decoded.description;
+    if (decoded.serial) next.serial = *decoded.serial;
+    pending_ = next;
+    EepromImage image;
+    image.function = function;
+    image.record = std::move(record);
+    image.manufacturer = next.manufacturer;
+    image.manufacturer_id = next.manufacturer_id;
+    image.description = next.description;
+    image.serial = next.serial;
+    eeprom_ = std::move(image);
+    eeprom_refusal_.clear();
+    ++changes_;
 }
 
 uint8_t Device::Register(uint32_t address) const {
@@ -771,56 +801,52 @@ FT_STATUS Bench::FT_EEPROM_Program(FT_HANDLE ftHandle, void* eepromData, DWORD e
                                    char* SerialNumber) {
     VANTREL_EMU_ENTER("FT_EEPROM_Program", ftHandle);
     if (!eepromData || eepromDataSize == 0) return FT_INVALID_PARAMETER;
-    EepromImage image;
-    image.function = "FT_EEPROM_Program";
-    const uint8_t* rec = static_cast<const uint8_t*>(eepromData);
-    image.record.assign(rec, rec + eepromDataSize);
-    auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
-    image.manufacturer = text(Manufacturer);
-    image.manufacturer_id = text(ManufacturerId);
-    image.description = text(Description);
-    image.serial = text(SerialNumber);
-    BridgeIdentity next = d->pending_;
-    if (Manufacturer) next.manufacturer = image.manufacturer;
-    if (ManufacturerId) next.manufacturer_id = image.manufacturer_id;
-    if (Description) next.description = image.description;
-    if (SerialNumber) next.serial = image.serial;
+    std::optional<EepromIdentity> decoded;
+    std::string why;
     if (eeprom_decoder_) {
-        auto decoded = eeprom_decoder_(image.function, eepromData, eepromDataSize);
-        if (!decoded) return FT_OTHER_ERROR;
-        if (decoded->vendor_id) next.vendor_id = *decoded->vendor_id;
-        if (decoded->product_id) next.product_id = *decoded->product_id;
+        decoded = eeprom_decoder_("FT_EEPROM_Program", eepromData, eepromDataSize);
+        if (!decoded) why = "refused by the bench's decoder";
+        // The strings come as arguments; a decoder need not repeat them.
+        auto text = [](const char* s) { return s ? std::optional<std::string>(s) : std::nullopt; };
+        if (decoded && !decoded->manufacturer) decoded->manufacturer = text(Manufacturer);
+        if (decoded && !decoded->manufacturer_id) decoded->manufacturer_id = text(ManufacturerId);
+        if (decoded && !decoded->description) decoded->description = text(Description);
+        if (decoded && !decoded->serial) decoded->serial = text(SerialNumber);
+    } else if (d->chip_ != ChipType::FT240X) {
+        why = "an X-series record for an FT245R";
+    } else {
+        decoded = DecodeXSeriesRecord(eepromData, eepromDataSize, Manufacturer, ManufacturerId, Description,
+                                      SerialNumber, why);
     }
-    d->pending_ = next;
-    d->eeprom_ = std::move(image);
-    ++d->changes_;
+    if (!decoded) {
+        d->eeprom_refusal_ = why;
+        return FT_INVALID_PARAMETER;
+    }
+    const uint8_t* rec = static_cast<const uint8_t*>(eepromData);
+    d->TakeEepromProgram("FT_EEPROM_Program", std::vector<uint8_t>(rec, rec + eepromDataSize), *decoded);
     return FT_OK;
 }
 
 FT_STATUS Bench::FT_EE_Program(FT_HANDLE ftHandle, PFT_PROGRAM_DATA pData) {
     VANTREL_EMU_ENTER("FT_EE_Program", ftHandle);
     if (!pData) return FT_INVALID_PARAMETER;
-    // The record's layout belongs to the serial-numbering code; without a decoder that knows it the
-    // bench cannot tell what was asked for, and says so rather than pretend the chip was programmed.
-    if (!eeprom_decoder_) return FT_OTHER_ERROR;
-    auto decoded = eeprom_decoder_("FT_EE_Program", pData, 0);
-    if (!decoded) return FT_OTHER_ERROR;
-    BridgeIdentity next = d->pending_;
-    if (decoded->vendor_id) next.vendor_id = *decoded->vendor_id;
-    if (decoded->product_id) next.product_id = *decoded->product_id;
-    if (decoded->manufacturer) next.manufacturer = *decoded->manufacturer;
-    if (decoded->manufacturer_id) next.manufacturer_id = *decoded->manufacturer_id;
-    if (decoded->description) next.description = *decoded->description;
-    if (decoded->serial) next.serial = *decoded->serial;
-    d->pending_ = next;
-    EepromImage image;
-    image.function = "FT_EE_Program";
-    image.manufacturer = next.manufacturer;
-    image.manufacturer_id = next.manufacturer_id;
-    image.description = next.description;
-    image.serial = next.serial;
-    d->eeprom_ = std::move(image);
-    ++d->changes_;
+    std::optional<EepromIdentity> decoded;
+    std::string why;
+    std::vector<uint8_t> stored;
+    if (eeprom_decoder_) {
+        decoded = eeprom_decoder_("FT_EE_Program", pData, 0);
+        if (!decoded) why = "refused by the bench's decoder";
+    } else if (d->chip_ != ChipType::FT245R) {
+        why = "a programming record for an FT240X";
+    } else {
+        decoded = DecodeProgramData(*pData, why);
+        stored = StoredProgramData(*pData);
+    }
+    if (!decoded) {
+        d->eeprom_refusal_ = why;
+        return eeprom_decoder_ ? FT_OTHER_ERROR : FT_INVALID_PARAMETER;
+    }
+    d->TakeEepromProgram("FT_EE_Program", std::move(stored), *decoded);
     return FT_OK;
 }
 

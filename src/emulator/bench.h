@@ -18,6 +18,10 @@
 //  - Enumeration lists the present devices. FT_CyclePort makes the device vanish at once (its handle
 //    becomes invalid) and reappear after its re-enumeration time of clock time. Identity changes made
 //    through the EEPROM take effect when the device enumerates again (port cycle or replug).
+//  - EEPROM: an FT245R takes FT_EE_Program with an FT_PROGRAM_DATA record, an FT240X takes
+//    FT_EEPROM_Program with an FT_EEPROM_X_SERIES record; each refuses the other chip's record and a
+//    malformed one (FT_INVALID_PARAMETER, nothing changed). The user area is separate and keeps its
+//    bytes until FT_EE_UAWrite.
 //  - A device opens once at a time (FT_OpenEx by serial or by description).
 //  - Bit mode 0 (reset): the bridge drives no pin; bytes written stay in the transmit queue, since
 //    nothing on the board reads the FIFO, until purged. Bit mode 4 (synchronous bit-bang): each byte
@@ -81,7 +85,9 @@ struct DeviceConfig {
     std::optional<std::string> description;  // default: the code's model name from the catalogue
     uint16_t vendor_id = 0x2E9B;
     uint16_t product_id = 0x6000;
-    std::optional<ChipType> chip;   // default: FT240X for KJA..KJD, RHE, RHF, ZNE, YRB; else FT245R
+    std::optional<ChipType> chip;   // default: FT240X for KJA..KJD, RHE, RHF, ZNE, YRB; else FT245R;
+                                    // a fresh chip (vendor 0x0403) by its product: 0x6015 FT240X,
+                                    // 0x6001 FT245R
     std::optional<BusVariant> bus;  // default: four-line for YRB/RHF, two-wire for other catalogue
                                     // codes, none (a bare bridge) for anything else
     std::optional<Family> family;   // default: from the code
@@ -153,10 +159,12 @@ struct BridgeState {
     size_t tx_queue = 0;
 };
 
-// What FT_EEPROM_Program / FT_EE_Program were last given (kept opaquely; see Bench::SetEepromDecoder).
+// What FT_EEPROM_Program / FT_EE_Program were last given.
 struct EepromImage {
     std::string function;         // "FT_EEPROM_Program" or "FT_EE_Program"
-    std::vector<uint8_t> record;  // the record bytes as passed
+    // The record bytes as passed: an FT_EEPROM_X_SERIES, or an FT_PROGRAM_DATA with its string pointers
+    // cleared (emulator/bench_eeprom.h).
+    std::vector<uint8_t> record;
     std::string manufacturer, manufacturer_id, description, serial;
 };
 
@@ -191,6 +199,8 @@ class Device {
     std::string CustomName() const;  // user area bytes up to the first zero, at most 16
     void SetCustomName(const std::string& name);
     std::optional<EepromImage> LastEepromProgram() const;
+    // Why the last EEPROM record was refused (empty once one was taken).
+    std::string LastEepromRefusal() const;
 
     // --- registers (stored values, no side effects) ---
     uint8_t Register(uint32_t address) const;
@@ -294,6 +304,8 @@ class Device {
     // Enumerates again, with any identity the EEPROM was given meanwhile.
     void Reappear();
     void Count(const char* function);
+    // Takes a programmed identity: it becomes the pending one, enumerated after the next port cycle.
+    void TakeEepromProgram(const char* function, std::vector<uint8_t> record, const EepromIdentity& decoded);
     std::string CustomNameUnlocked() const;
 
     Bench& bench_;
@@ -318,6 +330,7 @@ class Device {
     uint64_t changes_ = 0;  // user area and EEPROM changes
     std::vector<uint8_t> user_area_;
     std::optional<EepromImage> eeprom_;
+    std::string eeprom_refusal_;
 
     PinBus pins_;
     std::shared_ptr<emu::Fpga> fpga_;
@@ -364,8 +377,10 @@ class Bench {
     std::map<std::string, uint64_t> Calls() const;
     void ResetStats();
 
-    // The identity decoder for EEPROM records (FT_EE_Program needs one to succeed; FT_EEPROM_Program
-    // takes the strings from its arguments without one).
+    // Replaces the bench's own decoding of the two EEPROM records (an FT_PROGRAM_DATA for an FT245R, an
+    // FT_EEPROM_X_SERIES for an FT240X; emulator/bench_eeprom.h) by `decoder`, which is then also asked
+    // whatever the chip: a test's way of having a record refused or read differently. nullptr: the
+    // bench's own decoding again.
     void SetEepromDecoder(EepromDecoder decoder);
 
     Clock& clock() { return clock_; }

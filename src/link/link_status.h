@@ -19,6 +19,9 @@ public:
     virtual void SetStatusText(const std::string& text) = 0;
     // Lets the user interface handle pending events (draw, input). Called from the UI thread only.
     virtual void ProcessMessages() = 0;
+    // A modal error box with an OK button for the link's own failure messages (UI thread only). Without
+    // a window to show it in, the text goes to the status line.
+    virtual void ErrorMessage(const std::string& text) { SetStatusText(text); }
 };
 
 // Keeps the values and a history of status texts; for tests and for running without a window.
@@ -34,11 +37,13 @@ public:
         texts.push_back(t);
     }
     void ProcessMessages() override { ++processed; }
+    void ErrorMessage(const std::string& t) override { errors.push_back(t); }
 
     float min = 0, max = 1, value = 0;
     bool visible = false;
     std::string text;
     std::vector<std::string> texts;
+    std::vector<std::string> errors;  // error boxes, in order
     int processed = 0;
 };
 

@@ -127,6 +127,9 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         Changed = true;
         return false;
     }
+    // After a port cycle of a reprogrammed unit no slot is trusted: every one is rewritten.
+    uint32_t seen = prev_ftNumDevices.load();
+    const bool rebuild = seen == 0;
     uint32_t count = 0;
     std::vector<FT_DEVICE_LIST_INFO_NODE> nodes;
     if (driverCount > 0) {
@@ -159,7 +162,7 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         std::memcpy(serialText, nodeSerial.data(), nodeSerial.size());
         USB_Examine_Serial(serialText, version, qpi);
         bool same = nodeSerial == TextOf(slot.Serial, 9) && nodeName == TextOf(slot.Name, 21) &&
-                    !Changed_CustomNameEdit;
+                    !Changed_CustomNameEdit && !rebuild;
         // A unit refused at the last scan is opened again: its custom name comes once it opens.
         const bool wasRefused = std::any_of(t_Refused.begin(), t_Refused.end(), [&](const USB_DEVICE_LIST_TYPE& r) {
             return TextOf(r.Serial, 9) == nodeSerial;
@@ -192,6 +195,8 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         Changed = true;
     }
     Changed_CustomNameEdit = false;
+    // A port cycle during this scan (factory numbering) keeps its 0 for the next one.
+    prev_ftNumDevices.compare_exchange_strong(seen, static_cast<uint32_t>(nodes.size()));
     return true;
 }
 

@@ -131,6 +131,21 @@ public:
     bool FPGA_RESET(uint32_t index);
     bool FPGA_LOAD_WAIT(uint32_t index);
 
+    // --- bridge EEPROM ---
+    // Programs the bridge EEPROM of the unit opened by DeviceSerialNumber with a new identity, the
+    // record chosen by the device code of SerialNumber (its name goes to the status line first), clears
+    // the custom name in the user area and, with Cycle, cycles the USB port so that the unit enumerates
+    // again under its new identity. False when the unit cannot be opened (no message) or a step fails
+    // ("Failed 1" EEPROM, "Failed 2" user area, "Failed 3" port cycle, each in an error box). A unit
+    // whose bridge chip is not the one the new code needs is refused before anything is written.
+    // EepromWritten, when given, tells whether the identity itself was written (also when a later step
+    // failed).
+    bool USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId, uint16_t ProductId,
+                            const char* Description, const char* SerialNumber, bool Cycle,
+                            bool* EepromWritten = nullptr);
+    // Cycles the USB port of the unit: true when the port cycle succeeded.
+    bool USB_Cycle(const char* DeviceSerialNumber);
+
     // --- serial flash and MCU programming (public operations) ---
     // (begin flash/MCU public)
     // Serial flash. Every operation that opens the unit closes it again before it returns (with a port
@@ -193,6 +208,9 @@ public:
     bool Checking = false;
     bool Read_Now = false;
     std::atomic<bool> BUS_Accessing{false};
+    // The driver's device count at the last scan. A port cycle of a reprogrammed unit sets it to 0: the
+    // next scan then rewrites every slot (and reads every custom name again) instead of trusting them.
+    std::atomic<uint32_t> prev_ftNumDevices{0};
 
     // The worker handshake (shared with the main window and the worker thread).
     PollHandshake Flags;

@@ -122,7 +122,6 @@ class CommandsTest : public ::testing::Test {
     }
 
     TDeviceCommands& Commands() { return *form->Commands; }
-
     // --- what the user saw ---
     QStringList Shown() const {
         QStringList texts;

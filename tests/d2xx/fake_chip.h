@@ -4,18 +4,56 @@
 // synchronous mode each clocked byte leaves one sample in a buffer of `to_host` bytes, and clocking stops
 // while that buffer is full. A write that does not fit into the host buffer would wait for the USB
 // timeout on a real chip; here it fails at once and `overflowed` tells.
+//
+// Its EEPROM is 64 words read and written one at a time; `stuck_word` does not take writes.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <vector>
 
+#include "d2xx/ftdi_eeprom.h"
 #include "d2xx/ftdi_port.h"
 
 namespace vantrel::ftdi::testing {
 
-struct FakeChip : Transport {
+struct FakeChip : Transport, EepromAccess {
+    std::array<uint16_t, kEepromWords> eeprom{};
+    bool fail_eeprom_reads = false;
+    bool fail_eeprom_writes = false;
+    int stuck_word = -1;
+    size_t eeprom_word_writes = 0;
+    size_t write_preparations = 0;
+
+    bool ReadWord(uint8_t index, uint16_t& value) override {
+        if (fail_eeprom_reads || index >= eeprom.size()) return false;
+        value = eeprom[index];
+        return true;
+    }
+    bool WriteWord(uint8_t index, uint16_t value) override {
+        if (fail_eeprom_writes || index >= eeprom.size()) return false;
+        ++eeprom_word_writes;
+        if (index != stuck_word) eeprom[index] = value;
+        return true;
+    }
+    bool BeginWrite() override {
+        ++write_preparations;
+        return true;
+    }
+    EepromImage Image() const {
+        EepromImage image{};
+        for (size_t i = 0; i < eeprom.size(); ++i) {
+            image[2 * i] = uint8_t(eeprom[i] & 0xFF);
+            image[2 * i + 1] = uint8_t(eeprom[i] >> 8);
+        }
+        return image;
+    }
+    void Load(const EepromImage& image) {
+        for (size_t i = 0; i < eeprom.size(); ++i) eeprom[i] = uint16_t(image[2 * i] | (image[2 * i + 1] << 8));
+    }
+
     size_t from_host = 128;
     size_t to_host = 128;
     size_t packet = 62;  // most data bytes one fetch returns

@@ -316,7 +316,13 @@ TEST_F(BridgeTest, EepromProgramTakesEffectWhenTheDeviceEnumeratesAgain) {
                                  .chip = ChipType::FT240X,
                                  .reenumeration_ms = 500});
     FT_HANDLE h = Open("FT5XQ1AB");
-    std::vector<uint8_t> record(56, 0xA5);
+    FT_EEPROM_X_SERIES x{};
+    x.common.deviceType = FT_DEVICE_X_SERIES;
+    x.common.VendorId = 0x2E9B;
+    x.common.ProductId = 0x6000;
+    x.Cbus5 = 0x11;
+    std::vector<uint8_t> record(sizeof x);
+    std::memcpy(record.data(), &x, sizeof x);
     ASSERT_EQ(drv.FT_EEPROM_Program(h, record.data(), 56, const_cast<char*>("KALVORINE DESIGN"),
                                     const_cast<char*>("KD"), const_cast<char*>("12G-TWINE"),
                                     const_cast<char*>("YRB00001")),
@@ -334,16 +340,17 @@ TEST_F(BridgeTest, EepromProgramTakesEffectWhenTheDeviceEnumeratesAgain) {
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_STREQ(nodes[0].SerialNumber, "YRB00001");
     EXPECT_STREQ(nodes[0].Description, "12G-TWINE");
-    // Vendor and product ids live inside the record, whose layout the bench does not know by itself.
-    EXPECT_EQ(nodes[0].ID, 0x04036015u);
+    // Vendor and product ids come from inside the record.
+    EXPECT_EQ(nodes[0].ID, 0x2E9B6000u);
 }
 
-TEST_F(BridgeTest, EeProgramNeedsADecoderForItsRecordAndUsesIt) {
+TEST_F(BridgeTest, EeProgramRefusesABadRecordAndTakesADecodersReading) {
     bench.AddDevice(
         {.serial = "A10KZP3Q", .vendor_id = 0x0403, .product_id = 0x6001, .reenumeration_ms = 10});
     FT_HANDLE h = Open("A10KZP3Q");
-    auto* record = reinterpret_cast<PFT_PROGRAM_DATA>(uintptr_t(0x1000));  // never read without a decoder
-    EXPECT_EQ(drv.FT_EE_Program(h, record), FT_OTHER_ERROR);
+    FT_PROGRAM_DATA bad{};  // signature 2 is not FFFFFFFFh: not a programming record
+    EXPECT_EQ(drv.FT_EE_Program(h, &bad), FT_INVALID_PARAMETER);
+    auto* record = &bad;
 
     bench.SetEepromDecoder([](const std::string& fn, const void*, uint32_t) -> std::optional<EepromIdentity> {
         if (fn != "FT_EE_Program") return std::nullopt;

@@ -1,0 +1,227 @@
+#include "app/serial_numbering.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+
+#include "app/main_form.h"
+#include "firmware/catalogue.h"
+#include "link/link_hold.h"
+#include "panels/common/cutils.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr uint16_t kUnitVendorId = 0x2E9B;
+constexpr uint16_t kUnitProductId = 0x6000;
+
+// Position of `c` among the first `radix` characters of the alphabet, or -1.
+int DigitValue(char c, int radix) {
+    std::string_view symbols = kSerialAlphabet.substr(0, static_cast<size_t>(std::clamp(radix, 0, 33)));
+    size_t at = symbols.find(c);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+// Sets a flag for as long as the scope lasts and puts its previous value back.
+class FlagScope {
+  public:
+    FlagScope(bool& flag, bool value) : flag_(flag), before_(flag) { flag_ = value; }
+    ~FlagScope() { flag_ = before_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+  private:
+    bool& flag_;
+    bool before_;
+};
+
+}  // namespace
+
+bool ValidSerialDigits(std::string_view digits, int radix) {
+    if (digits.size() != kSerialDigits) return false;
+    for (char c : digits)
+        if (DigitValue(c, radix) < 0) return false;
+    return true;
+}
+
+std::string NextSerialDigits(std::string_view digits, int radix) {
+    std::string next(digits);
+    for (size_t i = next.size(); i-- > 0;) {
+        int value = DigitValue(next[i], radix);
+        if (value + 1 < radix) {
+            next[i] = kSerialAlphabet[static_cast<size_t>(value + 1)];
+            return next;
+        }
+        next[i] = '0';  // carries into the digit before; out of the first one it is dropped
+    }
+    return next;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Controls
+
+void TSerialNumbering::NewDeviceSerialComboBoxChange() {
+    if (form_.App_Busy) return;
+    const int row = form_.NewDeviceSerialComboBox->currentIndex();
+    if (row < 0 || static_cast<size_t>(row) >= DEVICE_CODE_TABLE.size()) return;
+    form_.NewDeviceNameEdit->setText(DEVICE_CODE_TABLE[static_cast<size_t>(row)].model_name);
+    TakeRadixOfSelectedCode();
+}
+
+void TSerialNumbering::TakeRadixOfSelectedCode() {
+    const int row = form_.NewDeviceSerialComboBox->currentIndex();
+    if (row < 0 || static_cast<size_t>(row) >= DEVICE_CODE_TABLE.size()) return;
+    const uint8_t radix = DEVICE_CODE_TABLE[static_cast<size_t>(row)].serial_radix;
+    SetTag(form_.NewDeviceSerialCheckBox, radix);
+    form_.NewDeviceSerialCheckBox->setChecked(radix != 10);
+}
+
+void TSerialNumbering::NewDeviceSerialEditChange() {
+    if (form_.App_Busy) return;
+    Identity id;
+    if (TakeIdentity(id)) form_.NewDeviceNameEdit->setText(QString::fromStdString(id.model_name));
+}
+
+bool TSerialNumbering::TakeIdentity(Identity& id) const {
+    const int row = form_.NewDeviceSerialComboBox->currentIndex();
+    id.radix = Tag(form_.NewDeviceSerialCheckBox);
+    id.digits = form_.NewDeviceSerialEdit->text().toStdString();
+    if (row < 0 || static_cast<size_t>(row) >= DEVICE_CODE_TABLE.size() || !ValidSerialDigits(id.digits, id.radix)) {
+        form_.NewDeviceNameEdit->setText("INVALID!");
+        return false;
+    }
+    id.code = DEVICE_CODE_TABLE[static_cast<size_t>(row)].code;
+    id.model_name = DEVICE_CODE_TABLE[static_cast<size_t>(row)].model_name;
+    return true;
+}
+
+TSerialNumbering::Texts TSerialNumbering::TextsOf(const Identity& id) {
+    Texts t;
+    std::string serial = id.code + id.digits;
+    std::memcpy(t.serial, serial.data(), std::min(serial.size(), sizeof t.serial - 1));
+    std::memcpy(t.description, id.model_name.data(), std::min(id.model_name.size(), sizeof t.description - 1));
+    return t;
+}
+
+void TSerialNumbering::SetDigits(const std::string& digits) {
+    form_.NewDeviceSerialEdit->setText(QString::fromStdString(digits));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Commands
+
+void TSerialNumbering::SerialCurrentButtonClick() {
+    TUSB* usb = form_.usb;
+    if (form_.App_Busy || !usb || usb->Dev_Changing || usb->NumDevices == 0) return;
+    LinkHold hold(*usb);
+    FlagScope busy(form_.App_Busy, true);
+    try {
+        const int item = form_.DevicesComboBox->currentIndex();
+        const uint32_t index = item > 0 ? static_cast<uint32_t>(item) : 0u;
+        Identity id;
+        if (!TakeIdentity(id)) return;
+        const Texts t = TextsOf(id);
+        char present[10] = {};
+        std::memcpy(present, usb->DevInfo[index].Serial, 9);
+        const QString serial = QString::fromLatin1(t.serial);
+
+        if (usb->USB_AVR_PROGRAM_SERIAL(present, reinterpret_cast<const uint8_t*>(t.serial)) ==
+            TUSB::PROGRAM_FAILED) {
+            form_.Dialogs().Error("Failed writing MCU serial to " + serial);
+            return;
+        }
+        bool written = false;
+        const bool done =
+            usb->USB_Program_EEPROM(present, kUnitVendorId, kUnitProductId, t.description, t.serial, true, &written);
+        if (!done) form_.Dialogs().Error("Failed writing serial to " + serial);
+        // A unit whose EEPROM took the serial has it, whatever failed after: the next unit gets the next.
+        if (done || written) {
+            SetDigits(NextSerialDigits(id.digits, id.radix));
+            form_.DevicesOff(true);
+        }
+    } catch (const d2xx::LibraryError& e) {
+        form_.Dialogs().Error(QString::fromStdString(e.what()));
+    }
+}
+
+void TSerialNumbering::ReSerialAllButtonClick() {
+    TUSB* usb = form_.usb;
+    if (form_.App_Busy || !usb || usb->Dev_Changing || usb->NumDevices == 0) return;
+    LinkHold hold(*usb);
+    FlagScope busy(form_.App_Busy, true);
+    Identity id;
+    if (!TakeIdentity(id)) return;
+    const uint32_t count = usb->NumDevices;
+    usb->StatusBarInit(0, static_cast<float>(count), true);
+    try {
+        for (uint32_t i = 0; i < count; ++i) {
+            const Texts t = TextsOf(id);
+            char present[10] = {};
+            std::memcpy(present, usb->DevInfo[i].Serial, 9);
+            const QString step = QString::fromLatin1(present) + " to " + QString::fromLatin1(t.serial);
+            form_.SetStatusText(step, true);
+            if (usb->USB_AVR_PROGRAM_SERIAL(present, reinterpret_cast<const uint8_t*>(t.serial)) ==
+                TUSB::PROGRAM_FAILED)
+                form_.Dialogs().Error("Failed writing MCU serial to " + step);
+            bool written = false;
+            if (usb->USB_Program_EEPROM(present, kUnitVendorId, kUnitProductId, t.description, t.serial, true,
+                                        &written) ||
+                written)
+                id.digits = NextSerialDigits(id.digits, id.radix);
+            usb->StatusBarInc(1, false);
+            form_.SetStatusText(QString(), false);
+        }
+    } catch (const d2xx::LibraryError& e) {
+        form_.Dialogs().Error(QString::fromStdString(e.what()));
+    }
+    SetDigits(id.digits);
+    usb->StatusBarOff(true);
+    form_.DevicesOff(true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Fresh bridge chips met by a scan
+
+void TSerialNumbering::InstallFactoryNumbering(TUSB& usb) {
+    usb.FactoryNumberingContext = this;
+    usb.FactoryNumbering = [](TUSB&, const FT_DEVICE_LIST_INFO_NODE& node, void* context) {
+        auto* self = static_cast<TSerialNumbering*>(context);
+        if (QThread::currentThread() == self->form_.thread()) {
+            self->NumberFreshChip(node);
+            return;
+        }
+        // The worker touches no control and opens no box: the window's thread numbers the chip while
+        // the worker, which holds the link for its scan, waits.
+        const FT_DEVICE_LIST_INFO_NODE copy = node;
+        QMetaObject::invokeMethod(
+            &self->form_, [self, copy] { self->NumberFreshChip(copy); }, Qt::BlockingQueuedConnection);
+    };
+}
+
+void TSerialNumbering::NumberFreshChip(const FT_DEVICE_LIST_INFO_NODE& node) {
+    TUSB* usb = form_.usb;
+    if (!usb || form_.Closed()) return;
+    // The scan holds the link; every command and panel handler stays out until the chip is done.
+    FlagScope busy(form_.App_Busy, true);
+    FlagScope changing(usb->Dev_Changing, true);
+    Identity id;
+    if (!TakeIdentity(id)) return;
+    const Texts t = TextsOf(id);
+    char present[17] = {};
+    std::memcpy(present, node.SerialNumber, strnlen(node.SerialNumber, 16));
+    try {
+        usb->USB_AVR_PROGRAM_SERIAL(present, reinterpret_cast<const uint8_t*>(t.serial));
+        bool written = false;
+        if (usb->USB_Program_EEPROM(present, kUnitVendorId, kUnitProductId, t.description, t.serial, true,
+                                    &written) ||
+            written)
+            id.digits = NextSerialDigits(id.digits, id.radix);
+    } catch (const d2xx::LibraryError& e) {
+        form_.Dialogs().Error(QString::fromStdString(e.what()));
+    }
+    SetDigits(id.digits);
+}
+
+}  // namespace vantrel

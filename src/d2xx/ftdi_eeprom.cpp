@@ -1,0 +1,236 @@
+#include "d2xx/ftdi_eeprom.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantrel::ftdi {
+
+namespace {
+
+constexpr size_t kManufacturerPointer = 0x0E;
+constexpr size_t kStringPointers = 3;  // manufacturer, product, serial
+constexpr uint8_t kStringDescriptor = 0x03;
+// Characters of all three strings together, by the user-area rule.
+constexpr size_t kStringCharacters = 48;
+
+uint16_t Word(const EepromImage& image, size_t index) {
+    return static_cast<uint16_t>(image[index * 2] | (image[index * 2 + 1] << 8));
+}
+
+void SetBit(uint8_t& byte, uint8_t mask, bool on) {
+    byte = static_cast<uint8_t>(on ? (byte | mask) : (byte & ~mask));
+}
+
+struct Descriptor {
+    size_t offset;  // first byte (the length byte)
+    size_t length;  // bytes, header included
+};
+
+// Descriptor `n` (0 manufacturer, 1 product, 2 serial) when it lies in the string area.
+std::optional<Descriptor> DescriptorAt(const EepromImage& image, size_t n) {
+    const uint8_t pointer = image[kManufacturerPointer + 2 * n];
+    const size_t length = image[kManufacturerPointer + 2 * n + 1];
+    if (!(pointer & 0x80)) return std::nullopt;
+    const size_t offset = pointer & 0x7F;
+    if (offset < kStringAreaStart || length < 2 || length % 2 || offset + length > kChecksumByte) return std::nullopt;
+    if (image[offset] != length || image[offset + 1] != kStringDescriptor) return std::nullopt;
+    return Descriptor{offset, length};
+}
+
+std::string TextOf(const EepromImage& image, const Descriptor& d) {
+    std::string text;
+    for (size_t i = d.offset + 2; i + 1 < d.offset + d.length; i += 2) text += static_cast<char>(image[i]);
+    return text;
+}
+
+}  // namespace
+
+uint16_t Checksum(const EepromImage& image) {
+    uint16_t checksum = 0xAAAA;
+    for (size_t i = 0; i < kEepromWords - 1; ++i) {
+        checksum ^= Word(image, i);
+        checksum = static_cast<uint16_t>((checksum << 1) | (checksum >> 15));
+    }
+    return checksum;
+}
+
+bool ChecksumValid(const EepromImage& image) {
+    return Word(image, kEepromWords - 1) == Checksum(image);
+}
+
+void SetChecksum(EepromImage& image) {
+    const uint16_t checksum = Checksum(image);
+    image[kChecksumByte] = static_cast<uint8_t>(checksum & 0xFF);
+    image[kChecksumByte + 1] = static_cast<uint8_t>(checksum >> 8);
+}
+
+std::optional<ImageStrings> StringsOf(const EepromImage& image) {
+    std::optional<Descriptor> d[kStringPointers];
+    for (size_t n = 0; n < kStringPointers; ++n)
+        if (!(d[n] = DescriptorAt(image, n))) return std::nullopt;
+    return ImageStrings{TextOf(image, *d[0]), TextOf(image, *d[1]), TextOf(image, *d[2])};
+}
+
+std::optional<UserArea> LocateUserArea(const EepromImage& image, std::string& why) {
+    size_t characters = 0;
+    std::optional<Descriptor> serial;
+    for (size_t n = 0; n < kStringPointers; ++n) {
+        std::optional<Descriptor> d = DescriptorAt(image, n);
+        if (!d) {
+            why = "the EEPROM holds no valid string descriptors (blank or not an FT245R image)";
+            return std::nullopt;
+        }
+        characters += (d->length - 2) / 2;
+        if (n == 2) serial = d;
+    }
+    UserArea area;
+    area.offset = serial->offset + serial->length;
+    const size_t by_rule = characters < kStringCharacters ? (kStringCharacters - characters) * 2 : 0;
+    // Strings placed other than packed from 0x18 must not lead into the checksum.
+    area.size = std::min(by_rule, kChecksumByte - std::min(area.offset, kChecksumByte));
+    return area;
+}
+
+FT_STATUS ApplyProgramData(const FT_PROGRAM_DATA& r, EepromImage& image, std::string& why) {
+    if (r.Signature1 != 0x00000000 || r.Signature2 != 0xFFFFFFFF) {
+        why = "not a programming record";
+        return FT_INVALID_PARAMETER;
+    }
+    if (!r.Manufacturer || !r.Description || !r.SerialNumber) {
+        why = "a string of the record is missing";
+        return FT_INVALID_PARAMETER;
+    }
+    const char* strings[kStringPointers] = {r.Manufacturer, r.Description, r.SerialNumber};
+    size_t total = 0;
+    for (const char* s : strings) total += 2 + 2 * strnlen(s, kEepromBytes);
+    if (kStringAreaStart + total > kChecksumByte) {
+        why = "manufacturer, description and serial do not fit into the EEPROM";
+        return FT_INVALID_PARAMETER;
+    }
+
+    EepromImage out = image;
+    SetBit(out[0x00], 0x02, r.UseExtOsc != 0);
+    SetBit(out[0x00], 0x04, r.HighDriveIOs != 0);
+    out[0x02] = static_cast<uint8_t>(r.VendorId & 0xFF);
+    out[0x03] = static_cast<uint8_t>(r.VendorId >> 8);
+    out[0x04] = static_cast<uint8_t>(r.ProductId & 0xFF);
+    out[0x05] = static_cast<uint8_t>(r.ProductId >> 8);
+    out[0x08] = static_cast<uint8_t>(0x80 | (r.SelfPowered ? 0x40 : 0) | (r.RemoteWakeup ? 0x20 : 0));
+    out[0x09] = static_cast<uint8_t>(std::min<unsigned>(r.MaxPower, 500) / 2);
+    SetBit(out[0x0A], 0x04, r.PullDownEnableR != 0);
+    SetBit(out[0x0A], 0x08, r.SerNumEnableR != 0);
+    const UCHAR inversions[] = {r.InvertTXD, r.InvertRXD, r.InvertRTS, r.InvertCTS,
+                                r.InvertDTR, r.InvertDSR, r.InvertDCD, r.InvertRI};
+    out[0x0B] = 0;
+    for (size_t bit = 0; bit < 8; ++bit) SetBit(out[0x0B], static_cast<uint8_t>(1u << bit), inversions[bit] != 0);
+    out[0x14] = static_cast<uint8_t>((r.Cbus0 & 0x0F) | (r.Cbus1 << 4));
+    out[0x15] = static_cast<uint8_t>((r.Cbus2 & 0x0F) | (r.Cbus3 << 4));
+    out[0x16] = static_cast<uint8_t>(r.Cbus4 & 0x0F);
+
+    size_t at = kStringAreaStart;
+    for (size_t n = 0; n < kStringPointers; ++n) {
+        const size_t chars = strnlen(strings[n], kEepromBytes);
+        const size_t length = 2 + 2 * chars;
+        out[kManufacturerPointer + 2 * n] = static_cast<uint8_t>(0x80 | at);
+        out[kManufacturerPointer + 2 * n + 1] = static_cast<uint8_t>(length);
+        out[at] = static_cast<uint8_t>(length);
+        out[at + 1] = kStringDescriptor;
+        for (size_t i = 0; i < chars; ++i) {
+            out[at + 2 + 2 * i] = static_cast<uint8_t>(strings[n][i]);
+            out[at + 3 + 2 * i] = 0;
+        }
+        at += length;
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + kChecksumByte, 0);
+    SetChecksum(out);
+    image = out;
+    return FT_OK;
+}
+
+bool ReadImage(EepromAccess& chip, EepromImage& image) {
+    for (size_t i = 0; i < kEepromWords; ++i) {
+        uint16_t value = 0;
+        if (!chip.ReadWord(static_cast<uint8_t>(i), value)) return false;
+        image[i * 2] = static_cast<uint8_t>(value & 0xFF);
+        image[i * 2 + 1] = static_cast<uint8_t>(value >> 8);
+    }
+    return true;
+}
+
+bool WriteImage(EepromAccess& chip, const EepromImage& before, const EepromImage& after) {
+    bool begun = false;
+    for (size_t i = 0; i < kEepromWords; ++i) {
+        const uint16_t value = Word(after, i);
+        if (value == Word(before, i)) continue;
+        if (!begun && !(begun = chip.BeginWrite())) return false;
+        uint16_t back = 0;
+        if (!chip.WriteWord(static_cast<uint8_t>(i), value) || !chip.ReadWord(static_cast<uint8_t>(i), back) ||
+            back != value)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Reads the chip's image and checks it can be trusted.
+FT_STATUS ReadTrusted(EepromAccess& chip, EepromImage& image, std::string& why) {
+    if (!ReadImage(chip, image)) {
+        why = "the EEPROM could not be read";
+        return FT_EEPROM_READ_FAILED;
+    }
+    if (!ChecksumValid(image)) {
+        why = "the EEPROM's checksum is wrong; it is left as it is";
+        return FT_EEPROM_READ_FAILED;
+    }
+    return FT_OK;
+}
+
+}  // namespace
+
+FT_STATUS ProgramChip(EepromAccess& chip, const FT_PROGRAM_DATA& record, std::string& why) {
+    EepromImage before{};
+    if (FT_STATUS s = ReadTrusted(chip, before, why)) return s;
+    EepromImage after = before;
+    if (FT_STATUS s = ApplyProgramData(record, after, why)) return s;
+    if (!WriteImage(chip, before, after)) {
+        why = "the EEPROM did not take the new image";
+        return FT_EEPROM_WRITE_FAILED;
+    }
+    return FT_OK;
+}
+
+FT_STATUS ReadUserArea(EepromAccess& chip, uint8_t* data, DWORD length, DWORD* read, std::string& why) {
+    if ((!data && length) || !read) return FT_INVALID_PARAMETER;
+    *read = 0;
+    EepromImage image{};
+    if (FT_STATUS s = ReadTrusted(chip, image, why)) return s;
+    std::optional<UserArea> area = LocateUserArea(image, why);
+    if (!area) return FT_EEPROM_READ_FAILED;
+    const size_t n = std::min<size_t>(length, area->size);
+    std::memcpy(data, image.data() + area->offset, n);
+    *read = static_cast<DWORD>(n);
+    return FT_OK;
+}
+
+FT_STATUS WriteUserArea(EepromAccess& chip, const uint8_t* data, DWORD length, std::string& why) {
+    if (!data && length) return FT_INVALID_PARAMETER;
+    EepromImage before{};
+    if (FT_STATUS s = ReadTrusted(chip, before, why)) return s;
+    std::optional<UserArea> area = LocateUserArea(before, why);
+    if (!area) return FT_EEPROM_WRITE_FAILED;
+    if (length > area->size) {
+        why = "the user area holds " + std::to_string(area->size) + " bytes, not " + std::to_string(length);
+        return FT_INVALID_PARAMETER;
+    }
+    EepromImage after = before;
+    std::memcpy(after.data() + area->offset, data, length);
+    SetChecksum(after);
+    if (!WriteImage(chip, before, after)) {
+        why = "the EEPROM did not take the user area";
+        return FT_EEPROM_WRITE_FAILED;
+    }
+    return FT_OK;
+}
+
+}  // namespace vantrel::ftdi

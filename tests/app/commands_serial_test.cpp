@@ -1,0 +1,243 @@
+// Serial numbering in the factory configuration: the digits' counting rule and validation, the
+// new-serial controls, "Serial Current" and "Re-Serial All" on bench units (their MCU and bridge EEPROM,
+// the units coming back under the new serials), and fresh bridge chips numbered during a scan.
+#include <gtest/gtest.h>
+
+#include "app/serial_numbering.h"
+#include "commands_test_base.h"
+#include "firmware/catalogue.h"
+#include "panels/common/cutils.h"
+
+namespace vantrel::testing_support {
+namespace {
+
+TEST(SerialDigits, CountInTheRadixOfTheCode) {
+    struct Case {
+        const char* digits;
+        int radix;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"00009", 10, "00010"}, {"00000", 10, "00001"}, {"99999", 10, "00000"}, {"0000F", 16, "00010"},
+        {"0009F", 16, "000A0"}, {"FFFFF", 16, "00000"}, {"0000Z", 33, "00010"}, {"ZZZZZ", 33, "00000"},
+        {"0000H", 33, "0000J"},  // I is not a digit
+        {"0000K", 33, "0000M"},  // nor L
+        {"0000N", 33, "0000P"},  // nor O
+        {"A0ZZZ", 33, "A1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.digits) + " radix " + std::to_string(c.radix));
+        EXPECT_EQ(NextSerialDigits(c.digits, c.radix), c.next);
+    }
+}
+
+TEST(SerialDigits, AreFiveSymbolsOfTheRadix) {
+    struct Case {
+        const char* digits;
+        int radix;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"00000", 10, true},  {"98765", 10, true},  {"0000A", 10, false}, {"0000F", 16, true},
+        {"0000G", 16, false}, {"0000f", 16, false}, {"0000Z", 33, true},  {"0000I", 33, false},
+        {"0000L", 33, false}, {"0000O", 33, false}, {"0000I", 16, false}, {"0000", 10, false},
+        {"0000", 33, false},  {"", 10, false},      {"000000", 10, false}, {"00 00", 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.digits + "\" radix " + std::to_string(c.radix));
+        EXPECT_EQ(ValidSerialDigits(c.digits, c.radix), c.valid);
+    }
+}
+
+class SerialNumberingTest : public CommandsTest {
+  protected:
+    // A unit that comes back at once after its port is cycled.
+    emu::Device& QuickUnit(const std::string& serial, const std::function<void(emu::DeviceConfig&)>& tweak = {}) {
+        return Unit(serial, std::nullopt, [&](emu::DeviceConfig& c) {
+            c.reenumeration_ms = 0;
+            c.custom_name = "Bay 1";
+            if (tweak) tweak(c);
+        });
+    }
+    void ChooseCode(const std::string& code, const QString& digits) {
+        form->NewDeviceSerialComboBox->setCurrentIndex(static_cast<int>(*FindDeviceCode(code)));
+        form->NewDeviceSerialEdit->setText(digits);
+    }
+    QStringList ListedSerials() const {
+        QStringList serials;
+        for (uint32_t i = 0; i < form->usb->NumDevices; ++i) serials << form->usb->DevInfo[i].Serial;
+        return serials;
+    }
+    bool Listed(const QStringList& serials) {
+        return TickUntil([&] { return ListedSerials() == serials; });
+    }
+};
+
+TEST_F(SerialNumberingTest, TheControlsFollowTheCodeAndTheDigits) {
+    factory.enabled = true;
+    Start(false);
+    for (QWidget* w : {static_cast<QWidget*>(form->NewDeviceSerialComboBox), static_cast<QWidget*>(form->SerialCurrentButton),
+                       static_cast<QWidget*>(form->ReSerialAllButton)})
+        EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
+    // Row 27 at the start, its radix taken; the name edit shows "INVALID!" until a change.
+    EXPECT_EQ(form->NewDeviceSerialComboBox->currentText(), "YRB");
+    EXPECT_EQ(form->NewDeviceNameEdit->text(), "INVALID!");
+    EXPECT_EQ(Tag(form->NewDeviceSerialCheckBox), 16);
+    EXPECT_TRUE(form->NewDeviceSerialCheckBox->isChecked());
+
+    struct Case {
+        const char* code;
+        const char* digits;
+        const char* name;
+        int radix;
+    };
+    const Case cases[] = {
+        {"KJB", "0000Z", "RV-KJ", 33}, {"KJB", "0000I", "INVALID!", 33}, {"ZNA", "0000A", "INVALID!", 10},
+        {"ZNA", "00100", "RV-TWINE", 10}, {"ZNA", "0010", "INVALID!", 10}, {"RHE", "000AF", "RV-PQ", 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + c.digits);
+        ChooseCode(c.code, c.digits);
+        EXPECT_EQ(form->NewDeviceNameEdit->text(), c.name);
+        EXPECT_EQ(Tag(form->NewDeviceSerialCheckBox), c.radix);
+        EXPECT_EQ(form->NewDeviceSerialCheckBox->isChecked(), c.radix != 10);
+    }
+}
+
+TEST_F(SerialNumberingTest, SerialCurrentNumbersTheSelectedUnitWhichReturnsUnderItsNewSerial) {
+    QuickUnit("ZNA10234");
+    emu::Device& kj = QuickUnit("KJB00007");
+    factory.enabled = true;
+    Start();
+    ASSERT_TRUE(Listed({"ZNA10234", "KJB00007"}));
+    Select(1);
+    ChooseCode("KJB", "00100");
+    form->SerialCurrentButton->click();
+    EXPECT_EQ(Shown(), QStringList());
+    EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00101");
+    ExpectReleased();
+    ASSERT_TRUE(Listed({"ZNA10234", "KJB00100"}));
+    EXPECT_STREQ(form->usb->DevInfo[1].CustomName, "");
+    EXPECT_EQ(kj.Description(), "RV-KJ");
+    EXPECT_TRUE(TickUntil([&] { return form->DevicesComboBox->itemText(1) == "RV-KJ (KJB00100)"; }));
+
+    // Invalid digits write nothing.
+    ChooseCode("KJB", "0010");
+    form->SerialCurrentButton->click();
+    EXPECT_EQ(form->NewDeviceNameEdit->text(), "INVALID!");
+    EXPECT_EQ(kj.Stats().calls["FT_EEPROM_Program"], 1u);
+    ExpectReleased();
+}
+
+TEST_F(SerialNumberingTest, SerialCurrentStopsAtAFailedMcuAndKeepsTheDigitsOnAFailedEeprom) {
+    // A unit whose MCU is missing from the board: it never answers the programming instructions.
+    emu::Device& uja = QuickUnit("UJA40512", [](emu::DeviceConfig& c) { c.mcu = false; });
+    emu::Device& zna = QuickUnit("ZNA10234");
+    factory.enabled = true;
+    Start();
+    ASSERT_TRUE(Listed({"UJA40512", "ZNA10234"}));
+    zna.FailCalls("FT_EE_Program");
+    ChooseCode("ZNA", "00041");
+
+    Select(0);
+    form->SerialCurrentButton->click();
+    EXPECT_EQ(Shown(), QStringList{"Failed writing MCU serial to ZNA00041"});
+    EXPECT_FALSE(uja.LastEepromProgram());
+
+    dialogs.shown.clear();
+    Select(1);
+    form->SerialCurrentButton->click();
+    EXPECT_EQ(Shown(), (QStringList{"Failed 1", "Failed writing serial to ZNA00041"}));
+    EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00041");
+    EXPECT_EQ(zna.CustomName(), "Bay 1");
+    ExpectReleased();
+}
+
+TEST_F(SerialNumberingTest, ReSerialAllNumbersEveryUnitGoingOnPastFailures) {
+    emu::Device& first = QuickUnit("ZNA10001");
+    emu::Device& uja = QuickUnit("UJA40512", [](emu::DeviceConfig& c) { c.mcu = false; });
+    emu::Device& third = QuickUnit("ZNA10003");
+    emu::Device& fourth = QuickUnit("RHA20004");
+    factory.enabled = true;
+    Start();
+    ASSERT_TRUE(Listed({"ZNA10001", "UJA40512", "ZNA10003", "RHA20004"}));
+    first.FailCalls("FT_EE_Program");  // its EEPROM is not written: the next unit gets its serial
+    // uja's MCU does not answer: its EEPROM is still written.
+    ChooseCode("ZNA", "00005");
+    form->ReSerialAllButton->click();
+
+    EXPECT_EQ(Shown(), (QStringList{"Failed 1", "Failed writing MCU serial to UJA40512 to ZNA00005"}));
+    EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00008");
+    EXPECT_TRUE(StatusSeen("ZNA10001 to ZNA00005"));
+    EXPECT_TRUE(StatusSeen("UJA40512 to ZNA00005"));
+    EXPECT_TRUE(StatusSeen("ZNA10003 to ZNA00006"));
+    EXPECT_TRUE(StatusSeen("RHA20004 to ZNA00007"));
+    EXPECT_FALSE(form->MFProgressBar->isVisible());
+    EXPECT_EQ(first.PendingSerial(), "ZNA10001");
+    EXPECT_EQ(uja.PendingSerial(), "ZNA00005");
+    EXPECT_EQ(third.PendingSerial(), "ZNA00006");
+    EXPECT_EQ(fourth.PendingSerial(), "ZNA00007");
+    ExpectReleased();
+    ASSERT_TRUE(Listed({"ZNA10001", "ZNA00005", "ZNA00006", "ZNA00007"}));
+}
+
+TEST_F(SerialNumberingTest, ReSerialAllRefusesAUnitWhoseChipDoesNotFitTheCode) {
+    emu::Device& kj = QuickUnit("KJB00007");
+    emu::Device& zna = QuickUnit("ZNA10234");
+    factory.enabled = true;
+    Start();
+    ASSERT_TRUE(Listed({"KJB00007", "ZNA10234"}));
+    ChooseCode("ZNA", "00001");
+    form->ReSerialAllButton->click();
+    EXPECT_EQ(Shown(),
+              QStringList{"KJB00007 carries FT240X, but a ZNA00001 needs an FT245R: its EEPROM was not written"});
+    EXPECT_FALSE(kj.LastEepromProgram());
+    EXPECT_EQ(zna.PendingSerial(), "ZNA00001");
+    EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00002");
+    ExpectReleased();
+}
+
+TEST_F(SerialNumberingTest, FreshChipsAreNumberedDuringTheScanOnTheWindowsThread) {
+    for (const char* serial : {"DK0XQ5AB", "DK0XQ5AC"}) {
+        bench().AddDevice({.serial = serial, .description = "FT240X USB FIFO", .vendor_id = 0x0403,
+                           .product_id = 0x6015, .reenumeration_ms = 0});
+    }
+    Unit("YRB00100");  // a numbered unit between them is left alone
+    factory.enabled = true;
+    Start(false);  // the first scan numbers them with the start-up code YRB and digits 00000
+    EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00002");
+    EXPECT_EQ(bench().At(0).PendingSerial(), "YRB00000");
+    EXPECT_EQ(bench().At(1).PendingSerial(), "YRB00001");
+    EXPECT_EQ(bench().At(0).PendingDescription(), "12G-TWINE");
+    EXPECT_EQ(Shown(), QStringList());
+    ASSERT_TRUE(Listed({"YRB00000", "YRB00001", "YRB00100"}));
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(bench().At(i).VendorId(), 0x2E9B);
+        EXPECT_EQ(bench().At(i).ProductId(), 0x6000);
+        EXPECT_EQ(bench().At(i).Stats().calls["FT_EEPROM_Program"], 1u);
+    }
+    ExpectReleased();
+}
+
+TEST_F(SerialNumberingTest, WithInvalidDigitsNoFreshChipIsNumberedAndOutsideTheFactoryNoneIs) {
+    bench().AddDevice({.serial = "A10KZP3Q", .vendor_id = 0x0403, .product_id = 0x6001, .reenumeration_ms = 0});
+    Start(false);  // not the factory configuration: the chip is not even looked at
+    EXPECT_EQ(bench().At(0).Stats().calls["FT_OpenEx"], 0u);
+    form.reset();
+
+    factory.enabled = true;
+    Start(false);
+    ChooseCode("ZNA", "0000A");
+    Cycles(2);
+    EXPECT_EQ(form->NewDeviceNameEdit->text(), "INVALID!");
+    EXPECT_EQ(form->NewDeviceSerialEdit->text(), "0000A");
+    EXPECT_FALSE(bench().At(0).LastEepromProgram());
+    ChooseCode("ZNA", "00009");
+    Cycles(2);
+    EXPECT_EQ(bench().At(0).PendingSerial(), "ZNA00009");
+    EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00010");
+    ExpectReleased();
+}
+
+}  // namespace
+}  // namespace vantrel::testing_support
