@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -35,9 +37,15 @@ int main(int argc, char** argv) {
     const uint64_t selftest_cycles = qEnvironmentVariableIntValue("VANTREL_SELFTEST_CYCLES", &cycles_ok);
     const bool selftest = cycles_ok && selftest_cycles > 0;
 
+    // The user's choices ("Verify after program", the window's place) are kept in the user's
+    // configuration folder for the program.
+    MainFormOptions options;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty() && QDir().mkpath(config)) options.settings_file = config + "/options.ini";
+
     std::unique_ptr<TMainForm> form;
     try {
-        form = std::make_unique<TMainForm>();
+        form = std::make_unique<TMainForm>(options);
     } catch (const d2xx::LibraryError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         if (!selftest) QMessageBox::critical(nullptr, "Vantrel", QString::fromLocal8Bit(e.what()));

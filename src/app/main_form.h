@@ -27,6 +27,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/my_thread.h"
 #include "firmware/messages.h"
@@ -58,6 +60,10 @@ struct MainFormOptions {
     // The clock the polling worker waits for its next request through: nullptr uses the link's clock.
     // (The idle worker waits without a time limit, which takes no time on a virtual clock either.)
     Clock* worker_pace = nullptr;
+    // Where the user's choices are remembered between runs ("&Verify after program", the window's size
+    // and position), as an INI file written through a temporary file renamed into place. Empty: they
+    // live in memory only and every run starts from the defaults.
+    QString settings_file;
 };
 
 class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, public MessageSink {
@@ -93,6 +99,15 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void MM_Exit1Click();
     void MM_VerifyProgramClick();
     void MAC_Command_Q_ActionExecute() {}
+
+    // Enables each command of the window that can act now and disables the others: commands of a later
+    // build always, the rest by whether a unit (of the right family) is selected and no long operation
+    // holds the window. Runs whenever the selection or the device list changes, when a command ends and
+    // when a menu opens.
+    void UpdateCommandStates();
+
+    // The smallest scale of the design surface the window can be made to show (its minimum size).
+    static constexpr double kMinimumScale = 0.75;
 
     // --- LinkStatus ---
     void SetProgressRange(float min, float max) override;
@@ -189,6 +204,9 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     // A command whose implementation is not part of this build: says so in an error box.
     void CommandNotAvailable(const QString& command);
     void LayoutStatusBar();
+    // The remembered choices: read at the end of FormCreate, written when they change and at close.
+    void RestoreChoices();
+    void SaveChoices();
 
     MainFormOptions options_;
     std::unique_ptr<Clock> own_clock_;
@@ -208,6 +226,16 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     int label_pipe_[2] = {-1, -1};
     QSocketNotifier* label_notifier_ = nullptr;  // DevicesOff emptied the list: the next scan rebuilds it
     uint64_t cycles_ = 0;
+    // What a command needs to act: only that no long operation holds the window (Free), a listed unit,
+    // a selected unit the catalogue knows, a selected multiviewer; or it is not part of this build.
+    enum class Needs { Free, Unit, KnownUnit, Multiviewer, LaterBuild };
+    struct CommandRule {
+        const char* control;  // the action's or button's name
+        Needs needs;
+    };
+    static const CommandRule kCommandRules[];
+    // The controls UpdateCommandStates looks after, with what each needs.
+    std::vector<std::pair<QObject*, Needs>> command_rules_;
 };
 
 }  // namespace vantrel
