@@ -1,7 +1,11 @@
 #include "app/commands.h"
 
+#include <QStringList>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
@@ -43,12 +47,25 @@ bool TDeviceCommands::MayRun(bool needDevice) const {
 
 class TDeviceCommands::Hold {
   public:
-    Hold(TMainForm& form, bool setBusy) : busy_{form.App_Busy}, link_(*form.usb) {
+    Hold(TMainForm& form, bool setBusy)
+        : list_{form, form.DevicesComboBox->isEnabled()}, busy_{form.App_Busy}, link_(*form.usb) {
+        // The unit being worked on stays the selected one: the list cannot be switched meanwhile.
+        form.DevicesComboBox->setEnabled(false);
         if (setBusy) form.App_Busy = true;
     }
 
   private:
-    // Declared before the link hold, so destroyed after it: App_Busy is cleared last.
+    // Declared first, so destroyed last: the list and the commands follow the selection again once
+    // everything else is given back.
+    struct ListOnExit {
+        TMainForm& form;
+        bool enabled;
+        ~ListOnExit() {
+            form.DevicesComboBox->setEnabled(enabled);
+            form.UpdateCommandStates();
+        }
+    } list_;
+    // Declared before the link hold, so destroyed after it: App_Busy is cleared after the link.
     struct ClearOnExit {
         bool& flag;
         ~ClearOnExit() { flag = false; }
@@ -107,6 +124,38 @@ bool TDeviceCommands::AskContinue(const QString& text) {
     return form_.Dialogs().AskYesNo(text + "\r\n" + kNextDevice, DialogKind::Error);
 }
 
+bool TDeviceCommands::ImagesPresent(uint32_t index) {
+    TUSB& usb = *form_.usb;
+    if (!usb.Images) return true;  // the link says so itself when asked for an image
+    const char* serial = usb.DevInfo[index].Serial;
+    const std::optional<UnitFirmware> unit =
+        usb.Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof usb.DevInfo[index].Serial)));
+    if (!unit) return true;  // no catalogue type: the link refuses the write without touching the flash
+    const std::optional<std::string> missing = usb.Images->MissingImages(*unit, ProgramFromBuildOutputs);
+    if (!missing) return true;
+    Error(QString::fromStdString(*missing));
+    return false;
+}
+
+QString TDeviceCommands::RunningText(uint32_t index) {
+    uint16_t major = 0, minor = 0;
+    uint32_t unit_num = 0;
+    const uint8_t version = form_.usb->FPGA_FIND_VERSION(index, major, minor, unit_num);
+    if (version != VERSION_LATEST && version != VERSION_DIFFERS) return {};
+    return QString("%1 now runs firmware %2.%3").arg(SerialOf(index)).arg(major).arg(minor);
+}
+
+QString TDeviceCommands::LoadDefaultsQuestion(const QString& unit) {
+    return "Do you wish to load the defaults into " + unit +
+           "?\r\nEvery setting of the device will be replaced by its default.";
+}
+
+QString TDeviceCommands::ResetAllQuestion(uint32_t units) {
+    return (units == 1 ? QString("Do you wish to reset the 1 attached device to its defaults?")
+                       : QString("Do you wish to reset all %1 attached devices to their defaults?").arg(units)) +
+           "\r\nEvery setting of every device will be replaced by its default.";
+}
+
 bool TDeviceCommands::StepQuestion(const char* step, uint32_t index) {
     return AskContinue(step + SerialOf(index) + " FAILED!");
 }
@@ -138,19 +187,26 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
         uint16_t major = 0, minor = 0;
         uint32_t unit_num = 0;
         const uint8_t version = usb.FPGA_FIND_VERSION(index, major, minor, unit_num);
+        if (Missing(version)) {
+            Error("Device " + serial + " is missing?");
+            form_.DevicesOff(true);
+            return;
+        }
+        // Only the unit's version has been read: nothing is asked or written while the images its
+        // update needs are not all there.
+        if (!ImagesPresent(index)) {
+            ClearStatus();
+            return;
+        }
         if (version == VERSION_LATEST &&
             !form_.Dialogs().AskYesNo(
                 "Device " + serial + " already has the latest firmware, are you sure you wish to continue?",
                 DialogKind::Warning)) {
             return;
         }
-        if (Missing(version)) {
-            Error("Device " + serial + " is missing?");
-            form_.DevicesOff(true);
-            return;
-        }
         form_.DevicesOff(false);
 
+        QString done;
         [&] {
             if (DEVICE_CODE_TABLE[unit_num].has_mcu &&
                 usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, index) == TUSB::PROGRAM_FAILED) {
@@ -164,14 +220,18 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
                 Error("PROGRAMMING OF FLASH FAILED!");
                 return;
             }
-            if (!UpdateROM(index, unit_num)) Error("PROGRAMMING OF FLASH FAILED!");
+            const bool romWritten = UpdateROM(index, unit_num);
+            if (!romWritten) Error("PROGRAMMING OF FLASH FAILED!");
             if (!usb.USB_FLASH_PROGRAM_FINISH()) {
                 Error("PROGRAMMING OF FLASH FAILED!");
             } else if (!usb.FPGA_LOAD_WAIT(index)) {
                 Error("Device " + serial + " did not start!");
+            } else if (romWritten) {
+                done = RunningText(index);
             }
         }();
         ClearStatus();
+        if (!done.isEmpty()) form_.SetStatusText(done, false);
     });
 }
 
@@ -185,6 +245,8 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
     // Clean-up of every way out but two: the "is missing?" end and a No after a failed FPGA write, which
     // leave the status line as it is.
     bool clearStatus = true;
+    // What the units updated without a failed step run now, for the status line at the end.
+    QStringList done;
     Guarded([&] {
         const DialogButton answer =
             form_.Dialogs().AskYesNoCancel(kUpdateAllQuestion, DialogKind::Confirmation);
@@ -208,19 +270,29 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             usb.DevInfo[i].UpdateRequired = all || version != VERSION_LATEST;
             usb.DevInfo[i].UpdateUnitNum = unit_num;
         }
+        // Every image of every unit to update is there before the first unit is touched.
+        for (uint32_t i = 0; i < n; ++i) {
+            if (usb.DevInfo[i].UpdateRequired && !ImagesPresent(i)) return;
+        }
+        std::vector<bool> clean(n);
+        for (uint32_t i = 0; i < n; ++i) clean[i] = usb.DevInfo[i].UpdateRequired;
 
         // MCUs (a unit without one answers "not applicable" and passes).
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
-            if (usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, i) == TUSB::PROGRAM_FAILED &&
-                !StepQuestion("PROGRAMMING OF MCU ", i))
-                return;
+            if (usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, i) == TUSB::PROGRAM_FAILED) {
+                clean[i] = false;
+                if (!StepQuestion("PROGRAMMING OF MCU ", i)) return;
+            }
         }
 
         // Chip erases, only started: the units erase at the same time.
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
-            if (!usb.FPGA_ERASE(i, false) && !StepQuestion("ERASING OF DEVICE ", i)) return;
+            if (!usb.FPGA_ERASE(i, false)) {
+                clean[i] = false;
+                if (!StepQuestion("ERASING OF DEVICE ", i)) return;
+            }
         }
 
         // Programs: each waits for its erase, programs, verifies, writes the ROM images and releases.
@@ -228,13 +300,20 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             if (!usb.DevInfo[i].UpdateRequired) continue;
             if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, i, false, true, VerifyAfterProgram()) ==
                 TUSB::PROGRAM_DONE) {
-                if (!UpdateROM(i, usb.DevInfo[i].UpdateUnitNum) && !StepQuestion("PROGRAMMING OF ROM ", i)) {
-                    // The unit is still open with its FPGA held in reset: let it go before stopping.
-                    usb.USB_FLASH_PROGRAM_FINISH();
-                    return;
+                if (!UpdateROM(i, usb.DevInfo[i].UpdateUnitNum)) {
+                    clean[i] = false;
+                    if (!StepQuestion("PROGRAMMING OF ROM ", i)) {
+                        // The unit is still open with its FPGA held in reset: let it go before stopping.
+                        usb.USB_FLASH_PROGRAM_FINISH();
+                        return;
+                    }
                 }
-                if (!usb.USB_FLASH_PROGRAM_FINISH() && !StepQuestion("RELEASING ", i)) return;
+                if (!usb.USB_FLASH_PROGRAM_FINISH()) {
+                    clean[i] = false;
+                    if (!StepQuestion("RELEASING ", i)) return;
+                }
             } else {
+                clean[i] = false;
                 const bool next = StepQuestion("PROGRAMMING OF FPGA ", i);
                 ClearStatus();
                 if (!next) {
@@ -246,10 +325,19 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
 
         // Starts: every unit, marked or not, must answer again.
         for (uint32_t i = 0; i < n; ++i) {
-            if (!usb.FPGA_LOAD_WAIT(i) && !AskContinue("Device " + SerialOf(i) + " did not start!")) return;
+            if (!usb.FPGA_LOAD_WAIT(i)) {
+                clean[i] = false;
+                if (!AskContinue("Device " + SerialOf(i) + " did not start!")) return;
+            }
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!clean[i]) continue;
+            const QString running = RunningText(i);
+            if (!running.isEmpty()) done << running;
         }
     });
     if (clearStatus) ClearStatus();
+    if (!done.isEmpty()) form_.SetStatusText(done.join(", "), false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -278,9 +366,13 @@ void TDeviceCommands::ResetFPGAButtonClick() {
 
 void TDeviceCommands::LoadDefaultsButtonClick() {
     OnSelectedUnit(true, [&](TUSB& usb, uint32_t index) {
+        if (!form_.Dialogs().AskYesNo(LoadDefaultsQuestion(form_.DevicesComboBox->itemText(int(index))),
+                                      DialogKind::Warning))
+            return;
         const uint8_t load = 1;
         if (usb.FPGA_WRITE_BYTES(index, &load, 0, 1)) {
             usb.rx_reg[0] = load;
+            form_.SetStatusText(SerialOf(index) + " was reset to its defaults", false);
         } else {
             Error("PROGRAMMING OF DEVICE FAILED!");
         }
@@ -292,17 +384,26 @@ void TDeviceCommands::MM_LoadDefaultsForAllDevicesClick() {
     const Hold hold(form_, false);
     TUSB& usb = *form_.usb;
     Guarded([&] {
+        if (!form_.Dialogs().AskYesNo(ResetAllQuestion(usb.NumDevices), DialogKind::Warning)) return;
         const uint8_t load = 1;
+        uint32_t reset = 0;
         for (uint32_t i = 0; i < usb.NumDevices; ++i) {
             const QString serial = SerialOf(i);
             form_.SetStatusText("Reseting " + serial, true);
             if (usb.FPGA_WRITE_BYTES(i, &load, 0, 1)) {
                 usb.rx_reg[0] = load;
+                ++reset;
             } else if (!AskContinue("PROGRAMMING OF DEVICE " + serial + " FAILED!")) {
                 return;  // the status line keeps naming the unit that failed
             }
         }
-        form_.SetStatusText("", false);
+        form_.SetStatusText(reset == usb.NumDevices
+                                ? (reset == 1 ? QString("1 device was reset to its defaults")
+                                              : QString("%1 devices were reset to their defaults").arg(reset))
+                                : QString("%1 of %2 devices were reset to their defaults")
+                                      .arg(reset)
+                                      .arg(usb.NumDevices),
+                            false);
     });
 }
 

@@ -34,10 +34,16 @@ class TDeviceCommands {
     void UpdateMCUButtonClick();
     // "RST": restarts the selected unit's FPGA.
     void ResetFPGAButtonClick();
-    // "Load Defaults": writes 1 to register 0 of the selected unit.
+    // "Load Defaults": asks first (naming the unit, No the default), then writes 1 to register 0 of the
+    // selected unit and says so on the status line.
     void LoadDefaultsButtonClick();
-    // "&Reset All Devices to their Defaults": the same for every attached unit.
+    // "&Reset All Devices to their Defaults": asks first (naming the number of units), then the same for
+    // every attached unit; the status line says how many were reset when the run went through.
     void MM_LoadDefaultsForAllDevicesClick();
+
+    // The questions of the two defaults commands.
+    static QString LoadDefaultsQuestion(const QString& unit);
+    static QString ResetAllQuestion(uint32_t units);
 
     // Factory configuration: the update commands take the FPGA and MCU images from the build outputs
     // the catalogue names (Intel HEX or binary files below the image source's directory) instead of the
@@ -53,9 +59,16 @@ class TDeviceCommands {
     // (BUS_Accessing) is on, and with needDevice when no unit is listed.
     bool MayRun(bool needDevice) const;
     // A running command's hold: the link taken with the unit marked (Dev_Changing, BUS_ACCESS) and,
-    // with setBusy, App_Busy set. Given back when it goes out of scope, however the command ends:
-    // BUS_ACCESS_DONE, Dev_Changing := false, App_Busy := false.
+    // with setBusy, App_Busy set; the device list cannot be changed meanwhile. Given back when it goes
+    // out of scope, however the command ends: BUS_ACCESS_DONE, Dev_Changing := false, App_Busy := false,
+    // the device list as it was, the window's commands enabled by the selection again.
     class Hold;
+    // Before anything of unit `index` is programmed: whether the images its update needs are all there.
+    // False after the message naming the missing file and where it was looked for.
+    bool ImagesPresent(uint32_t index);
+    // "<serial> now runs firmware <major>.<minor>" as read back from the unit, or an empty text when it
+    // cannot be read.
+    QString RunningText(uint32_t index);
     // The status line and the progress bar cleared (the progress bar without, the text with message
     // processing).
     void ClearStatus();

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.factory = factory.config;
+    // The user's choices ("Verify after program", the window's place) are kept in the user's
+    // configuration folder for the program.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty() && QDir().mkpath(config)) options.settings_file = config + "/options.ini";
 
     std::unique_ptr<TMainForm> form;
     try {

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QResizeEvent>
+#include <QSettings>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,21 @@ constexpr int kProgressSteps = 10000;
 constexpr int kVersion[3] = {3, 0, 6};
 
 }  // namespace
+
+// One line per command of the window that may be unable to act, with what it needs.
+const TMainForm::CommandRule TMainForm::kCommandRules[] = {
+    {"MM_LoadSettings", Needs::KnownUnit},
+    {"MM_SaveSettings", Needs::KnownUnit},
+    {"MM_SYA_LoadLayouts", Needs::Multiviewer},
+    {"MM_SYA_SaveLayouts", Needs::Multiviewer},
+    {"MM_UpdateAllDevices", Needs::Unit},
+    {"MM_LoadDefaultsForAllDevices", Needs::Unit},
+    {"MM_VerifyProgram", Needs::Free},
+    {"MM_Exit1", Needs::Free},
+    {"MM_GenerateIncDat", Needs::GeneratorFolders},
+    {"ReSerialAllButton", Needs::Unit},
+    {"SerialCurrentButton", Needs::Unit},
+};
 
 TMainForm::TMainForm(MainFormOptions options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)) {
@@ -111,7 +127,10 @@ void TMainForm::CreateControls() {
     PlaceDesign(SYA_GPI_Image1, 150, 300, 420, 112);
     SYA_GPI_Image1->hide();  // shown on the multiviewer panel's GPI tab only
 
-    connect(DevicesComboBox, &QComboBox::currentIndexChanged, this, [this] { DevicesComboBoxChange(); });
+    connect(DevicesComboBox, &QComboBox::currentIndexChanged, this, [this] {
+        DevicesComboBoxChange();
+        UpdateCommandStates();
+    });
     Commands = std::make_unique<TDeviceCommands>(*this);
     Settings = std::make_unique<TSettingsCommands>(*this);
     connect(LoadDefaultsButton, &QPushButton::clicked, this, [this] { Commands->LoadDefaultsButtonClick(); });
@@ -132,6 +151,16 @@ void TMainForm::CreateControls() {
     CreateMenu();
     CreateActions();
     CreateStatusBar();
+    for (const CommandRule& rule : kCommandRules) {
+        QObject* control = nullptr;
+        for (QObject* o : findChildren<QObject*>(rule.control)) {
+            if (qobject_cast<QAction*>(o) || qobject_cast<QWidget*>(o)) control = o;
+        }
+        if (control) command_rules_.emplace_back(control, rule.needs);
+    }
+    // A menu opened during a long operation shows what can act at that moment.
+    for (QMenu* menu : {MM_File, MM_Options})
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -298,6 +327,10 @@ void TMainForm::FormCreate() {
     resize(kDesignWidth, MenuBar1->sizeHint().height() + kDesignHeight + kStatusBarHeight);
     MFScaledLayout->SetScale(1);
     MFScaledLayout->move(0, 0);
+    // Below three quarters of the design size the scaled text is no longer legible.
+    setMinimumSize(static_cast<int>(std::ceil(kDesignWidth * kMinimumScale)),
+                   MenuBar1->sizeHint().height() + static_cast<int>(std::ceil(kDesignHeight * kMinimumScale)) +
+                       kStatusBarHeight);
 
     SetProgressRange(0, 1);
     SetProgressValue(1);
@@ -348,6 +381,8 @@ void TMainForm::FormCreate() {
 
     ApplyUiIds(this);
     InstallUiIds();
+    RestoreChoices();
+    UpdateCommandStates();
 
     Timer1Timer();
     if (options_.start_timer) Timer1->start();
@@ -375,6 +410,7 @@ void TMainForm::FormClose() {
     if (closed_ || closing_) return;
     closing_ = true;
     Timer1->stop();
+    SaveChoices();
     if (usb && MyThread) {
         usb->Flags.Pause_Req = true;
         while (!usb->Flags.Pause_Ack.load()) {
@@ -440,6 +476,73 @@ void TMainForm::MM_Exit1Click() {
 void TMainForm::MM_VerifyProgramClick() {
     if (App_Busy) return;
     MM_VerifyProgram->setChecked(!MM_VerifyProgram->isChecked());
+    SaveChoices();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Remembered choices
+
+namespace {
+constexpr const char* kVerifyKey = "Options/VerifyAfterProgram";
+constexpr const char* kGeometryKey = "Window/Geometry";
+}  // namespace
+
+void TMainForm::RestoreChoices() {
+    if (options_.settings_file.isEmpty()) return;
+    const QSettings settings(options_.settings_file, QSettings::IniFormat);
+    MM_VerifyProgram->setChecked(settings.value(kVerifyKey, false).toBool());
+    const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
+    if (!geometry.isEmpty()) restoreGeometry(geometry);
+}
+
+void TMainForm::SaveChoices() {
+    if (options_.settings_file.isEmpty()) return;
+    // QSettings writes the whole file to a temporary file and renames it into place: a failed write
+    // leaves the choices of the last good one.
+    QSettings settings(options_.settings_file, QSettings::IniFormat);
+    settings.setValue(kVerifyKey, MM_VerifyProgram->isChecked());
+    settings.setValue(kGeometryKey, saveGeometry());
+    settings.sync();
+    if (settings.status() != QSettings::NoError && MFStatusLabel)
+        SetStatusText("Could not save the options to " + options_.settings_file, false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Commands that can act
+
+void TMainForm::UpdateCommandStates() {
+    if (closed_ || !usb) return;
+    PanelFamily family = PanelFamily::None;
+    bool known = false;
+    const int item = DevicesComboBox->currentIndex();
+    const uint32_t index = item > 0 ? static_cast<uint32_t>(item) : 0u;
+    if (usb->NumDevices > 0 && index < usb->NumDevices && index < usb->DevInfo.size()) {
+        const char* serial = usb->DevInfo[index].Serial;
+        const DeviceRow* row = FindDevice(std::string_view(serial, strnlen(serial, 3)));
+        known = row != nullptr;
+        if (row) family = row->family;
+    }
+    for (const auto& [control, needs] : command_rules_) {
+        bool can = !App_Busy;
+        switch (needs) {
+            case Needs::Free:
+                break;
+            case Needs::Unit:
+                can = can && usb->NumDevices > 0;
+                break;
+            case Needs::KnownUnit:
+                can = can && known;
+                break;
+            case Needs::Multiviewer:
+                can = can && family == PanelFamily::Multiviewer;
+                break;
+            case Needs::GeneratorFolders:
+                can = can && options_.factory.generator.has_value();
+                break;
+        }
+        // Set every time: a hidden action reads as disabled without having been disabled.
+        control->setProperty("enabled", can);
+    }
 }
 
 void TMainForm::MM_SaveDiagnosticLogClick() {
@@ -455,11 +558,6 @@ void TMainForm::MM_SaveDiagnosticLogClick() {
     std::string error;
     if (!options_.log_file->SaveCopy(path->toStdString(), error))
         dialogs_->Error(QString("SAVING THE DIAGNOSTIC LOG FAILED!\n%1").arg(QString::fromStdString(error)));
-}
-
-void TMainForm::CommandNotAvailable(const QString& command) {
-    if (App_Busy || closed_) return;
-    dialogs_->Error(QString("%1 IS NOT AVAILABLE IN THIS VERSION!").arg(command));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -594,6 +692,7 @@ void TMainForm::FillDeviceList(uint32_t select) {
         Filling_Devices = false;
     }
     DevicesGroupBox->setTitle(QString("Available Devices = %1 ").arg(usb->NumDevices));
+    UpdateCommandStates();
 }
 
 bool TMainForm::ReadStep() {
@@ -648,6 +747,7 @@ void TMainForm::DevicesOff(bool noDevice) {
     ZNA_Panel->Panel_Off();
     SYA_Panel->Panel_Off();
     YRA_Panel->Panel_Off();
+    UpdateCommandStates();
 }
 
 void TMainForm::ShowDevicePanel() {
@@ -688,6 +788,7 @@ void TMainForm::ShowDevicePanel() {
         LoadDefaultsButton->setEnabled(row != nullptr);
     }
     usb->Dev_Changing = false;
+    UpdateCommandStates();
 }
 
 // ---------------------------------------------------------------------------------------------------

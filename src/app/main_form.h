@@ -28,6 +28,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/factory_config.h"
 #include "app/my_thread.h"
@@ -70,6 +72,10 @@ struct MainFormOptions {
     // container generator's folders;
     // fresh bridge chips met by a scan are numbered.
     FactoryConfig factory;
+    // Where the user's choices are remembered between runs ("&Verify after program", the window's size
+    // and position), as an INI file written through a temporary file renamed into place. Empty: they
+    // live in memory only and every run starts from the defaults.
+    QString settings_file;
 };
 
 class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, public MessageSink {
@@ -107,6 +113,15 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     // Help > "Save Diagnostic Log…": copies the log to a file the user picks.
     void MM_SaveDiagnosticLogClick();
     void MAC_Command_Q_ActionExecute() {}
+
+    // Enables each command of the window that can act now and disables the others: by whether a unit (of
+    // the right family) is selected, the generator by whether it has its folders, and none while a long
+    // operation holds the window. Runs whenever the selection or the device list changes, when a command ends and
+    // when a menu opens.
+    void UpdateCommandStates();
+
+    // The smallest scale of the design surface the window can be made to show (its minimum size).
+    static constexpr double kMinimumScale = 0.75;
 
     // --- LinkStatus ---
     void SetProgressRange(float min, float max) override;
@@ -212,14 +227,15 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void FormCreate();
     // The controls FormCreate hides, shown again in the factory configuration.
     void ShowFactoryControls();
-    // A command whose implementation is not part of this build: says so in an error box.
-    void CommandNotAvailable(const QString& command);
     void LayoutStatusBar();
     // Logs the units that came and went between the list shown and the scan's list of `found` units.
     void LogArrivalsAndRemovals(uint32_t found);
     // Says once a run, for each unit the system would not let this user open, which unit and what to
     // do.
     void ReportRefusedUnits();
+    // The remembered choices: read at the end of FormCreate, written when they change and at close.
+    void RestoreChoices();
+    void SaveChoices();
 
     MainFormOptions options_;
     std::unique_ptr<Clock> own_clock_;
@@ -241,6 +257,17 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     int label_pipe_[2] = {-1, -1};
     QSocketNotifier* label_notifier_ = nullptr;  // DevicesOff emptied the list: the next scan rebuilds it
     uint64_t cycles_ = 0;
+    // What a command needs to act: only that no long operation holds the window (Free), a listed unit,
+    // a selected unit the catalogue knows, a selected multiviewer; or it is not part of this build.
+    // GeneratorFolders: the factory configuration with a settings file naming the generator's folders.
+    enum class Needs { Free, Unit, KnownUnit, Multiviewer, GeneratorFolders };
+    struct CommandRule {
+        const char* control;  // the action's or button's name
+        Needs needs;
+    };
+    static const CommandRule kCommandRules[];
+    // The controls UpdateCommandStates looks after, with what each needs.
+    std::vector<std::pair<QObject*, Needs>> command_rules_;
 };
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include "firmware/catalogue.h"
 #include "firmware/container.h"
 #include "firmware/image_readers.h"
+#include "firmware/rom_tables.h"
 
 namespace vantrel {
 
@@ -27,7 +28,58 @@ class StatusLineMessages : public MessageSink {
 // read in one go would hold the user-interface thread for tens of milliseconds.
 constexpr uint32_t kContainerPiece = 1u << 20;
 
+// The last part of a path (the file's own name).
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string MissingFile(const std::string& path) {
+    return "FIRMWARE FILE " + BaseName(path) + " IS MISSING!\r\nLooked for: " + path;
+}
+
 }  // namespace
+
+std::optional<std::string> ContainerImages::MissingImages(const UnitFirmware& unit, bool from_build_output) {
+    if (unit.unit_num >= DEVICE_CODE_TABLE.size()) return std::nullopt;  // no image to look for
+    const DEVICE_CODE_TYPE& code = DEVICE_CODE_TABLE[unit.unit_num];
+    const FIRMWARE_TYPE& fw = FirmwareOfRow(unit.unit_num);
+
+    // What the update reads from the container, in the order it reads it.
+    struct Part {
+        std::string what;
+        uint64_t end;
+    };
+    std::vector<Part> parts;
+    if (from_build_output) {
+        std::vector<std::string> files{BuildOutputPath(fw.image_path)};
+        if (unit.has_mcu) files.push_back(BuildOutputPath(fw.avr_path));
+        for (const std::string& file : files) {
+            if (!fileio::OpenForReading(file)) return MissingFile(file);
+        }
+    } else {
+        parts.push_back({"FPGA image", uint64_t(fw.fpga_pos) + fw.fpga_size});
+        if (unit.has_mcu) parts.push_back({"MCU image", uint64_t(fw.avr_pos) + fw.avr_size});
+    }
+    const std::span<const ROM_IMAGE_TYPE> roms = RomSet(fw.rom_num);
+    for (size_t i = 0; i < roms.size(); ++i)
+        parts.push_back({"ROM image " + std::to_string(i + 1), uint64_t(roms[i].pos) + roms[i].len});
+    if (parts.empty()) return std::nullopt;
+
+    const std::string path = ContainerPath();
+    const fileio::File file = fileio::OpenForReading(path);
+    if (!file) return MissingFile(path);
+    uint64_t length = 0;
+    if (!fileio::Length(file.get(), length)) return MissingFile(path);
+    for (const Part& part : parts) {
+        if (part.end > length) {
+            return "FIRMWARE FILE " + BaseName(path) + " IS INCOMPLETE!\r\n" + path + " holds " +
+                   std::to_string(length) + " bytes; the " + part.what + " of " + code.code +
+                   " ends at byte " + std::to_string(part.end) + ".";
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<UnitFirmware> ContainerImages::FirmwareOf(std::string_view serial) {
     std::optional<uint32_t> row = FindDeviceCode(serial.substr(0, 3));

@@ -26,6 +26,10 @@ class ContainerImages : public ImageSource {
                    LinkStatus& status) override;
     bool McuImage(const UnitFirmware& unit, bool from_build_output, FirmwareImage& image,
                   LinkStatus& status) override;
+    // Looks the images up without reading them: the container (which must exist and reach the end of
+    // every image the unit's update takes from it: FPGA and MCU images unless from the build outputs,
+    // the ROM images always) and, from the build outputs, the image files the catalogue names.
+    std::optional<std::string> MissingImages(const UnitFirmware& unit, bool from_build_output) override;
 
     // The container the images are read from: "QDX.DAT" in Directory, or beside the program.
     std::string ContainerPath() const;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,15 @@ class ImageSource {
     // The unit's MCU program, the same way; only asked for when `unit.has_mcu`.
     virtual bool McuImage(const UnitFirmware& unit, bool from_build_output, FirmwareImage& image,
                           LinkStatus& status) = 0;
+    // Before a firmware update touches the unit: whether every image a whole update of `unit` needs
+    // (FPGA, MCU where it has one, ROM images) can be had. Nothing when they can; otherwise the message
+    // naming the missing or incomplete file and where it was looked for. A source that holds its images
+    // in memory has nothing to look for and keeps the default.
+    virtual std::optional<std::string> MissingImages(const UnitFirmware& unit, bool from_build_output) {
+        static_cast<void>(unit);
+        static_cast<void>(from_build_output);
+        return std::nullopt;
+    }
 };
 
 }  // namespace vantrel

@@ -182,6 +182,11 @@ class CommandsTest : public ::testing::Test {
         const std::string code = d.Serial().substr(0, 3);
         return HoldsAt(FlashOf(d).Memory(), 0, ContainerFpgaImage(SharedContainerDir(), code));
     }
+    // The status line at the end of a successful update of the unit: the version it now runs.
+    static QString RunsText(const std::string& serial) {
+        const emu::FirmwareVersion v = Latest(serial.substr(0, 3));
+        return QString("%1 now runs firmware %2.%3").arg(QString::fromStdString(serial)).arg(v.major).arg(v.minor);
+    }
     static bool SameVersion(std::optional<emu::FirmwareVersion> a, emu::FirmwareVersion b) {
         return a && a->major == b.major && a->minor == b.minor;
     }

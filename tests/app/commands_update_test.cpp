@@ -32,7 +32,7 @@ TEST_F(CommandsTest, OldUnitIsUpdatedWithoutAskingAndComesBackBlack) {
     EXPECT_TRUE(StatusSeen("Erasing Flash KJB20001"));
     EXPECT_TRUE(StatusSeen("Programming Flash KJB20001"));
     EXPECT_FALSE(StatusSeen("Verifying FPGA KJB20001"));
-    EXPECT_EQ(form->MFStatusLabel->text(), "");
+    EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001"));  // what the unit now runs
     EXPECT_TRUE(form->MFProgressBar->isHidden());
     EXPECT_TRUE(panel->MainTabControl->isHidden());
     ExpectReleased();
@@ -153,13 +153,14 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
          [](CommandsTest& t, emu::Device&) {
              t.form->usb->Images = std::make_shared<ContainerImages>(t.scratch.Dir(), t.form.get());
          },
+         // Said before the unit is touched.
          [](CommandsTest& t) {
-             return QStringList{QString::fromStdString("Opening " + t.scratch.ContainerFile()),
-                                "PROGRAMMING OF FLASH FAILED!"};
+             return QStringList{
+                 QString::fromStdString("FIRMWARE FILE QDX.DAT IS MISSING!\r\nLooked for: " + t.scratch.ContainerFile())};
          },
          false,
          false,
-         1},
+         0},
         {"image file cannot be opened",
          "KJB20001",
          {},
@@ -169,13 +170,14 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
              t.form->usb->Images = std::make_shared<ContainerImages>(t.scratch.Dir(), t.form.get());
          },
          [](CommandsTest& t) {
-             const std::string image = FirmwareOfRow(*FindDeviceCode("KJB")).image_path;
-             return QStringList{QString::fromStdString("Opening " + t.scratch.Dir() + image),
-                                "PROGRAMMING OF FLASH FAILED!"};
+             const std::string image = t.scratch.Dir() + FirmwareOfRow(*FindDeviceCode("KJB")).image_path;
+             return QStringList{QString::fromStdString("FIRMWARE FILE " +
+                                                       std::filesystem::path(image).filename().string() +
+                                                       " IS MISSING!\r\nLooked for: " + image)};
          },
          false,
          false,
-         1},
+         0},
         {"verify finds a difference",
          "KJB20001",
          {},
@@ -442,7 +444,11 @@ TEST_F(CommandsTest, UpdateAllFirstQuestionChoosesTheUnits) {
             EXPECT_EQ(form->usb->DevInfo[0].UpdateRequired, c.answer == Button::Yes);
             EXPECT_EQ(form->usb->DevInfo[1].UpdateUnitNum, *FindDeviceCode("KJB"));
         }
-        EXPECT_EQ(form->MFStatusLabel->text(), "");
+        // The end names what every updated unit now runs.
+        const QString runs = c.answer == Button::Yes    ? RunsText("KJA30001") + ", " + RunsText("KJB20001")
+                             : c.answer == Button::No ? RunsText("KJB20001")
+                                                      : QString();
+        EXPECT_EQ(form->MFStatusLabel->text(), runs);
         ExpectReleased();
     }
 }
@@ -641,10 +647,12 @@ TEST_F(CommandsTest, LoadDefaultsWritesTheSelectedUnit) {
     Start(false);
     Select(1);
     form->usb->rx_reg[0] = 0;
+    const QString question = TDeviceCommands::LoadDefaultsQuestion("RV-KJ (KJB20002)");
+    dialogs.answers = {Button::Yes};  // asked first
 
     Commands().LoadDefaultsButtonClick();
 
-    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(Shown(), QStringList{question});
     EXPECT_EQ(first.DefaultLoads(), 0u);
     EXPECT_EQ(second.DefaultLoads(), 1u);
     EXPECT_EQ(form->usb->rx_reg[0], 1);
@@ -652,10 +660,12 @@ TEST_F(CommandsTest, LoadDefaultsWritesTheSelectedUnit) {
 
     second.FailCalls("FT_OpenEx");
     form->usb->rx_reg[0] = 0;
+    dialogs.shown.clear();
+    dialogs.answers = {Button::Yes};
     Commands().LoadDefaultsButtonClick();
-    ASSERT_EQ(Shown(), QStringList{"PROGRAMMING OF DEVICE FAILED!"});
-    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_EQ(dialogs.shown[0].buttons, std::vector<Button>{Button::Ok});
+    ASSERT_EQ(Shown(), (QStringList{question, "PROGRAMMING OF DEVICE FAILED!"}));
+    EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Error);
+    EXPECT_EQ(dialogs.shown[1].buttons, std::vector<Button>{Button::Ok});
     EXPECT_EQ(form->usb->rx_reg[0], 0);
     ExpectReleased();
 }
@@ -665,7 +675,8 @@ TEST_F(CommandsTest, ResetAllWritesEveryUnitAndAsksAfterAFailure) {
         Button answer;
         bool thirdWritten;
         QString statusAfter;
-    } cases[] = {{Button::No, false, "Reseting KJB20002"}, {Button::Yes, true, ""}};
+    } cases[] = {{Button::No, false, "Reseting KJB20002"},
+                 {Button::Yes, true, "2 of 3 devices were reset to their defaults"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(DialogButtonName(c.answer));
         Fresh();
@@ -674,16 +685,17 @@ TEST_F(CommandsTest, ResetAllWritesEveryUnitAndAsksAfterAFailure) {
         emu::Device& z = Unit("KJB20003");
         Start(false);
         b.FailCalls("FT_OpenEx");
-        dialogs.answers = {c.answer};
+        dialogs.answers = {Button::Yes, c.answer};  // asked first
         bool busyDuringQuestion = true;
         dialogs.onShow = [&](const QString&) { busyDuringQuestion = form->App_Busy; };
 
         Commands().MM_LoadDefaultsForAllDevicesClick();
         dialogs.onShow = nullptr;
 
-        ASSERT_EQ(Shown(), QStringList{"PROGRAMMING OF DEVICE KJB20002 FAILED!" + kNext});
-        EXPECT_EQ(dialogs.shown[0].buttons, (std::vector<Button>{Button::Yes, Button::No}));
-        EXPECT_EQ(dialogs.shown[0].defaultButton, Button::No);
+        ASSERT_EQ(Shown(), (QStringList{TDeviceCommands::ResetAllQuestion(3),
+                                        "PROGRAMMING OF DEVICE KJB20002 FAILED!" + kNext}));
+        EXPECT_EQ(dialogs.shown[1].buttons, (std::vector<Button>{Button::Yes, Button::No}));
+        EXPECT_EQ(dialogs.shown[1].defaultButton, Button::No);
         EXPECT_FALSE(busyDuringQuestion);  // Reset All leaves App_Busy clear
         EXPECT_EQ(a.DefaultLoads(), 1u);
         EXPECT_EQ(b.DefaultLoads(), 0u);

@@ -36,6 +36,7 @@ class ProgramTest : public ::testing::Test {
         env.insert("VANTREL_SELFTEST_TIMEOUT_MS", "60000");
         env.insert("XDG_RUNTIME_DIR", dir.filePath("runtime"));
         env.insert("XDG_STATE_HOME", dir.filePath("state"));  // the diagnostic log stays in the scratch folder
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));  // the remembered choices
         p->setProcessEnvironment(env);
         p->setProgram(VANTREL_PROGRAM);
         return p;

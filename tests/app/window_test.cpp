@@ -11,12 +11,14 @@
 #include <csignal>
 #include <thread>
 
+#include "app/commands.h"
 #include "app/single_instance.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
 #include "firmware/container_images.h"
 #include "panels/common/design_geometry.h"
 #include "platform/program_directory.h"
+#include "../common/temp_dir.h"
 #include "polling_fixture.h"
 
 namespace vantrel::testing_support {
@@ -135,13 +137,19 @@ TEST_F(WindowTest, MenuItemsAndActions) {
     EXPECT_FALSE(form->Closed());
     form->App_Busy = false;
 
-    // The generator (its item hidden outside the factory configuration) says what it lacks instead of
-    // pretending: without a factory settings file it has no folders to work in.
+    // Outside the factory configuration (no generator folders) the generator is disabled: its menu item
+    // does nothing.
+    EXPECT_FALSE(form->MM_GenerateIncDat->isEnabled());
     form->MM_GenerateIncDat->trigger();
+    EXPECT_TRUE(dialogs.shown.empty());
+    // Called directly, it says what it lacks instead of pretending: without a factory settings file it
+    // has no folders to work in.
+    MM_GenerateIncDatClick(*form);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text,
               "GENERATE INC+DAT NEEDS A FACTORY SETTINGS FILE: START THE PROGRAM WITH --factory=FILE!");
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
+    dialogs.shown.clear();
 
     form->MM_Exit1->trigger();
     EXPECT_TRUE(form->Closed());
@@ -152,12 +160,138 @@ TEST_F(WindowTest, DeviceCommandsAreWiredToTheirButtons) {
     Start();
     Cycles(1);
     ASSERT_TRUE(form->LoadDefaultsButton->isEnabled());
-    form->LoadDefaultsButton->click();  // "Load Defaults": the unit restores its default block
+    dialogs.answers = {DialogButton::Yes};
+    form->LoadDefaultsButton->click();  // "Load Defaults": asked and confirmed, the unit restores its defaults
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, TDeviceCommands::LoadDefaultsQuestion("RV-TWINE (ZNA10234)"));
     EXPECT_EQ(unit.DefaultLoads(), 1u);
     EXPECT_FALSE(form->usb->Dev_Changing);
     EXPECT_FALSE(form->usb->Flags.Pause_Req);
     EXPECT_FALSE(form->App_Busy);
     Cycles(1);  // polling goes on afterwards
+}
+
+// Which of the window's commands can act, by what is selected: disabled ones answer nothing.
+TEST_F(WindowTest, CommandsThatCannotActAreDisabled) {
+    const QStringList commands{"MM_LoadSettings",    "MM_SaveSettings",     "MM_SYA_LoadLayouts",
+                               "MM_SYA_SaveLayouts", "MM_UpdateAllDevices", "MM_LoadDefaultsForAllDevices",
+                               "MM_VerifyProgram",   "MM_Exit1",            "MM_GenerateIncDat",
+                               "ReSerialAllButton",  "SerialCurrentButton"};
+    const QStringList anyUnit{"MM_LoadSettings",     "MM_SaveSettings",  "MM_UpdateAllDevices",
+                              "MM_LoadDefaultsForAllDevices", "MM_VerifyProgram", "MM_Exit1"};
+    const QStringList multiviewer{"MM_LoadSettings",     "MM_SaveSettings",
+                                  "MM_SYA_LoadLayouts",  "MM_SYA_SaveLayouts",
+                                  "MM_UpdateAllDevices", "MM_LoadDefaultsForAllDevices",
+                                  "MM_VerifyProgram",    "MM_Exit1"};
+    struct Case {
+        const char* what;
+        int selected;  // -1: every unit unplugged
+        bool busy;     // a long operation holds the window when a menu opens
+        QStringList enabled;
+    } cases[] = {
+        {"converter", 0, false, anyUnit},
+        {"multiviewer", 1, false, multiviewer},
+        {"extended converter", 2, false, anyUnit},
+        {"busy", 1, true, {}},
+        {"multiviewer again", 1, false, multiviewer},
+        {"no unit", -1, false, {"MM_VerifyProgram", "MM_Exit1"}},
+    };
+    Add("ZNA10234");
+    Add("SYA20117");
+    Add("YRB3A0F2");
+    Start();
+    Cycles(1);
+    ASSERT_EQ(form->usb->NumDevices, 3u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.shown.clear();
+        if (c.selected >= 0) {
+            form->DevicesComboBox->setCurrentIndex(c.selected);
+            Cycles(1);
+        } else {
+            for (size_t i = 0; i < bench.Size(); ++i) bench.At(i).Unplug();
+            Cycles(2);
+            ASSERT_EQ(form->usb->NumDevices, 0u);
+        }
+        if (c.busy) {
+            form->App_Busy = true;
+            emit form->MM_File->aboutToShow();
+        }
+        QStringList enabled;
+        for (const QString& name : commands) {
+            QObject* control = nullptr;
+            for (QObject* o : form->findChildren<QObject*>(name))
+                if (qobject_cast<QAction*>(o) || qobject_cast<QWidget*>(o)) control = o;
+            ASSERT_NE(control, nullptr) << name.toStdString();
+            if (control->property("enabled").toBool()) enabled << name;
+        }
+        EXPECT_EQ(enabled, c.enabled);
+        // A disabled item answers nothing, not even an error box.
+        for (const QString& name : commands) {
+            if (c.enabled.contains(name) || name == "MM_Exit1") continue;
+            if (auto* a = form->findChild<QAction*>(name)) a->trigger();
+        }
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.size();
+        EXPECT_TRUE(dialogs.fileRequests.empty());
+        form->App_Busy = false;
+    }
+}
+
+TEST_F(WindowTest, MinimumSizeKeepsTheTextLegible) {
+    Start();
+    form->show();
+    QCoreApplication::processEvents();
+    form->resize(200, 150);  // far smaller than the window may become
+    QCoreApplication::processEvents();
+    EXPECT_GE(form->width(), form->minimumWidth());
+    EXPECT_GE(form->height(), form->minimumHeight());
+    EXPECT_GE(form->MFScaledLayout->Scale(), TMainForm::kMinimumScale - 1e-9);
+    // At the minimum size the design surface shows at three quarters of its size, no larger.
+    EXPECT_NEAR(form->MFScaledLayout->Scale(), TMainForm::kMinimumScale, 0.01);
+    form->hide();
+}
+
+// "Verify after program" and the window's place survive a restart, through a settings file of the
+// test's own; a run without one starts from the defaults.
+TEST_F(WindowTest, ChoicesAreRememberedBetweenRuns) {
+    const test_common::ScopedTempDir dir(test_common::PerTestPath("vantrel-choices"));
+    const QString file = QString::fromStdString(dir.Dir()) + "options.ini";
+    auto start = [&](const QString& settings) {
+        form.reset();
+        MainFormOptions o;
+        o.library = emu::InProcessLibrary(bench);
+        o.clock = &clock;
+        o.dialogs = &dialogs;
+        o.start_timer = false;
+        o.worker_pace = &worker_pace;
+        o.settings_file = settings;
+        form = std::make_unique<TMainForm>(o);
+    };
+
+    start(file);  // the first run: unchecked, as without remembered choices
+    EXPECT_FALSE(form->MM_VerifyProgram->isChecked());
+    form->MM_VerifyProgram->trigger();
+    ASSERT_TRUE(form->MM_VerifyProgram->isChecked());
+    form->setGeometry(40, 50, 900, 700);
+    const QRect placed = form->geometry();
+    form->close();
+    ASSERT_TRUE(form->Closed());
+
+    start(file);  // the second run
+    EXPECT_TRUE(form->MM_VerifyProgram->isChecked());
+    EXPECT_EQ(form->geometry(), placed);
+    // Unchecked again and closed: the next run is unchecked.
+    form->MM_VerifyProgram->trigger();
+    form->close();
+    start(file);
+    EXPECT_FALSE(form->MM_VerifyProgram->isChecked());
+    form->MM_VerifyProgram->trigger();
+    form->close();
+
+    // Without a settings file nothing is read or written.
+    start(QString());
+    EXPECT_FALSE(form->MM_VerifyProgram->isChecked());
+    EXPECT_EQ(form->size(), QSize(720, form->MenuBar1->sizeHint().height() + 526 + 22));
 }
 
 TEST_F(WindowTest, DesignSurfaceScalesUniformlyAndStaysCentred) {
