@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/commands.h"
+#include "app/generator_command.h"
 #include "app/single_instance.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
