@@ -7,6 +7,7 @@
 #include "../common/build_tree.h"
 #include "../common/temp_dir.h"
 #include "app/factory_config.h"
+#include "app/generator_command.h"
 #include "polling_fixture.h"
 
 namespace vantrel::testing_support {
@@ -157,7 +158,12 @@ TEST_F(FactoryWindowTest, GenerateWithoutSettingsFileSaysWhatItNeeds) {
     config.enabled = true;
     StartWith(config);
     Cycles(1);
+    // Without the folders the menu item is disabled and does nothing; the command itself, reached
+    // another way, says what it lacks.
+    EXPECT_FALSE(form->MM_GenerateIncDat->isEnabled());
     form->MM_GenerateIncDat->trigger();
+    EXPECT_TRUE(dialogs.shown.empty());
+    MM_GenerateIncDatClick(*form);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text,
               "GENERATE INC+DAT NEEDS A FACTORY SETTINGS FILE: START THE PROGRAM WITH --factory=FILE!");

@@ -178,12 +178,16 @@ TEST_F(WindowTest, CommandsThatCannotActAreDisabled) {
                                "MM_SYA_SaveLayouts", "MM_UpdateAllDevices", "MM_LoadDefaultsForAllDevices",
                                "MM_VerifyProgram",   "MM_Exit1",            "MM_GenerateIncDat",
                                "ReSerialAllButton",  "SerialCurrentButton"};
+    // The numbering buttons act on the listed units (shown only in the factory configuration); the
+    // generator needs the folders of a factory settings file, which this window has not.
     const QStringList anyUnit{"MM_LoadSettings",     "MM_SaveSettings",  "MM_UpdateAllDevices",
-                              "MM_LoadDefaultsForAllDevices", "MM_VerifyProgram", "MM_Exit1"};
+                              "MM_LoadDefaultsForAllDevices", "MM_VerifyProgram", "MM_Exit1",
+                              "ReSerialAllButton",   "SerialCurrentButton"};
     const QStringList multiviewer{"MM_LoadSettings",     "MM_SaveSettings",
                                   "MM_SYA_LoadLayouts",  "MM_SYA_SaveLayouts",
                                   "MM_UpdateAllDevices", "MM_LoadDefaultsForAllDevices",
-                                  "MM_VerifyProgram",    "MM_Exit1"};
+                                  "MM_VerifyProgram",    "MM_Exit1",
+                                  "ReSerialAllButton",   "SerialCurrentButton"};
     struct Case {
         const char* what;
         int selected;  // -1: every unit unplugged
