@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "emulator/bench.h"
+#include "emulator/state_file.h"
 
 namespace vantrel::emu {
 
@@ -102,18 +103,9 @@ void ReadIdentityText(std::istream& in, BridgeIdentity& id, const std::string& n
 void Device::SaveState(const std::filesystem::path& dir) const {
     std::lock_guard<std::recursive_mutex> lock(bench_.mutex_);
     std::filesystem::create_directories(dir);
-    {
-        std::ofstream ua(dir / kUserAreaFile, std::ios::binary | std::ios::trunc);
-        ua.write(reinterpret_cast<const char*>(user_area_.data()), std::streamsize(user_area_.size()));
-    }
-    {
-        std::ofstream id(dir / kIdentityFile, std::ios::trunc);
-        id << IdentityText(pending_);
-    }
-    if (eeprom_) {
-        std::ofstream ee(dir / kEepromRecordFile, std::ios::binary | std::ios::trunc);
-        ee.write(reinterpret_cast<const char*>(eeprom_->record.data()), std::streamsize(eeprom_->record.size()));
-    }
+    WriteStateFile(dir / kUserAreaFile, user_area_);
+    WriteStateFile(dir / kIdentityFile, IdentityText(pending_));
+    if (eeprom_) WriteStateFile(dir / kEepromRecordFile, eeprom_->record);
     for (const auto& part : pins_.Parts()) part->SaveState(dir);
 }
 

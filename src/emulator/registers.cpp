@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "emulator/state_file.h"
+
 namespace vantrel::emu {
 
 namespace {
@@ -94,11 +96,11 @@ void RegisterFile::BusWrite(uint32_t address, uint8_t value, uint64_t now_us) {
 }
 
 void RegisterFile::Save(const std::filesystem::path& dir) const {
-    std::ofstream bin(dir / "registers.bin", std::ios::binary | std::ios::trunc);
-    bin.write(reinterpret_cast<const char*>(dense_.data()), std::streamsize(dense_.size()));
-    std::ofstream high(dir / "registers-high.txt", std::ios::trunc);
+    WriteStateFile(dir / "registers.bin", dense_);
+    std::ostringstream high;
     high << "# four-line registers above 0x7FFF that hold a value other than 0: address value\n";
     for (const auto& [a, v] : sparse_) high << "0x" << std::hex << a << " 0x" << unsigned(v) << "\n";
+    WriteStateFile(dir / "registers-high.txt", high.str());
 }
 
 void RegisterFile::Load(const std::filesystem::path& dir) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -108,6 +109,19 @@ void PendingFile::Discard() {
     std::error_code ec;
     std::filesystem::remove(temp_path_, ec);
     temp_path_.clear();
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes, std::string* error) {
+    PendingFile file;
+    auto fail = [&](const char* what) {
+        const int err = errno;
+        if (error) *error = std::string(what) + " " + path.string() + ": " + std::strerror(err);
+        return false;  // the temporary file goes with `file`
+    };
+    if (!file.Create(path.string())) return fail("cannot create a temporary file for");
+    if (!file.Write(bytes.data(), bytes.size()) || !file.Finish()) return fail("cannot write");
+    if (!file.Commit()) return fail("cannot replace");
+    return true;
 }
 
 }  // namespace vantrel::fileio

@@ -1,12 +1,16 @@
-// Small binary-file helpers shared by the image readers, the container reader and the generator.
+// Small binary-file helpers shared by the image readers, the container reader, the generator and the
+// emulated bench's state files.
 // 64-bit offsets throughout: the container is larger than any 32-bit signed offset would need to be
 // on some platforms, and build outputs are not trusted to be small.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace vantrel::fileio {
 
@@ -57,5 +61,18 @@ class PendingFile {
     std::string final_path_;
     std::string temp_path_;
 };
+
+
+// Writes `bytes` to a temporary file in `path`'s folder and renames it over `path` (a PendingFile), so
+// that `path` holds either its earlier content or all of `bytes`, never part of them. False when the
+// write or the rename failed: `path` is then as it was, no temporary file is left, and `error` (when
+// given) says what failed, naming the file.
+bool WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                         std::string* error = nullptr);
+inline bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text,
+                                std::string* error = nullptr) {
+    return WriteFileAtomically(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
+}
 
 }  // namespace vantrel::fileio

@@ -1,5 +1,5 @@
-// A unit unplugged at each phase of "Update Firmware", for a two-wire unit, a four-line unit and a
-// unit with an MCU: the program says what failed, closes the unit and releases the link, the polling
+// A unit unplugged at each phase of "Update Firmware", for a two-wire unit, a four-line unit, a unit
+// with an MCU and a unit with ROM images: the program says what failed, closes the unit and releases the link, the polling
 // worker goes on, the next scan finds the unit once it is plugged back, and the update run again
 // leaves the container's image in its flash.
 #include "commands_test_base.h"
@@ -19,13 +19,14 @@ struct Row {
 };
 
 QStringList FlashFailed() { return {"PROGRAMMING OF FLASH FAILED!"}; }
-// The layout write and then the release both fail, each with its box.
+// The layout or ROM write and then the release both fail, each with its box.
 QStringList FlashFailedTwice() { return {"PROGRAMMING OF FLASH FAILED!", "PROGRAMMING OF FLASH FAILED!"}; }
 
 TEST_F(CommandsTest, UnitUnpluggedAtEachUpdatePhaseIsFoundAgainAndUpdates) {
     VANTREL_SKIP_UNDER_SANITIZERS();
     // KJB: two-wire, the smallest image of the catalogue. RHF: four-line. UKA: two-wire with an MCU
-    // and the factory layouts written after the image.
+    // and the factory layouts written after the image. YRA: two-wire with its eight ROM images written
+    // after the image.
     const Row rows[] = {
         {"erase", "KJB20001", "Erasing Flash KJB20001", false, FlashFailed()},
         {"program", "KJB20001", "Programming Flash KJB20001", false, FlashFailed()},
@@ -40,6 +41,7 @@ TEST_F(CommandsTest, UnitUnpluggedAtEachUpdatePhaseIsFoundAgainAndUpdates) {
         {"program", "UKA10001", "Programming Flash UKA10001", false, FlashFailed()},
         {"layout write", "UKA10001", "Programming Layouts UKA10001", false, FlashFailedTwice()},
         {"load wait", "UKA10001", "Loading UKA10001", false, {"Device UKA10001 did not start!"}, true},
+        {"ROM write", "YRA10001", "Programming YRA10001 ROM 1 of 8", false, FlashFailedTwice()},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.serial) + " unplugged at " + r.phase);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
+#include "emulator/state_file.h"
+
 namespace vantrel::emu {
 
 namespace {
@@ -20,11 +22,6 @@ constexpr const char* kFusesFile = "mcu-fuses.bin";
 uint8_t Byte(uint32_t instr, int n) {
     return uint8_t(instr >> (24 - 8 * n));
 }  // n = 0..3
-
-void SaveFile(const std::filesystem::path& path, const uint8_t* data, size_t n) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), std::streamsize(n));
-}
 
 bool LoadFile(const std::filesystem::path& path, uint8_t* data, size_t n) {
     std::ifstream f(path, std::ios::binary);
@@ -201,9 +198,11 @@ void AvrMcu::SetFuses(uint8_t low, uint8_t high) {
 void AvrMcu::SaveState(const std::filesystem::path& dir) const {
     if (dir == saved_dir_ && changes_ == saved_version_ && std::filesystem::exists(dir / kFlashFile)) return;
     std::filesystem::create_directories(dir);
-    SaveFile(dir / kFlashFile, flash_.data(), flash_.size());
-    SaveFile(dir / kEepromFile, eeprom_.data(), eeprom_.size());
-    SaveFile(dir / kFusesFile, fuses_.data(), fuses_.size());
+    bool saved = WriteStateFile(dir / kFlashFile, flash_);
+    saved &= WriteStateFile(dir / kEepromFile, eeprom_);
+    saved &= WriteStateFile(dir / kFusesFile, fuses_);
+    // A save that failed is tried again at the next one.
+    if (!saved) return;
     saved_dir_ = dir;
     saved_version_ = changes_;
 }

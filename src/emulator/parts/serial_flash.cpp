@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "emulator/state_file.h"
+
 namespace vantrel::emu {
 
 namespace {
@@ -385,20 +387,19 @@ void SerialFlash::SaveState(const std::filesystem::path& dir) const {
         (as_set_up_ || std::filesystem::exists(dir / kMemoryFile)))
         return;
     std::filesystem::create_directories(dir);
+    bool saved = true;
     if (as_set_up_) {
         // A memory file left from an earlier content would win over the set-up at the next load.
         std::error_code ec;
         std::filesystem::remove(dir / kMemoryFile, ec);
     } else {
         Build();
-        std::ofstream f(dir / kMemoryFile, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(memory_.data()), std::streamsize(memory_.size()));
+        saved &= WriteStateFile(dir / kMemoryFile, memory_);
     }
-    {
-        std::ofstream f(dir / kStatusFile, std::ios::binary | std::ios::trunc);
-        char s = char(status_nv_);
-        f.write(&s, 1);
-    }
+    const uint8_t status = status_nv_;
+    saved &= WriteStateFile(dir / kStatusFile, std::span<const uint8_t>(&status, 1));
+    // A save that failed is tried again at the next one.
+    if (!saved) return;
     saved_dir_ = dir;
     saved_version_ = changes_;
 }

@@ -25,6 +25,13 @@ constexpr uint32_t kBitPQ = 1u << 1;
 constexpr uint32_t kBitPQ_3G = 1u << 2;
 constexpr uint32_t kBitTWINE = 1u << 3;
 constexpr uint32_t kBitOG_TWINE = 1u << 4;
+// The variant bits of each unit_version the main window passes (0 to 7); larger numbers set none.
+inline constexpr std::array<uint32_t, 8> kVariantBits = {
+    kBitTWINE, kBitTWINE, kBitPQ, kBitKJ, kBitTWINE | kBitOG_TWINE, kBitPQ_3G, kBitPQ_3G, kBitPQ_3G,
+};
+constexpr uint32_t VariantBitsOf(uint8_t unit_version) {
+    return unit_version < kVariantBits.size() ? kVariantBits[unit_version] : 0;
+}
 
 // --- lists shared with the converter ---
 inline constexpr const auto& kPlainColourItems = zna::kPlainColourItems;

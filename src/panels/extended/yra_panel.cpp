@@ -17,11 +17,6 @@ namespace {
 
 using namespace yra;
 
-// Index = unit_version.
-constexpr uint32_t kYraVariantBits[] = {
-    kBitTWINE, kBitTWINE, kBitPQ, kBitKJ, kBitTWINE | kBitOG_TWINE, kBitPQ_3G, kBitPQ_3G, kBitPQ_3G,
-};
-
 QString Q(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -54,7 +49,7 @@ constexpr float kUseAlwaysX = 245 + 3 * 105 + 10, kUseAlwaysW = 120;
 }  // namespace
 
 PanelVariant YraVariantOf(uint8_t unit_version) {
-    const uint32_t bits = unit_version < std::size(kYraVariantBits) ? kYraVariantBits[unit_version] : 0;
+    const uint32_t bits = VariantBitsOf(unit_version);
     const DeviceRow* row = FindVariantRow(PanelFamily::Extended, unit_version);
     return {unit_version, bits, row ? &FirmwareOf(*row) : nullptr};
 }

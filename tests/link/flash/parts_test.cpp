@@ -4,6 +4,7 @@
 // survives a save and a load.
 #include <gtest/gtest.h>
 
+#include "../../common/file_size_limit.h"
 #include "flash_fixture.h"
 #include "link/staging_avr.h"
 #include "link/staging_flash.h"
@@ -269,6 +270,54 @@ TEST_F(FlashPartTest, MemoriesSurviveSaveAndLoadAsRawImages) {
     EXPECT_EQ(McuOf("UJA10002").Flash(), mcu.Flash());
     EXPECT_EQ(McuOf("UJA10002").Eeprom()[2], 'A');
     EXPECT_EQ(McuOf("UJA10002").LowFuse(), 0xAF);
+}
+
+// A save that fails part-way (here the process's file size limit, as on a full disk) leaves every file
+// of the unit's folder as the last save left it or wholly rewritten, never cut short, and no temporary
+// file behind; the memories whose save failed are saved at the next save.
+TEST_F(FlashPartTest, FailedSaveKeepsTheEarlierFilesAndIsDoneAgainNextTime) {
+    emu::Device& unit = AddBoard("UJA10001");
+    emu::SerialFlash& flash = FlashOf("UJA10001");
+    emu::AvrMcu& mcu = McuOf("UJA10001");
+    const std::filesystem::path dir = scratch.Path() / "state", changed = scratch.Path() / "changed";
+    std::vector<uint8_t> data = Pattern(300, 7);
+    flash.Write(0x123400, data.data(), data.size());
+    mcu.WriteEeprom(0, {'U', 'J', 'A'});
+    unit.SaveState(dir);
+    const auto earlier = test_common::FolderFiles(dir);
+
+    data = Pattern(300, 9);
+    flash.Write(0x200000, data.data(), data.size());
+    mcu.WriteFlash(0x100, data);
+    mcu.WriteEeprom(0, {'N', 'E', 'W'});
+    unit.SetCustomName("Control Room");
+    unit.SetRegister(80, 0x5A);
+    unit.SaveState(changed);  // what a save of the changed unit writes
+    const auto now = test_common::FolderFiles(changed);
+    ASSERT_EQ(now.size(), earlier.size());
+
+    constexpr rlim_t kLimit = 1024;
+    ::testing::internal::CaptureStderr();
+    {
+        test_common::FileSizeLimit limit(kLimit);
+        unit.SaveState(dir);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("device bench: cannot write " + (dir / "flash.bin").string()), std::string::npos) << err;
+    const auto after = test_common::FolderFiles(dir);
+    ASSERT_EQ(after.size(), earlier.size()) << "no temporary file is left";
+    for (const auto& [name, bytes] : after) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(earlier.count(name) && now.count(name));
+        if (now.at(name).size() > kLimit) {
+            EXPECT_EQ(bytes, earlier.at(name)) << "too large to be written: the earlier file stays";
+        } else {
+            EXPECT_TRUE(bytes == earlier.at(name) || bytes == now.at(name)) << "whole, old or new";
+        }
+    }
+
+    unit.SaveState(dir);
+    EXPECT_EQ(test_common::FolderFiles(dir), now);
 }
 
 TEST_F(FlashPartTest, FpgaBootsOnlyFromAValidImageOfItsOwnRecord) {
