@@ -8,6 +8,7 @@
 #include "../common/temp_dir.h"
 #include "app/factory_config.h"
 #include "app/generator_command.h"
+#include "link/link_hold.h"
 #include "polling_fixture.h"
 
 namespace vantrel::testing_support {
@@ -135,8 +136,12 @@ void ExpectConfiguration(FactoryWindowTest& t, bool factory) {
     config.enabled = factory;
     t.StartWith(config);
     FreshChips chips;
-    t.form->usb->FactoryNumberingContext = &chips;
-    t.form->usb->FactoryNumbering = &FreshChips::Hook;
+    {
+        // The worker may be scanning already: the hook is swapped while it is paused.
+        LinkHold hold(*t.form->usb, LinkHold::LinkOnly);
+        t.form->usb->FactoryNumberingContext = &chips;
+        t.form->usb->FactoryNumbering = &FreshChips::Hook;
+    }
     t.Cycles(2);
 
     for (QWidget* w : t.FactoryControls()) EXPECT_EQ(w->isHidden(), !factory) << w->objectName().toStdString();
