@@ -118,6 +118,9 @@ QSpinBox* NewSpinBox(QWidget* Parent, const QString& name, float x, float y, flo
     Place(spin, name, x, y, w, h);
     SetTag(spin, tag);
     spin->setKeyboardTracking(false);
+    // A typed number outside the range (below it: above it cannot be typed) becomes the nearest end
+    // instead of silently going back to the previous value.
+    spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     spin->setRange(min, max);
     spin->setValue(value);
     SetSpinRangeTip(spin);

@@ -4,8 +4,10 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPalette>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 #include "panels/common/byte_text.h"
@@ -421,6 +423,18 @@ void TPanelBase::DescribeRange(BoundField& f, const QHash<const QWidget*, QStrin
     const QString unit = CaptionUnit(captions.value(f.Widget()));
     if (f.spin) {
         SetSpinRangeTip(f.spin, unit);
+        // What the user typed, kept until the edit ends: a number the box had to correct is reported.
+        QSpinBox* spin = f.spin;
+        auto typed = std::make_shared<QString>();
+        if (auto* edit = spin->findChild<QLineEdit*>())
+            connect(edit, &QLineEdit::textEdited, this, [typed](const QString& text) { *typed = text.trimmed(); });
+        connect(spin, &QSpinBox::editingFinished, this, [this, spin, typed] {
+            bool number = false;
+            const int value = typed->toInt(&number);
+            if (!typed->isEmpty() && (!number || value != spin->value()))
+                host.ShowStatus(QString("%1 is out of range, %2 was set").arg(*typed).arg(spin->value()));
+            typed->clear();
+        });
         return;
     }
     // One step of the encoding: a field in half units moves by 0.5.

@@ -457,6 +457,40 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A number typed into a spin box below its range becomes the lowest value the unit takes, is written
+// as that, and the status bar says so once; a number in range (leading zeros included) just goes in.
+TEST(SyaPanel, TypedSpinBoxValueBelowTheRangeIsClampedWrittenAndReported) {
+    struct Case {
+        const char* typed;
+        int held;
+        uint8_t stored;  // register 93 holds the time less one
+        bool reported;
+    } cases[] = {
+        {"0", 1, 0, true},
+        {"45", 45, 44, false},
+        {"007", 7, 6, false},
+        {"256", 256, 255, false},
+    };
+    SyaBench b({{.serial = "SYA20001"}});
+    ASSERT_TRUE(b.Poll());
+    QSpinBox* spin = b.Find<QSpinBox>("Setup_DemoCycleTimeSpinBox");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        b.host.statuses.clear();
+        spin->selectAll();
+        QTest::keyClicks(spin, c.typed);
+        QTest::keyClick(spin, Qt::Key_Return);
+        EXPECT_EQ(spin->value(), c.held);
+        EXPECT_EQ(spin->text(), QString::number(c.held)) << "the box shows what is stored at once";
+        EXPECT_EQ(b.Unit().Block()[93], c.stored);
+        if (c.reported) {
+            EXPECT_EQ(b.host.statuses, QStringList{QString("%1 is out of range, %2 was set").arg(c.typed).arg(c.held)});
+        } else {
+            EXPECT_TRUE(b.host.statuses.isEmpty()) << b.host.statuses.join("|").toStdString();
+        }
+    }
+}
+
 TEST(SyaPanel, TheShortOutputListsPreselectionWritesNothing) {
     SyaBench b({{.serial = "GEA00007"}});
     b.Unit().SetRegisters(50, {12});
