@@ -107,6 +107,7 @@ class CommandsTest : public ::testing::Test {
         Cycles(1);
         // Every pass of the window's event loop looks at the status line (the link processes events
         // right after it sets a text).
+        delete watch_;  // a test that starts the window again replaces its watcher
         watch_ = new QTimer();
         watch_->setInterval(0);
         QObject::connect(watch_, &QTimer::timeout, [this] { Watch(); });
