@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "../common/demo_bench.h"
 #include "../common/temp_dir.h"
 #include "app/main_form.h"
 #include "emulator/bench_file.h"
@@ -62,8 +63,7 @@ class SoakTest : public ::testing::Test {
     void TearDown() override { form.reset(); }
 
     void Start() {
-        const std::filesystem::path file = scratch_.Path() / "devices.bench";
-        std::filesystem::copy_file(VANTREL_DEMO_BENCH_SOURCE, file);
+        const std::filesystem::path file = test_common::CopyDemoBench(VANTREL_DEMO_BENCH, scratch_.Path());
         session_ = std::make_unique<emu::BenchSession>(clock, file);
         MainFormOptions o;
         o.library = emu::InProcessLibrary(bench());
