@@ -1,6 +1,6 @@
 // The factory settings file: whatever the bytes, the reader accepts or refuses with its own message,
 // and an accepted file names every folder, absolute, with one to sixteen distinct output folders. The
-// same bytes read from a file are accepted exactly when the text is.
+// same bytes read from a file are accepted exactly when the text is, read from the file's folder.
 #include <algorithm>
 #include <string_view>
 
@@ -25,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(r.error.starts_with("FACTORY SETTINGS FILE f.conf ") && r.error.ends_with("!"));
     }
-    const FactorySettingsResult file = ReadFactorySettingsFile(fuzz::WriteInput("factory.conf", data, size));
-    FUZZ_CHECK(file.paths.has_value() == r.paths.has_value());
+    // Relative paths start in the file's own folder, so the file is compared with the text read there
+    // (".." and "/." name the same folder only when that folder is the root's child).
+    const std::string path = fuzz::WriteInput("factory.conf", data, size);
+    const FactorySettingsResult file = ReadFactorySettingsFile(path);
+    const FactorySettingsResult there = ParseFactorySettings(text, path, fuzz::ScratchDir().string());
+    FUZZ_CHECK(file.paths.has_value() == there.paths.has_value());
+    if (file.paths) FUZZ_CHECK(file.paths->output_folders == there.paths->output_folders);
     return 0;
 }
