@@ -31,12 +31,7 @@ class DiagnosticsTest : public PollingTest {
         log::SetSink(nullptr);
     }
     void StartLogged() {
-        MainFormOptions o;
-        o.library = emu::InProcessLibrary(bench);
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.start_timer = false;
-        o.worker_pace = &worker_pace;
+        MainFormOptions o = Options();
         o.log_file = log_file;
         form = std::make_unique<TMainForm>(o);
     }

@@ -96,12 +96,7 @@ class FactoryWindowTest : public PollingTest {
     using PollingTest::form;
     using PollingTest::Config;
     void StartWith(const FactoryConfig& factory) {
-        MainFormOptions o;
-        o.library = emu::InProcessLibrary(bench);
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.start_timer = false;
-        o.worker_pace = &worker_pace;
+        MainFormOptions o = Options();
         o.factory = factory;
         form = std::make_unique<TMainForm>(o);
     }

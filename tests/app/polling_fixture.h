@@ -41,14 +41,19 @@ class PollingTest : public ::testing::Test {
         return c;
     }
 
-    void Start(std::shared_ptr<d2xx::SymbolSource> library = nullptr) {
+    // The window's options for this fixture: the bench, the virtual clock, the scripted dialogs, no
+    // timer; a test sets what it tries on top.
+    MainFormOptions Options(std::shared_ptr<d2xx::SymbolSource> library = nullptr) {
         MainFormOptions o;
         o.library = library ? std::move(library) : emu::InProcessLibrary(bench);
         o.clock = &clock;
         o.dialogs = &dialogs;
         o.start_timer = false;
         o.worker_pace = &worker_pace;
-        form = std::make_unique<TMainForm>(o);
+        return o;
+    }
+    void Start(std::shared_ptr<d2xx::SymbolSource> library = nullptr) {
+        form = std::make_unique<TMainForm>(Options(std::move(library)));
     }
 
     // Runs timer ticks (with the window's events) until `done` holds; false after 20 s of real time.

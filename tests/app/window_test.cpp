@@ -263,12 +263,7 @@ TEST_F(WindowTest, ChoicesAreRememberedBetweenRuns) {
     const QString file = QString::fromStdString(dir.Dir()) + "options.ini";
     auto start = [&](const QString& settings) {
         form.reset();
-        MainFormOptions o;
-        o.library = emu::InProcessLibrary(bench);
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.start_timer = false;
-        o.worker_pace = &worker_pace;
+        MainFormOptions o = Options();
         o.settings_file = settings;
         form = std::make_unique<TMainForm>(o);
     };

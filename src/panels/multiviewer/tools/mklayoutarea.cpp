@@ -7,14 +7,12 @@
 // between windows in pixels (0..32, default 2). These are the layout editor's defaults when not given.
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
+#include "firmware/file_io.h"
 #include "panels/multiviewer/sya_layout_rom.h"
 
 namespace {
@@ -30,25 +28,6 @@ std::optional<uint32_t> Number(std::string_view s, uint32_t min, uint32_t max) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < min || v > max) return std::nullopt;
     return v;
-}
-
-// The whole file or nothing: written beside the output and renamed over it.
-bool WriteWhole(const std::filesystem::path& out, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path temp = out;
-    temp += ".part";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        f.close();
-        if (!f) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, out, error);
-    return !error;
 }
 
 }  // namespace
@@ -77,8 +56,9 @@ int main(int argc, char** argv) {
     }
     if (!windows || output.empty()) return Usage();
     const std::vector<uint8_t> area = vantrel::SYA_BuildDefaultLayoutArea(*windows, sd43, gap);
-    if (!WriteWhole(output, area)) {
-        std::fprintf(stderr, "vantrel-mklayoutarea: %s cannot be written\n", output.c_str());
+    std::string error;
+    if (!vantrel::fileio::WriteFileAtomically(output, area, &error)) {
+        std::fprintf(stderr, "vantrel-mklayoutarea: %s\n", error.c_str());
         return 1;
     }
     return 0;
