@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QValidator>
 
@@ -37,15 +38,32 @@ class ByteTextValidator : public QValidator {
     }
 };
 
+// The standard context menu's Paste. Newer Qt names it "edit-paste"; older Qt leaves its actions
+// unnamed, and its text ends in a tab and the paste shortcut whatever the language.
+bool IsPasteAction(const QAction* action) {
+    if (action->objectName() == QLatin1String("edit-paste")) return true;
+    const qsizetype tab = action->text().lastIndexOf(QLatin1Char('\t'));
+    if (tab < 0) return false;
+    const QString shortcut = action->text().mid(tab + 1);
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Paste)) {
+        if (shortcut == keys.toString(QKeySequence::NativeText)) return true;
+    }
+    return false;
+}
+
 // Pastes the filtered clipboard (so a long paste of mostly foreign characters keeps every byte
-// character that fits), for the paste shortcut and the context menu's Paste.
+// character that fits), for the paste shortcut, the context menu's Paste and, where the desktop has
+// a selection clipboard, the middle button. The edit's own paste would cut to the length limit first
+// and filter afterwards.
 class BytePaste : public QObject {
   public:
     explicit BytePaste(QLineEdit* edit) : QObject(edit), edit_(edit) { setObjectName("BytePaste"); }
 
-    void Paste() {
+    void Paste() { PasteFrom(QClipboard::Clipboard); }
+
+    void PasteFrom(QClipboard::Mode mode) {
         if (edit_->isReadOnly()) return;
-        edit_->insert(ByteText(QGuiApplication::clipboard()->text()));
+        edit_->insert(ByteText(QGuiApplication::clipboard()->text(mode)));
     }
 
   protected:
@@ -62,11 +80,21 @@ class BytePaste : public QObject {
             if (!menu) return false;
             menu->setAttribute(Qt::WA_DeleteOnClose);
             for (QAction* action : menu->actions()) {
-                if (action->objectName() != QLatin1String("edit-paste")) continue;
+                if (!IsPasteAction(action)) continue;
                 QObject::disconnect(action, &QAction::triggered, edit_, nullptr);
                 connect(action, &QAction::triggered, this, &BytePaste::Paste);
             }
             menu->popup(menu_event->globalPos());
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            // The press has already placed the cursor where the button went down.
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton) return false;
+            if (!QGuiApplication::clipboard()->supportsSelection()) return false;
+            if (!edit_->isReadOnly()) {
+                edit_->deselect();
+                PasteFrom(QClipboard::Selection);
+            }
             return true;
         }
         return false;

@@ -5,7 +5,10 @@
 #include <QAccessible>
 #include <QSet>
 #include <QTabBar>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -262,7 +265,7 @@ TEST_F(PanelTest, CustomNameEditStoresSeventeenBytesOnLeaving) {
 }
 
 // What a byte-text edit keeps of typed or pasted text, and the bytes the unit then holds.
-enum class Entry { Typed, Composed, Pasted };
+enum class Entry { Typed, Composed, Pasted, MenuPasted, MiddleClicked };
 
 struct ByteTextCase {
     const char* what;
@@ -284,7 +287,16 @@ const ByteTextCase kByteTextCases[] = {
     {"pasted foreign then fitting", Entry::Pasted, QString(18, QChar(0x03A9)) + "Studio", "Studio"},
     {"pasted control characters", Entry::Pasted, "Cam\t1\n", "Cam1"},
     {"pasted over-long", Entry::Pasted, "0123456789ABCDEFGH", "0123456789ABCDEF"},
+    {"menu pasted foreign then fitting", Entry::MenuPasted, QString(18, QChar(0x03A9)) + "Studio", "Studio"},
+    {"menu pasted over-long", Entry::MenuPasted, "0123456789ABCDEFGH", "0123456789ABCDEF"},
+    // Only where the desktop has a selection clipboard (X11); elsewhere the middle button pastes nothing.
+    {"middle-clicked foreign then fitting", Entry::MiddleClicked, QString(18, QChar(0x03A9)) + "Studio",
+     "Studio"},
 };
+
+bool Applies(const ByteTextCase& c) {
+    return c.entry != Entry::MiddleClicked || QGuiApplication::clipboard()->supportsSelection();
+}
 
 std::vector<uint8_t> Latin1Bytes(const QString& s, size_t n) {
     std::vector<uint8_t> bytes(n, 0);
@@ -316,12 +328,35 @@ void Enter(QLineEdit* edit, const ByteTextCase& c) {
             QGuiApplication::clipboard()->setText(c.input);
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
             break;
+        case Entry::MenuPasted: {
+            QGuiApplication::clipboard()->setText(c.input);
+            QContextMenuEvent open(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+            QCoreApplication::sendEvent(edit, &open);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                ADD_FAILURE() << "the edit's context menu did not open";
+                return;
+            }
+            QAction* paste = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith(QLatin1String("&Paste"))) paste = action;
+            }
+            if (!paste) ADD_FAILURE() << "the context menu has no Paste";
+            if (paste) paste->trigger();
+            menu->close();
+            break;
+        }
+        case Entry::MiddleClicked:
+            QGuiApplication::clipboard()->setText(c.input, QClipboard::Selection);
+            QTest::mouseClick(edit, Qt::MiddleButton, Qt::NoModifier, QPoint(2, 2));
+            break;
     }
 }
 
 TEST_F(PanelTest, ByteTextEditsKeepAndStoreOnlyWhatTheUnitHolds) {
     panel->Update(0);
     for (const ByteTextCase& c : kByteTextCases) {
+        if (!Applies(c)) continue;
         SCOPED_TRACE(c.what);
         // Custom name: 16 characters and the terminator in the bridge's user area.
         Enter(panel->Status_CustomNameEdit, c);
