@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -137,12 +138,27 @@ bool TDeviceCommands::ImagesPresent(uint32_t index) {
     return false;
 }
 
-QString TDeviceCommands::RunningText(uint32_t index) {
+QString TDeviceCommands::RunningVersion(uint32_t index) {
     uint16_t major = 0, minor = 0;
     uint32_t unit_num = 0;
     const uint8_t version = form_.usb->FPGA_FIND_VERSION(index, major, minor, unit_num);
     if (version != VERSION_LATEST && version != VERSION_DIFFERS) return {};
-    return QString("%1 now runs firmware %2.%3").arg(SerialOf(index)).arg(major).arg(minor);
+    return QString("%1.%2").arg(major).arg(minor);
+}
+
+QString TDeviceCommands::UpdatedText(const std::vector<std::pair<QString, QString>>& serialVersions) {
+    std::vector<std::pair<QString, QStringList>> groups;  // version, serials
+    for (const auto& [serial, version] : serialVersions) {
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == version; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {version, {}});
+        group->second << serial;
+    }
+    QStringList parts;
+    for (const auto& [version, serials] : groups) {
+        parts << QString("%1 now %2 firmware %3")
+                     .arg(serials.join(", "), serials.size() == 1 ? "runs" : "run", version);
+    }
+    return parts.join("; ");
 }
 
 QString TDeviceCommands::LoadDefaultsQuestion(const QString& unit) {
@@ -227,7 +243,8 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
             } else if (!usb.FPGA_LOAD_WAIT(index)) {
                 Error("Device " + serial + " did not start!");
             } else if (romWritten) {
-                done = RunningText(index);
+                const QString version = RunningVersion(index);
+                if (!version.isEmpty()) done = UpdatedText({{SerialOf(index), version}});
             }
         }();
         ClearStatus();
@@ -246,7 +263,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
     // leave the status line as it is.
     bool clearStatus = true;
     // What the units updated without a failed step run now, for the status line at the end.
-    QStringList done;
+    std::vector<std::pair<QString, QString>> done;
     Guarded([&] {
         const DialogButton answer =
             form_.Dialogs().AskYesNoCancel(kUpdateAllQuestion, DialogKind::Confirmation);
@@ -332,12 +349,12 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         }
         for (uint32_t i = 0; i < n; ++i) {
             if (!clean[i]) continue;
-            const QString running = RunningText(i);
-            if (!running.isEmpty()) done << running;
+            const QString version = RunningVersion(i);
+            if (!version.isEmpty()) done.emplace_back(SerialOf(i), version);
         }
     });
     if (clearStatus) ClearStatus();
-    if (!done.isEmpty()) form_.SetStatusText(done.join(", "), false);
+    if (!done.empty()) form_.SetStatusText(UpdatedText(done), false);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -54,6 +56,11 @@ class TDeviceCommands {
     // still open after USB_FLASH_PROGRAM. True when the model carries no ROM set.
     bool UpdateROM(uint32_t CBIndex, uint32_t unit_num);
 
+    // The status line after an update: "<serial> now runs firmware <version>", units on the same
+    // version named together ("A, B now run firmware 3.4"), one group per version in the units' order,
+    // so a rack of like units fits the status line.
+    static QString UpdatedText(const std::vector<std::pair<QString, QString>>& serialVersions);
+
   private:
     // The guard: false while App_Busy, the link's Dev_Changing or a take-over of the link
     // (BUS_Accessing) is on, and with needDevice when no unit is listed.
@@ -66,9 +73,9 @@ class TDeviceCommands {
     // Before anything of unit `index` is programmed: whether the images its update needs are all there.
     // False after the message naming the missing file and where it was looked for.
     bool ImagesPresent(uint32_t index);
-    // "<serial> now runs firmware <major>.<minor>" as read back from the unit, or an empty text when it
-    // cannot be read.
-    QString RunningText(uint32_t index);
+    // The firmware version unit `index` runs as read back from it ("<major>.<minor>"), or an empty
+    // text when it cannot be read.
+    QString RunningVersion(uint32_t index);
     // The status line and the progress bar cleared (the progress bar without, the text with message
     // processing).
     void ClearStatus();

@@ -799,6 +799,8 @@ void TMainForm::SetStatusText(const QString& text, bool process) {
         // The steps of long operations (firmware updates among them) are their status texts.
         if (!text.isEmpty()) log::Write(log::Kind::Update, text.toStdString());
         MFStatusLabel->setText(text);
+        // A text longer than the status line is read whole by hovering over it.
+        MFStatusLabel->setToolTip(text);
     }
     if (process) ProcessMessages();
 }

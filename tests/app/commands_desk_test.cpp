@@ -16,6 +16,23 @@ namespace {
 // ---------------------------------------------------------------------------------------------------
 // Confirmations
 
+TEST(UpdatedTextTest, UnitsOnOneVersionAreNamedTogether) {
+    using Units = std::vector<std::pair<QString, QString>>;
+    const struct {
+        Units units;
+        const char* text;
+    } cases[] = {
+        {{{"KJB20001", "3.4"}}, "KJB20001 now runs firmware 3.4"},
+        {{{"KJB20001", "3.4"}, {"KJB20002", "3.4"}}, "KJB20001, KJB20002 now run firmware 3.4"},
+        {{{"KJA30001", "2.0"}, {"KJB20001", "3.4"}, {"KJA30002", "2.0"}},
+         "KJA30001, KJA30002 now run firmware 2.0; KJB20001 now runs firmware 3.4"},
+        // 3.4 and 3.40 are different versions, and a version is never matched by prefix.
+        {{{"A", "3.4"}, {"B", "3.40"}, {"C", "13.4"}},
+         "A now runs firmware 3.4; B now runs firmware 3.40; C now runs firmware 13.4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TDeviceCommands::UpdatedText(c.units), c.text);
+}
+
 TEST_F(CommandsTest, DefaultsCommandsAskFirstAndNoChangesNothing) {
     enum class Command { LoadDefaults, ResetAll };
     struct Case {
@@ -125,7 +142,8 @@ TEST_F(CommandsTest, DeviceListCannotBeSwitchedWhileACommandWorks) {
             EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001"));
         }
         if (c.command == Command::UpdateAll) {
-            EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001") + ", " + RunsText("KJB20002"));
+            EXPECT_EQ(form->MFStatusLabel->text(), RunText({"KJB20001", "KJB20002"}));
+            EXPECT_EQ(form->MFStatusLabel->toolTip(), form->MFStatusLabel->text()) << "hover shows it whole";
         }
         ExpectReleased();
         form->hide();

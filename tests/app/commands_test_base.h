@@ -188,6 +188,13 @@ class CommandsTest : public ::testing::Test {
         const emu::FirmwareVersion v = Latest(serial.substr(0, 3));
         return QString("%1 now runs firmware %2.%3").arg(QString::fromStdString(serial)).arg(v.major).arg(v.minor);
     }
+    // The same for several units that all run their type's latest firmware, one version among them.
+    static QString RunText(const std::vector<std::string>& serials) {
+        const emu::FirmwareVersion v = Latest(serials.front().substr(0, 3));
+        QStringList names;
+        for (const std::string& s : serials) names << QString::fromStdString(s);
+        return QString("%1 now run firmware %2.%3").arg(names.join(", ")).arg(v.major).arg(v.minor);
+    }
     static bool SameVersion(std::optional<emu::FirmwareVersion> a, emu::FirmwareVersion b) {
         return a && a->major == b.major && a->minor == b.minor;
     }

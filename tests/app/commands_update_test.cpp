@@ -444,8 +444,9 @@ TEST_F(CommandsTest, UpdateAllFirstQuestionChoosesTheUnits) {
             EXPECT_EQ(form->usb->DevInfo[0].UpdateRequired, c.answer == Button::Yes);
             EXPECT_EQ(form->usb->DevInfo[1].UpdateUnitNum, *FindDeviceCode("KJB"));
         }
-        // The end names what every updated unit now runs.
-        const QString runs = c.answer == Button::Yes    ? RunsText("KJA30001") + ", " + RunsText("KJB20001")
+        // The end names what every updated unit now runs (both types' latest firmware is the same version).
+        ASSERT_TRUE(SameVersion(Latest("KJA"), Latest("KJB")));
+        const QString runs = c.answer == Button::Yes    ? RunText({"KJA30001", "KJB20001"})
                              : c.answer == Button::No ? RunsText("KJB20001")
                                                       : QString();
         EXPECT_EQ(form->MFStatusLabel->text(), runs);
