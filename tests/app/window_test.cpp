@@ -19,6 +19,7 @@
 #include "firmware/container_images.h"
 #include "panels/common/design_geometry.h"
 #include "platform/program_directory.h"
+#include "../common/file_size_limit.h"
 #include "../common/temp_dir.h"
 #include "polling_fixture.h"
 
@@ -287,6 +288,19 @@ TEST_F(WindowTest, ChoicesAreRememberedBetweenRuns) {
     EXPECT_FALSE(form->MM_VerifyProgram->isChecked());
     form->MM_VerifyProgram->trigger();
     form->close();
+
+    // Saves that fail part-way (a full disk) say so and leave the last good file whole.
+    start(file);
+    const auto saved = test_common::FolderFiles(dir.Dir());
+    ASSERT_EQ(saved.count("options.ini"), 1u);
+    {
+        const test_common::FileSizeLimit limit(8);
+        form->MM_VerifyProgram->trigger();
+        EXPECT_EQ(form->MFStatusLabel->text(), "Could not save the options to " + file);
+        form->setGeometry(60, 70, 800, 600);
+        form->close();
+    }
+    EXPECT_EQ(test_common::FolderFiles(dir.Dir()), saved) << "the file changed, or a temporary file is left";
 
     // Without a settings file nothing is read or written.
     start(QString());
