@@ -22,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const SYA_LAYOUT_TYPE& rec : s.records)
             if (!SYA_CheckLayoutRecord(s.mode, rec).empty()) std::abort();
     }
-    std::vector<uint8_t> area(SYA_LayoutAreaSize(num_windows), 0xFF);
+    // One buffer for every input: a fresh area of up to a megabyte per input spent most of the run in
+    // the kernel mapping and clearing its pages.
+    static std::vector<uint8_t> area;
+    area.assign(SYA_LayoutAreaSize(num_windows), 0xFF);
     SYA_ApplyLayoutSections(r.sections, area, num_windows, true);
     return 0;
 }
