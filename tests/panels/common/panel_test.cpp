@@ -354,6 +354,10 @@ void Enter(QLineEdit* edit, const ByteTextCase& c) {
 }
 
 TEST_F(PanelTest, ByteTextEditsKeepAndStoreOnlyWhatTheUnitHolds) {
+    // The run on an X server sets this, so that its middle-button rows cannot pass by not running.
+    if (qEnvironmentVariableIsSet("VANTREL_EXPECT_SELECTION")) {
+        ASSERT_TRUE(QGuiApplication::clipboard()->supportsSelection());
+    }
     panel->Update(0);
     for (const ByteTextCase& c : kByteTextCases) {
         if (!Applies(c)) continue;
