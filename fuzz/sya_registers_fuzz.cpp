@@ -1,8 +1,8 @@
 // The multiviewer's register block as its panel decodes it, for each model of the family: every field
 // the model refreshes lies inside the 512-byte block and decodes to a finite control value, and that
 // value written back gives a word that decodes to the same value (a refresh followed by an unchanged
-// write is no change; a 2-bit meter field's 3 writes back as 2) and leaves the bits outside the field as the row keeps them; the input status
-// texts stay "Unlocked" for an unlocked input; the audio-meter pair fields of every window read a
+// write is no change; a 2-bit meter field's 3 writes back as 2) and leaves the bits outside the field
+// as the row keeps them; the input status texts stay "Unlocked" for an unlocked input; the audio-meter pair fields of every window read a
 // button the panel has, a button written reads back as the button the field can hold, and an "All"
 // row changes only the pair block.
 //
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "register_field_check.h"
 #include "panels/multiviewer/sya_format.h"
 #include "panels/multiviewer/sya_items.h"
 
@@ -33,12 +34,9 @@ void CheckFields(const std::array<uint8_t, kBlock>& block, uint32_t model) {
         const uint32_t word = mirrored ? ReadWord(block.data(), f.address, f.size) : 0;
         const double shown = f.codec.decode((word & f.mask) >> f.Shift());
         FUZZ_CHECK(std::isfinite(shown) && shown >= 0);
-        const uint32_t written = FieldWord(f, word, shown);
         // A 2-bit meter field holding 3 shows button 3, which writes 2 (the field's buttons write 0-2).
         const bool twoBitMeter = f.codec.decode == sya::codec::MeterTwoBit.decode;
-        FUZZ_CHECK(f.codec.decode((written & f.mask) >> f.Shift()) == (twoBitMeter ? std::min(shown, 2.0) : shown));
-        FUZZ_CHECK((written & ~(f.mask | f.keep)) == 0);
-        FUZZ_CHECK(((written ^ word) & f.keep) == 0);
+        fuzz::CheckWriteBack(f, word, shown, twoBitMeter ? std::min(shown, 2.0) : shown);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "register_field_check.h"
 #include "panels/extended/yra_aspect.h"
 #include "panels/extended/yra_format.h"
 #include "panels/extended/yra_items.h"
@@ -32,10 +33,7 @@ void CheckFields(const std::array<uint8_t, kBlock>& block, uint32_t variant) {
         const uint32_t word = ReadWord(block.data(), f.address, f.size);
         const double shown = f.codec.decode(FieldRaw(f, block.data()));
         FUZZ_CHECK(std::isfinite(shown) && shown >= 0);
-        const uint32_t written = FieldWord(f, word, shown);
-        FUZZ_CHECK(f.codec.decode((written & f.mask) >> f.Shift()) == shown);
-        FUZZ_CHECK((written & ~(f.mask | f.keep)) == 0);
-        FUZZ_CHECK(((written ^ word) & f.keep) == 0);
+        fuzz::CheckWriteBack(f, word, shown, shown);
     }
 }
 

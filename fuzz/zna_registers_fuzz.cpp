@@ -1,7 +1,7 @@
 // The converter's register block as the panel decodes it: every field of the unit's variant lies
 // inside the 512-byte block, decodes to a finite control value, and that value written back gives a
-// word that decodes to the same value (a refresh followed by an unchanged write is no change); the
-// input format names stay "Unlocked" for an unlocked input.
+// word that decodes to the same value and keeps the bits the row keeps (a refresh followed by an
+// unchanged write is no change); the input format names stay "Unlocked" for an unlocked input.
 //
 // Input: the unit_version the main window passes, then the register block (missing bytes read 0).
 #include <array>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "register_field_check.h"
 #include "panels/converter/zna_format.h"
 #include "panels/converter/zna_registers.h"
 #include "panels/converter/zna_variant.h"
@@ -29,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t word = ReadWord(block.data(), f.address, f.size);
         const double shown = f.codec.decode(FieldRaw(f, block.data()));
         FUZZ_CHECK(std::isfinite(shown));
-        const uint32_t written = FieldWord(f, word, shown);
-        FUZZ_CHECK(f.codec.decode((written & f.mask) >> f.Shift()) == shown);
+        fuzz::CheckWriteBack(f, word, shown, shown);
     }
 
     for (uint32_t at : {16u, 18u}) {

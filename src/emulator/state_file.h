@@ -5,24 +5,19 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "firmware/file_io.h"
 
 namespace vantrel::emu {
 
-inline bool WriteStateFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+// `Bytes`: anything WriteFileAtomically takes (a byte span or a text).
+template <typename Bytes>
+bool WriteStateFile(const std::filesystem::path& path, const Bytes& bytes) {
     std::string error;
     if (fileio::WriteFileAtomically(path, bytes, &error)) return true;
     std::fprintf(stderr, "device bench: %s; the earlier saved file is kept\n", error.c_str());
     return false;
-}
-
-inline bool WriteStateFile(const std::filesystem::path& path, std::string_view text) {
-    return WriteStateFile(path,
-                          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace vantrel::emu

@@ -62,7 +62,6 @@ class PendingFile {
     std::string temp_path_;
 };
 
-
 // Writes `bytes` to a temporary file in `path`'s folder and renames it over `path` (a PendingFile), so
 // that `path` holds either its earlier content or all of `bytes`, never part of them. False when the
 // write or the rename failed: `path` is then as it was, no temporary file is left, and `error` (when

@@ -158,13 +158,8 @@ TEST_F(CommandsTest, WindowKeepsRepaintingDuringAnUpdate) {
     Unit("KJB20001", kOld);
     ProgressStatus gaps;
     YieldingClock yielding(clock, gaps);
-    MainFormOptions o;
-    o.library = emu::InProcessLibrary(bench());
-    o.clock = &yielding;
-    o.dialogs = &dialogs;
-    o.start_timer = false;
-    o.worker_pace = &worker_pace_;
-    form = std::make_unique<TMainForm>(o);
+    form = std::make_unique<TMainForm>(
+        test_common::HandDrivenOptions(emu::InProcessLibrary(bench()), yielding, dialogs, worker_pace_));
     form->usb->Images = std::make_shared<ContainerImages>(SharedContainerDir(), form.get());
     Cycles(1);
     QTimer pass;

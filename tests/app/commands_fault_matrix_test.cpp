@@ -1,7 +1,7 @@
 // A unit unplugged at each phase of "Update Firmware", for a two-wire unit, a four-line unit, a unit
-// with an MCU and a unit with ROM images: the program says what failed, closes the unit and releases the link, the polling
-// worker goes on, the next scan finds the unit once it is plugged back, and the update run again
-// leaves the container's image in its flash.
+// with an MCU and a unit with ROM images: the program says what failed, closes the unit and releases
+// the link, the polling worker goes on, the next scan finds the unit once it is plugged back, and the
+// update run again leaves the container's image in its flash.
 #include "commands_test_base.h"
 
 namespace vantrel::testing_support {

@@ -95,12 +95,8 @@ class CommandsTest : public ::testing::Test {
     // and panel).
     void Start(bool container = true) {
         const std::string firmwareDir = container ? SharedContainerDir() : scratch.Dir();
-        MainFormOptions o;
-        o.library = emu::InProcessLibrary(bench());
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.start_timer = false;
-        o.worker_pace = &worker_pace_;
+        MainFormOptions o =
+            test_common::HandDrivenOptions(emu::InProcessLibrary(bench()), clock, dialogs, worker_pace_);
         o.factory = factory;
         form = std::make_unique<TMainForm>(o);
         form->usb->Images = std::make_shared<ContainerImages>(firmwareDir, form.get());

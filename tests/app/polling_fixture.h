@@ -44,13 +44,8 @@ class PollingTest : public ::testing::Test {
     // The window's options for this fixture: the bench, the virtual clock, the scripted dialogs, no
     // timer; a test sets what it tries on top.
     MainFormOptions Options(std::shared_ptr<d2xx::SymbolSource> library = nullptr) {
-        MainFormOptions o;
-        o.library = library ? std::move(library) : emu::InProcessLibrary(bench);
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.start_timer = false;
-        o.worker_pace = &worker_pace;
-        return o;
+        return test_common::HandDrivenOptions(library ? std::move(library) : emu::InProcessLibrary(bench), clock,
+                                              dialogs, worker_pace);
     }
     void Start(std::shared_ptr<d2xx::SymbolSource> library = nullptr) {
         form = std::make_unique<TMainForm>(Options(std::move(library)));
@@ -72,18 +67,9 @@ class PollingTest : public ::testing::Test {
         return items;
     }
     // The family panel frame shown, or "" when none is.
-    QString ShownPanel() const {
-        for (TPanelBase* p :
-             {static_cast<TPanelBase*>(form->ZNA_Panel), static_cast<TPanelBase*>(form->SYA_Panel),
-              static_cast<TPanelBase*>(form->YRA_Panel)}) {
-            if (!p->MainTabControl->isHidden()) return p->objectName();
-        }
-        return "";
-    }
+    QString ShownPanel() const { return test_common::ShownPanelName(*form); }
     TPanelBase* Panel(const QString& name) const {
-        for (TPanelBase* p :
-             {static_cast<TPanelBase*>(form->ZNA_Panel), static_cast<TPanelBase*>(form->SYA_Panel),
-              static_cast<TPanelBase*>(form->YRA_Panel)}) {
+        for (TPanelBase* p : test_common::FamilyPanels(*form)) {
             if (p->objectName() == name) return p;
         }
         return nullptr;

@@ -27,15 +27,12 @@
 
 #include "../common/demo_bench.h"
 #include "../common/temp_dir.h"
+#include "../common/window_ticks.h"
 #include "app/main_form.h"
 #include "emulator/bench_file.h"
 #include "emulator/in_process.h"
 #include "firmware/device_table.h"
 #include "panels/common/dialog_service.h"
-#include "panels/common/panel_base.h"
-#include "panels/converter/zna_panel.h"
-#include "panels/extended/yra_panel.h"
-#include "panels/multiviewer/sya_panel.h"
 
 namespace vantrel::testing_support {
 namespace {
@@ -65,13 +62,8 @@ class SoakTest : public ::testing::Test {
     void Start() {
         const std::filesystem::path file = test_common::CopyDemoBench(VANTREL_DEMO_BENCH, scratch_.Path());
         session_ = std::make_unique<emu::BenchSession>(clock, file);
-        MainFormOptions o;
-        o.library = emu::InProcessLibrary(bench());
-        o.clock = &clock;
-        o.dialogs = &dialogs;
-        o.start_timer = false;
-        o.worker_pace = &worker_pace_;
-        form = std::make_unique<TMainForm>(o);
+        form = std::make_unique<TMainForm>(
+            test_common::HandDrivenOptions(emu::InProcessLibrary(bench()), clock, dialogs, worker_pace_));
     }
     emu::Bench& bench() { return session_->bench(); }
 
@@ -108,14 +100,6 @@ class SoakTest : public ::testing::Test {
             if (!units[i].custom_name.empty()) want += " / " + units[i].custom_name;
             EXPECT_TRUE(item.endsWith(QString::fromStdString(want + ")"))) << item.toStdString();
         }
-    }
-    QString ShownPanel() const {
-        for (TPanelBase* p :
-             {static_cast<TPanelBase*>(form->ZNA_Panel), static_cast<TPanelBase*>(form->SYA_Panel),
-              static_cast<TPanelBase*>(form->YRA_Panel)}) {
-            if (!p->MainTabControl->isHidden()) return p->objectName();
-        }
-        return "";
     }
     static QString FamilyPanel(const std::string& serial) {
         switch (FindDevice(serial)->family) {
@@ -219,7 +203,7 @@ TEST_F(SoakTest, DemoBenchPolledForAnHourWhileUnitsComeAndGo) {
             if (unit && unit->Present() && !touched.count(unit)) {
                 ++n.checked_reads;
                 EXPECT_EQ(form->usb->Flags.Read_Result.load(), READ_DONE) << selected;
-                EXPECT_EQ(ShownPanel(), FamilyPanel(selected)) << selected;
+                EXPECT_EQ(test_common::ShownPanelName(*form), FamilyPanel(selected)) << selected;
                 const std::vector<uint8_t> block = unit->Block();
                 EXPECT_TRUE(std::equal(block.begin(), block.end(), form->usb->rx_reg.begin())) << selected;
             }
@@ -227,7 +211,7 @@ TEST_F(SoakTest, DemoBenchPolledForAnHourWhileUnitsComeAndGo) {
                 if (glitch_checked) {
                     EXPECT_EQ(form->usb->Flags.Read_Result.load(), READ_FAILED) << selected;
                     ExpectComboShows({});
-                    EXPECT_EQ(ShownPanel(), "");
+                    EXPECT_EQ(test_common::ShownPanelName(*form), "");
                 }
                 if (!armed.count(glitched)) glitched->ClearFaults();
                 glitched = nullptr;

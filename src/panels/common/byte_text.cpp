@@ -61,11 +61,6 @@ class BytePaste : public QObject {
 
     void Paste() { PasteFrom(QClipboard::Clipboard); }
 
-    void PasteFrom(QClipboard::Mode mode) {
-        if (edit_->isReadOnly()) return;
-        edit_->insert(ByteText(QGuiApplication::clipboard()->text(mode)));
-    }
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != edit_) return false;
@@ -101,6 +96,11 @@ class BytePaste : public QObject {
     }
 
   private:
+    void PasteFrom(QClipboard::Mode mode) {
+        if (edit_->isReadOnly()) return;
+        edit_->insert(ByteText(QGuiApplication::clipboard()->text(mode)));
+    }
+
     QLineEdit* edit_;
 };
 
