@@ -7,7 +7,8 @@
 add_library(vantrel_ftdi_model STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ftdi_port.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ftdi_identity.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ftdi_eeprom.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ftdi_eeprom.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ftdi_eeprom_x.cpp)
 target_include_directories(vantrel_ftdi_model PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(vantrel_ftdi_model PUBLIC vantrel_link_base)
 set_target_properties(vantrel_ftdi_model PROPERTIES AUTOMOC OFF)

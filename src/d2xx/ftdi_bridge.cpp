@@ -23,16 +23,15 @@
 // - port cycle: a USB port reset of the chip (libusb_reset_device). The chip starts afresh; when its
 //   descriptors have changed it disconnects and enumerates again. A reset that fails is reported.
 //
-// The bridge EEPROM (FT_EE_Program, FT_EE_UARead, FT_EE_UAWrite) on an FT245R: a read-modify-write of
-// the chip's whole 128-byte EEPROM image with its checksum (ftdi_eeprom.h), so that every field the
-// record does not name keeps its value; only the words that change are written, each read back. An
-// image whose checksum is wrong is left alone.
-//
-// Not supported, and answered with a failure status rather than pretended: the EEPROM of the FT240X
-// (FT_EEPROM_Program, and its user area). Its memory's layout, user area included, is not published
-// firmly enough to write it; a wrong guess would corrupt the identity of a unit. The chip maker's own
-// driver library placed beside the program serves those units. Each refusal names the chip and its
-// reason on standard error.
+// The bridge EEPROM: FT_EE_Program (FT245R), FT_EEPROM_Program with the X-series record (FT240X) and the
+// user area (FT_EE_UARead, FT_EE_UAWrite) on both: a read-modify-write of the chip's whole memory image
+// with its checksum (ftdi_eeprom.h, ftdi_eeprom_x.h), so that every field the record does not name keeps
+// its value; only the words that change are written, each read back. An image whose checksum is wrong
+// is left alone. Words are read with libftdi and written with the chip's write request directly
+// (libftdi's own word write refuses these two chips). After a write the latency timer goes back to
+// what the link set (the write's preparation leaves it at 119 ms). A chip that does not answer (gone
+// from the bus) makes these calls answer FT_IO_ERROR. Each refusal names the chip and its reason on
+// standard error.
 #include <ftdi.h>
 #include <libusb.h>
 
@@ -48,6 +47,7 @@
 
 #include "d2xx/ftd2xx.h"
 #include "d2xx/ftdi_eeprom.h"
+#include "d2xx/ftdi_eeprom_x.h"
 #include "d2xx/ftdi_identity.h"
 #include "d2xx/ftdi_port.h"
 #include "link/clock.h"
@@ -68,19 +68,26 @@ class LibftdiTransport : public Transport, public EepromAccess {
         return libusb_control_transfer(context_->usb_dev, FTDI_DEVICE_OUT_REQTYPE, SIO_WRITE_EEPROM_REQUEST, value,
                                        index, nullptr, 0, context_->usb_write_timeout) >= 0;
     }
-    // The sequence that readies the chip for EEPROM writes.
+    // The sequence that readies the chip for EEPROM writes; it sets the latency timer to 119 ms.
     bool BeginWrite() override {
         unsigned short modem = 0;
         return ftdi_usb_reset(context_) == 0 && ftdi_poll_modem_status(context_, &modem) == 0 &&
-               ftdi_set_latency_timer(context_, 0x77) == 0;
+               ftdi_set_latency_timer(context_, kEepromWriteLatencyMs) == 0;
     }
+    // Back to the latency timer the link set: left at 119 ms, every fetch of samples that finds the
+    // chip's buffer short waits that long for the chip's next packet.
+    bool EndWrite() override { return ftdi_set_latency_timer(context_, latency_ms_) == 0; }
+    // The latency timer as the link set it (the chip's own default after opening is 16 ms).
+    void SetLinkLatency(uint8_t ms) { latency_ms_ = ms; }
     int Write(const uint8_t* data, int n) override { return ftdi_write_data(context_, data, n); }
     int Read(uint8_t* buffer, int max) override { return ftdi_read_data(context_, buffer, max); }
     bool PurgeRx() override { return ftdi_tciflush(context_) == 0; }
     bool PurgeTx() override { return ftdi_tcoflush(context_) == 0; }
 
   private:
+    static constexpr uint8_t kEepromWriteLatencyMs = 0x77;
     ftdi_context* context_;
+    uint8_t latency_ms_ = 16;
 };
 
 // One chip opened by this process. `info` does not change after opening; everything else is used only
@@ -134,11 +141,16 @@ const char* ChipName(const OpenChip& chip) {
     }
 }
 
-// The EEPROM functions work on the FT245R only.
+bool IsXSeries(const OpenChip& chip) {
+    return KindOfRelease(chip.info.release).type == FT_DEVICE_X_SERIES;
+}
+
+// The EEPROM functions work on the FT245R and the FT-X series.
 bool EepromSupported(const OpenChip& chip, const char* function) {
-    if (KindOfRelease(chip.info.release).type == FT_DEVICE_232R) return true;
-    Note(std::string(function) + ": the EEPROM of the " + ChipName(chip) + " (" + chip.info.serial +
-         ") is not supported by this library; use the chip maker's driver library for it");
+    const FT_DEVICE type = KindOfRelease(chip.info.release).type;
+    if (type == FT_DEVICE_232R || type == FT_DEVICE_X_SERIES) return true;
+    Note(std::string(function) + ": the EEPROM of " + ChipName(chip) + " (" + chip.info.serial +
+         ") is not supported by this library");
     return false;
 }
 
@@ -436,6 +448,7 @@ FT_STATUS FT_SetLatencyTimer(FT_HANDLE ftHandle, UCHAR ucLatency) {
     return OnChip(ftHandle, [&](OpenChip& chip) {
         if (ucLatency == 0) return FT_STATUS{FT_INVALID_PARAMETER};
         if (ftdi_set_latency_timer(chip.context, ucLatency) != 0) return FT_STATUS{FT_IO_ERROR};
+        chip.transport.SetLinkLatency(ucLatency);
         return FT_STATUS{FT_OK};
     });
 }
@@ -513,13 +526,20 @@ FT_STATUS FT_Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead, DWORD
 
 FT_STATUS FT_EEPROM_Program(FT_HANDLE ftHandle, void* eepromData, DWORD eepromDataSize, char* Manufacturer,
                             char* ManufacturerId, char* Description, char* SerialNumber) {
+    (void)ManufacturerId;  // not stored in the chip's memory
     return OnChip(ftHandle, [&](OpenChip& chip) {
         if (!eepromData) return FT_STATUS{FT_INVALID_PARAMETER};
-        // This library programs the FT245R only, which takes FT_EE_Program.
-        if (vantrel::ftdi::EepromSupported(chip, "FT_EEPROM_Program"))
-            vantrel::ftdi::Note("FT_EEPROM_Program: the " + std::string(vantrel::ftdi::ChipName(chip)) +
-                                " takes FT_EE_Program");
-        return FT_STATUS{FT_NOT_SUPPORTED};
+        if (!vantrel::ftdi::EepromSupported(chip, "FT_EEPROM_Program")) return FT_STATUS{FT_NOT_SUPPORTED};
+        if (!vantrel::ftdi::IsXSeries(chip)) {
+            // The FT245R is programmed with FT_EE_Program's record.
+            vantrel::ftdi::Note("FT_EEPROM_Program: the FT245R takes FT_EE_Program");
+            return FT_STATUS{FT_NOT_SUPPORTED};
+        }
+        std::string why;
+        return vantrel::ftdi::Refused(
+            vantrel::ftdi::xseries::ProgramChip(chip.transport, eepromData, eepromDataSize, Manufacturer,
+                                                Description, SerialNumber, why),
+            chip, "FT_EEPROM_Program", why);
     });
 }
 
@@ -527,6 +547,7 @@ FT_STATUS FT_EE_Program(FT_HANDLE ftHandle, PFT_PROGRAM_DATA pData) {
     return OnChip(ftHandle, [&](OpenChip& chip) {
         if (!pData) return FT_STATUS{FT_INVALID_PARAMETER};
         if (!vantrel::ftdi::EepromSupported(chip, "FT_EE_Program")) return FT_STATUS{FT_NOT_SUPPORTED};
+        if (vantrel::ftdi::IsXSeries(chip)) return FT_STATUS{FT_INVALID_PARAMETER};  // takes FT_EEPROM_Program
         std::string why;
         return vantrel::ftdi::Refused(vantrel::ftdi::ProgramChip(chip.transport, *pData, why), chip,
                                       "FT_EE_Program", why);
@@ -538,8 +559,10 @@ FT_STATUS FT_EE_UAWrite(FT_HANDLE ftHandle, UCHAR* pucData, DWORD dwDataLen) {
         if (!pucData && dwDataLen) return FT_STATUS{FT_INVALID_PARAMETER};
         if (!vantrel::ftdi::EepromSupported(chip, "FT_EE_UAWrite")) return FT_STATUS{FT_NOT_SUPPORTED};
         std::string why;
-        return vantrel::ftdi::Refused(vantrel::ftdi::WriteUserArea(chip.transport, pucData, dwDataLen, why), chip,
-                                      "FT_EE_UAWrite", why);
+        const FT_STATUS s = vantrel::ftdi::IsXSeries(chip)
+                                ? vantrel::ftdi::xseries::WriteUserArea(chip.transport, pucData, dwDataLen, why)
+                                : vantrel::ftdi::WriteUserArea(chip.transport, pucData, dwDataLen, why);
+        return vantrel::ftdi::Refused(s, chip, "FT_EE_UAWrite", why);
     });
 }
 
@@ -549,9 +572,11 @@ FT_STATUS FT_EE_UARead(FT_HANDLE ftHandle, UCHAR* pucData, DWORD dwDataLen, DWOR
         *lpdwBytesRead = 0;
         if (!vantrel::ftdi::EepromSupported(chip, "FT_EE_UARead")) return FT_STATUS{FT_NOT_SUPPORTED};
         std::string why;
-        return vantrel::ftdi::Refused(
-            vantrel::ftdi::ReadUserArea(chip.transport, pucData, dwDataLen, lpdwBytesRead, why), chip,
-            "FT_EE_UARead", why);
+        const FT_STATUS s =
+            vantrel::ftdi::IsXSeries(chip)
+                ? vantrel::ftdi::xseries::ReadUserArea(chip.transport, pucData, dwDataLen, lpdwBytesRead, why)
+                : vantrel::ftdi::ReadUserArea(chip.transport, pucData, dwDataLen, lpdwBytesRead, why);
+        return vantrel::ftdi::Refused(s, chip, "FT_EE_UARead", why);
     });
 }
 

@@ -111,6 +111,7 @@ FT_STATUS ApplyProgramData(const FT_PROGRAM_DATA& r, EepromImage& image, std::st
     EepromImage out = image;
     SetBit(out[0x00], 0x02, r.UseExtOsc != 0);
     SetBit(out[0x00], 0x04, r.HighDriveIOs != 0);
+    SetBit(out[0x00], 0x08, r.RIsD2XX != 0);
     out[0x02] = static_cast<uint8_t>(r.VendorId & 0xFF);
     out[0x03] = static_cast<uint8_t>(r.VendorId >> 8);
     out[0x04] = static_cast<uint8_t>(r.ProductId & 0xFF);
@@ -147,37 +148,55 @@ FT_STATUS ApplyProgramData(const FT_PROGRAM_DATA& r, EepromImage& image, std::st
     return FT_OK;
 }
 
-bool ReadImage(EepromAccess& chip, EepromImage& image) {
-    for (size_t i = 0; i < kEepromWords; ++i) {
+FT_STATUS ReadWords(EepromAccess& chip, uint8_t* bytes, size_t words) {
+    for (size_t i = 0; i < words; ++i) {
         uint16_t value = 0;
-        if (!chip.ReadWord(static_cast<uint8_t>(i), value)) return false;
-        image[i * 2] = static_cast<uint8_t>(value & 0xFF);
-        image[i * 2 + 1] = static_cast<uint8_t>(value >> 8);
+        if (!chip.ReadWord(static_cast<uint8_t>(i), value)) return FT_IO_ERROR;
+        bytes[i * 2] = static_cast<uint8_t>(value & 0xFF);
+        bytes[i * 2 + 1] = static_cast<uint8_t>(value >> 8);
     }
-    return true;
+    return FT_OK;
+}
+
+FT_STATUS WriteWords(EepromAccess& chip, const uint8_t* before, const uint8_t* after, size_t words) {
+    auto word = [](const uint8_t* b, size_t i) { return static_cast<uint16_t>(b[2 * i] | (b[2 * i + 1] << 8)); };
+    bool begun = false;
+    FT_STATUS status = FT_OK;
+    for (size_t i = 0; i < words && status == FT_OK; ++i) {
+        const uint16_t value = word(after, i);
+        if (value == word(before, i)) continue;
+        if (!begun) {
+            begun = true;
+            if (!chip.BeginWrite()) {
+                status = FT_IO_ERROR;
+                break;
+            }
+        }
+        uint16_t back = 0;
+        if (!chip.WriteWord(static_cast<uint8_t>(i), value) || !chip.ReadWord(static_cast<uint8_t>(i), back))
+            status = FT_IO_ERROR;
+        else if (back != value)
+            status = FT_EEPROM_WRITE_FAILED;
+    }
+    if (begun && !chip.EndWrite() && status == FT_OK) status = FT_IO_ERROR;
+    return status;
+}
+
+bool ReadImage(EepromAccess& chip, EepromImage& image) {
+    return ReadWords(chip, image.data(), kEepromWords) == FT_OK;
 }
 
 bool WriteImage(EepromAccess& chip, const EepromImage& before, const EepromImage& after) {
-    bool begun = false;
-    for (size_t i = 0; i < kEepromWords; ++i) {
-        const uint16_t value = Word(after, i);
-        if (value == Word(before, i)) continue;
-        if (!begun && !(begun = chip.BeginWrite())) return false;
-        uint16_t back = 0;
-        if (!chip.WriteWord(static_cast<uint8_t>(i), value) || !chip.ReadWord(static_cast<uint8_t>(i), back) ||
-            back != value)
-            return false;
-    }
-    return true;
+    return WriteWords(chip, before.data(), after.data(), kEepromWords) == FT_OK;
 }
 
 namespace {
 
 // Reads the chip's image and checks it can be trusted.
 FT_STATUS ReadTrusted(EepromAccess& chip, EepromImage& image, std::string& why) {
-    if (!ReadImage(chip, image)) {
-        why = "the EEPROM could not be read";
-        return FT_EEPROM_READ_FAILED;
+    if (ReadWords(chip, image.data(), kEepromWords) != FT_OK) {
+        why = "the chip did not answer the EEPROM read (unplugged?)";
+        return FT_IO_ERROR;
     }
     if (!ChecksumValid(image)) {
         why = "the EEPROM's checksum is wrong; it is left as it is";
@@ -193,9 +212,10 @@ FT_STATUS ProgramChip(EepromAccess& chip, const FT_PROGRAM_DATA& record, std::st
     if (FT_STATUS s = ReadTrusted(chip, before, why)) return s;
     EepromImage after = before;
     if (FT_STATUS s = ApplyProgramData(record, after, why)) return s;
-    if (!WriteImage(chip, before, after)) {
-        why = "the EEPROM did not take the new image";
-        return FT_EEPROM_WRITE_FAILED;
+    if (FT_STATUS s = WriteWords(chip, before.data(), after.data(), kEepromWords)) {
+        why = s == FT_IO_ERROR ? "the chip did not answer the EEPROM write (unplugged?)"
+                               : "the EEPROM did not take the new image";
+        return s;
     }
     return FT_OK;
 }
@@ -226,9 +246,10 @@ FT_STATUS WriteUserArea(EepromAccess& chip, const uint8_t* data, DWORD length, s
     EepromImage after = before;
     std::memcpy(after.data() + area->offset, data, length);
     SetChecksum(after);
-    if (!WriteImage(chip, before, after)) {
-        why = "the EEPROM did not take the user area";
-        return FT_EEPROM_WRITE_FAILED;
+    if (FT_STATUS s = WriteWords(chip, before.data(), after.data(), kEepromWords)) {
+        why = s == FT_IO_ERROR ? "the chip did not answer the EEPROM write (unplugged?)"
+                               : "the EEPROM did not take the user area";
+        return s;
     }
     return FT_OK;
 }

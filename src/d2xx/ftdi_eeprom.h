@@ -3,7 +3,8 @@
 // unit's custom name.
 //
 // Layout of the 128-byte image (FT232R/FT245R family; bytes, little-endian words):
-//   0x00       bit 1 external oscillator, bit 2 high-current I/O (other bits kept as they are)
+//   0x00       bit 0 set on the FT245R (cleared: FT232R), bit 1 external oscillator, bit 2 high-current
+//              I/O, bit 3 set: the D2XX driver loads (cleared: the virtual COM port); other bits kept
 //   0x02 0x04  vendor and product id
 //   0x08       configuration attributes: bit 7 always, bit 6 self powered, bit 5 remote wake-up
 //   0x09       maximum power in 2 mA units
@@ -42,6 +43,9 @@ class EepromAccess {
     virtual bool WriteWord(uint8_t index, uint16_t value) = 0;
     // Called once before the first word of a write (the chip may need unlocking).
     virtual bool BeginWrite() { return true; }
+    // Called once after the last word of a write that began, whether it succeeded or not: the chip goes
+    // back to the state the link had set up (the write's preparation changes its latency timer).
+    virtual bool EndWrite() { return true; }
 };
 
 uint16_t Checksum(const EepromImage& image);
@@ -63,19 +67,24 @@ struct UserArea {
 std::optional<UserArea> LocateUserArea(const EepromImage& image, std::string& why);
 
 // Puts the record's identity and the FT245R fields it names into `image`: ids, power and wake-up,
-// oscillator, drive, pull-down, serial enable, inversions, CBUS functions and the three strings
+// oscillator, drive, driver (RIsD2XX), pull-down, serial enable, inversions, CBUS functions and the three strings
 // (repacked from 0x18, the bytes after them up to the checksum cleared: the new user area starts
 // empty). Everything else keeps its value; the checksum is set. FT_INVALID_PARAMETER (with `why`) for a
 // record that is not a programming record, lacks a string, or whose strings do not fit.
 FT_STATUS ApplyProgramData(const FT_PROGRAM_DATA& record, EepromImage& image, std::string& why);
 
 // Reading and writing through a chip's word access. Writing sends only the words that differ from
-// `before` and reads every written word back.
+// `before` and reads every written word back; EndWrite follows a write that began, also a failed one.
+// FT_IO_ERROR: a transfer failed (the chip did not answer: unplugged, or the bus failed);
+// FT_EEPROM_WRITE_FAILED: a word read back differs from what was written.
+FT_STATUS ReadWords(EepromAccess& chip, uint8_t* bytes, size_t words);
+FT_STATUS WriteWords(EepromAccess& chip, const uint8_t* before, const uint8_t* after, size_t words);
 bool ReadImage(EepromAccess& chip, EepromImage& image);
 bool WriteImage(EepromAccess& chip, const EepromImage& before, const EepromImage& after);
 
 // The driver functions on an FT245R: a read-modify-write of the whole image with its checksum. An image
-// whose checksum is wrong is not trusted and nothing is written. `why` says what went wrong.
+// whose checksum is wrong is not trusted and nothing is written (FT_EEPROM_READ_FAILED); a chip that
+// does not answer gives FT_IO_ERROR. `why` says what went wrong.
 FT_STATUS ProgramChip(EepromAccess& chip, const FT_PROGRAM_DATA& record, std::string& why);
 FT_STATUS ReadUserArea(EepromAccess& chip, uint8_t* data, DWORD length, DWORD* read, std::string& why);
 FT_STATUS WriteUserArea(EepromAccess& chip, const uint8_t* data, DWORD length, std::string& why);

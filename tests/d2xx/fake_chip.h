@@ -26,6 +26,7 @@ struct FakeChip : Transport, EepromAccess {
     int stuck_word = -1;
     size_t eeprom_word_writes = 0;
     size_t write_preparations = 0;
+    size_t write_endings = 0;
 
     bool ReadWord(uint8_t index, uint16_t& value) override {
         if (fail_eeprom_reads || index >= eeprom.size()) return false;
@@ -40,6 +41,10 @@ struct FakeChip : Transport, EepromAccess {
     }
     bool BeginWrite() override {
         ++write_preparations;
+        return true;
+    }
+    bool EndWrite() override {
+        ++write_endings;
         return true;
     }
     EepromImage Image() const {

@@ -107,6 +107,7 @@ TEST_F(EepromFixture, ProgrammingRewritesTheIdentityAndKeepsWhatTheRecordDoesNot
     const Field fields[] = {
         {0x02, 0x9B, "vendor low"},   {0x03, 0x2E, "vendor high"},       {0x04, 0x00, "product low"},
         {0x05, 0x60, "product high"}, {0x08, 0xC0, "self powered"},      {0x09, 0x00, "max power"},
+        {0x00, 0x08, "D2XX driver"},
         {0x0A, 0x08, "serial on"},    {0x0B, 0x00, "no inversion"},      {0x14, 0x00, "CBUS0/1"},
         {0x16, 0x00, "CBUS4"},        {0x0E, 0x98, "manufacturer at"},   {0x0F, 34, "manufacturer length"},
         {0x10, 0xBA, "product at"},   {0x12, 0xCC, "serial at"},         {0x13, 18, "serial length"},
@@ -127,6 +128,37 @@ TEST_F(EepromFixture, ProgrammingRewritesTheIdentityAndKeepsWhatTheRecordDoesNot
         changed += (before[2 * w] != after[2 * w] || before[2 * w + 1] != after[2 * w + 1]);
     EXPECT_EQ(chip.eeprom_word_writes, changed);
     EXPECT_EQ(chip.write_preparations, 1u);
+    EXPECT_EQ(chip.write_endings, 1u);  // the chip's set-up is restored after the write
+}
+
+// The driver bit follows the record both ways; the chip-type bit (FT245R) stays.
+TEST_F(EepromFixture, TheDriverBitFollowsTheRecord) {
+    EepromImage image = FactoryImage();
+    image[0x00] = 0x01;  // an FT245R set to the virtual COM port
+    SetChecksum(image);
+    chip.Load(image);
+    FT_PROGRAM_DATA r = UnitRecord(description, serial);
+    ASSERT_EQ(ProgramChip(chip, r, why), FT_OK) << why;
+    EXPECT_EQ(chip.Image()[0x00], 0x09);
+    r.RIsD2XX = 0;
+    ASSERT_EQ(ProgramChip(chip, r, why), FT_OK) << why;
+    EXPECT_EQ(chip.Image()[0x00], 0x01);
+}
+
+// A chip that stops answering (unplugged) is an I/O error for every EEPROM call, not a bad EEPROM.
+TEST_F(EepromFixture, AChipThatDoesNotAnswerIsAnIoError) {
+    chip.fail_eeprom_reads = true;
+    uint8_t bytes[17] = {};
+    DWORD got = 5;
+    EXPECT_EQ(ReadUserArea(chip, bytes, sizeof bytes, &got, why), FT_IO_ERROR);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(WriteUserArea(chip, bytes, sizeof bytes, why), FT_IO_ERROR);
+    FT_PROGRAM_DATA r = UnitRecord(description, serial);
+    EXPECT_EQ(ProgramChip(chip, r, why), FT_IO_ERROR);
+    chip.fail_eeprom_reads = false;
+    chip.fail_eeprom_writes = true;
+    EXPECT_EQ(WriteUserArea(chip, reinterpret_cast<const uint8_t*>("Studio"), 6, why), FT_IO_ERROR);
+    EXPECT_EQ(chip.write_endings, 1u);  // the set-up is restored after a failed write too
 }
 
 TEST_F(EepromFixture, TheUserAreaHoldsACustomNameWithTheChecksumKeptRight) {
@@ -175,7 +207,7 @@ TEST_F(EepromFixture, RefusalsLeaveTheEepromAsItWas) {
         {"image with a wrong checksum", [](FakeChip& c) { c.eeprom[5] ^= 1; }, program([](FT_PROGRAM_DATA&) {}),
          FT_EEPROM_READ_FAILED},
         {"unreadable EEPROM", [](FakeChip& c) { c.fail_eeprom_reads = true; }, program([](FT_PROGRAM_DATA&) {}),
-         FT_EEPROM_READ_FAILED},
+         FT_IO_ERROR},
         {"user area write longer than the area", none,
          [](FakeChip& c, std::string& w) {
              uint8_t bytes[43] = {'x'};
@@ -214,6 +246,7 @@ TEST_F(EepromFixture, AWordThatDoesNotTakeItsValueFailsTheWrite) {
     FT_PROGRAM_DATA r = UnitRecord(description, serial);
     EXPECT_EQ(ProgramChip(chip, r, why), FT_EEPROM_WRITE_FAILED);
     EXPECT_FALSE(why.empty());
+    EXPECT_EQ(chip.write_endings, 1u);
 }
 
 }  // namespace
