@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config ccache
       qt6-base-dev qt6-base-dev-tools libgl-dev
       libgtest-dev libgmock-dev libbenchmark-dev
-      libftdi1-dev
+      libftdi1-dev umockdev libumockdev-dev gir1.2-umockdev-1.0
       sigrok-cli srecord
       xvfb xauth
       desktop-file-utils appstream dpkg-dev)

@@ -1,0 +1,204 @@
+// Units behind emulated bridge chips at the kernel's USB interface: the device link on our driver
+// library (libftdi1, libusb, usbdevfs), as the program drives a unit on the desk. Each case runs for
+// an FT245R unit (ZNA) and an FT240X unit (YRB).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "emulated_chip.h"
+#include "link/d2xx_binding.h"
+#include "link/link_status.h"
+#include "link/tusb.h"
+
+namespace vantrel::usbtest {
+namespace {
+
+struct Unit {
+    const char* name;
+    ChipKind kind;
+    const char* serial;
+    const char* description;
+    const char* fresh_serial;
+};
+
+const Unit kUnits[] = {
+    {"FT245R", ChipKind::FT245R, "ZNA10017", "RV-TWINE", "A10KZP3Q"},
+    {"FT240X", ChipKind::FT240X, "YRB00042", "RV-QUAD4K", "DN04ZQ7A"},
+};
+
+void PrintTo(const Unit& u, std::ostream* os) { *os << u.name; }
+
+std::vector<uint8_t> UnitImage(const Unit& u) {
+    Identity id;
+    id.description = u.description;
+    id.serial = u.serial;
+    return u.kind == ChipKind::FT245R ? Ft245rImage(id) : Ft240xImage(id);
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+class UsbPath : public ::testing::TestWithParam<Unit> {
+  protected:
+    UsbBus bus;
+    SystemClock clock;
+    RecordingStatus status;
+
+    std::unique_ptr<TUSB> Link() {
+        return std::make_unique<TUSB>(status, clock, d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
+    }
+    // Scans and takes the scan's list as the window does.
+    void Scan(TUSB& usb) {
+        ASSERT_TRUE(usb.USB_Find_Devices(false));
+        usb.NumDevices = usb.t_NumDevices;
+        usb.DevInfo = usb.t_DevInfo;
+    }
+};
+
+// Listing, the custom name, a setting written and read back, and the register block, all through the
+// USB stack; the EEPROM write leaves the link's latency timer in place.
+TEST_P(UsbPath, TheLinkListsReadsAndWritesAUnit) {
+    const Unit& u = GetParam();
+    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), u.serial);
+    auto usb = Link();
+    Scan(*usb);
+    ASSERT_EQ(usb->NumDevices, 1u);
+    EXPECT_STREQ(usb->DevInfo[0].Serial, u.serial);
+    EXPECT_STREQ(usb->DevInfo[0].CustomName, "");
+
+    uint8_t block[512] = {};
+    ASSERT_EQ(usb->FPGA_READ_BYTES(0, block, 0, 512, true), READ_DONE);
+    EXPECT_EQ(block[0], 'G');
+    EXPECT_EQ(block[1], 'W');
+    EXPECT_EQ(chip.LatencyMs(), 1);  // the link's opening sequence
+
+    // A setting: written through the register bus, read back, and held by the unit itself.
+    const uint8_t setting = 0x5C;
+    ASSERT_TRUE(usb->FPGA_WRITE_BYTES(0, &setting, 41, 1));
+    uint8_t back = 0;
+    ASSERT_EQ(usb->FPGA_READ_BYTES(0, &back, 41, 1, true), READ_DONE);
+    EXPECT_EQ(back, setting);
+    EXPECT_EQ(chip.Unit()->Register(41), setting);
+
+    ASSERT_TRUE(usb->USB_Write_CustomName(u.serial, "Studio A"));
+    char name[32] = {};
+    ASSERT_TRUE(usb->USB_Read_CustomName(u.serial, name));
+    EXPECT_STREQ(name, "Studio A");
+    EXPECT_TRUE(ImageChecksumValid(u.kind, chip.Eeprom()));
+    EXPECT_EQ(IdentityOf(u.kind, chip.Eeprom()).serial, u.serial);
+}
+
+// After an EEPROM write on an open handle, pin bytes move as fast as before it: the latency timer is
+// back at the link's 1 ms instead of the write's 119 ms.
+TEST_P(UsbPath, PinBytesMoveAtFullSpeedAfterAnEepromWrite) {
+    const Unit& u = GetParam();
+    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), u.serial);
+    d2xx::Binding drv;
+    drv.Attach(d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
+    DWORD count = 0;
+    ASSERT_EQ(drv.FT_CreateDeviceInfoList(&count), FT_OK);
+    ASSERT_EQ(count, 1u);
+    FT_HANDLE h = nullptr;
+    ASSERT_EQ(drv.FT_OpenEx(const_cast<char*>(u.serial), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+    ASSERT_EQ(drv.FT_SetLatencyTimer(h, 1), FT_OK);
+    ASSERT_EQ(drv.FT_SetBitMode(h, 0x00, 4), FT_OK);
+    // Short exchanges, as register reads are: each ends with a part packet the chip sends when its
+    // latency timer runs out.
+    auto exchanges = [&] {
+        auto start = std::chrono::steady_clock::now();
+        uint8_t out[20], in[20];
+        std::memset(out, 0xFF, sizeof out);
+        for (int i = 0; i < 20; ++i) {
+            DWORD n = 0;
+            EXPECT_EQ(drv.FT_Write(h, out, sizeof out, &n), FT_OK);
+            EXPECT_EQ(drv.FT_Read(h, in, sizeof in, &n), FT_OK);
+            EXPECT_EQ(n, sizeof in);
+        }
+        return Seconds(start);
+    };
+    const double before = exchanges();
+    uint8_t name[17] = "Desk 2";
+    ASSERT_EQ(drv.FT_EE_UAWrite(h, name, sizeof name), FT_OK);
+    EXPECT_EQ(chip.LatencyMs(), 1);
+    const double after = exchanges();
+    std::printf("20 short exchanges: %.1f ms before the EEPROM write, %.1f ms after\n", before * 1e3, after * 1e3);
+    EXPECT_LT(after, before * 3 + 0.05);
+    EXPECT_LT(after, 20 * 0.119);  // at 119 ms a packet, 20 exchanges would take 2.4 s
+    drv.FT_Close(h);
+}
+
+// The factory configuration numbers a fresh chip: it comes back at a new address under its new
+// identity, and the unit answers under it.
+TEST_P(UsbPath, AFreshChipIsNumberedAndComesBackUnderItsNewSerial) {
+    const Unit& u = GetParam();
+    EmulatedChip& chip = bus.Plug(u.kind, FreshImage(u.kind, u.fresh_serial), u.serial);
+    const int old_address = chip.Address();
+    auto usb = Link();
+    bool written = false;
+    ASSERT_TRUE(usb->USB_Program_EEPROM(u.fresh_serial, 0x2E9B, 0x6000, u.description, u.serial, true, &written))
+        << (status.errors.empty() ? "" : status.errors.back());
+    EXPECT_TRUE(written);
+    EXPECT_NE(std::find(status.texts.begin(), status.texts.end(), u.name), status.texts.end());
+    const Identity now = chip.Enumerated();
+    EXPECT_EQ(now.serial, u.serial);
+    EXPECT_EQ(now.description, u.description);
+    EXPECT_EQ(now.manufacturer, "KALVORINE DESIGN");
+    EXPECT_EQ(now.vendor, 0x2E9B);
+    EXPECT_EQ(now.product, 0x6000);
+    EXPECT_NE(chip.Address(), old_address);
+    EXPECT_TRUE(ImageChecksumValid(u.kind, chip.Eeprom()));
+
+    Scan(*usb);
+    ASSERT_EQ(usb->NumDevices, 1u);
+    EXPECT_STREQ(usb->DevInfo[0].Serial, u.serial);
+    EXPECT_STREQ(usb->DevInfo[0].CustomName, "");
+    uint8_t block[2] = {};
+    EXPECT_EQ(usb->FPGA_READ_BYTES(0, block, 0, 2, true), READ_DONE);
+}
+
+// A chip another process holds is refused; an unplugged chip's user area is an I/O error; a unit
+// unplugged in the middle of pin traffic fails that write, and is found again once plugged back.
+TEST_P(UsbPath, HeldUnpluggedAndReplugged) {
+    const Unit& u = GetParam();
+    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), u.serial);
+    d2xx::Binding drv;
+    drv.Attach(d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
+    FT_HANDLE h = nullptr;
+    chip.SetHeldElsewhere(true);
+    EXPECT_EQ(drv.FT_OpenEx(const_cast<char*>(u.serial), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_DEVICE_NOT_OPENED);
+    chip.SetHeldElsewhere(false);
+    ASSERT_EQ(drv.FT_OpenEx(const_cast<char*>(u.description), FT_OPEN_BY_DESCRIPTION, &h), FT_OK);
+
+    ASSERT_EQ(drv.FT_SetBitMode(h, 0x00, 4), FT_OK);
+    chip.UnplugAfterPinBytes(300);
+    std::vector<uint8_t> out(4096, 0xFF);
+    DWORD n = 0;
+    EXPECT_EQ(drv.FT_Write(h, out.data(), static_cast<DWORD>(out.size()), &n), FT_IO_ERROR);
+    EXPECT_FALSE(chip.Present());
+    uint8_t name[17];
+    DWORD got = 0;
+    EXPECT_EQ(drv.FT_EE_UARead(h, name, sizeof name, &got), FT_IO_ERROR);
+    EXPECT_EQ(drv.FT_Close(h), FT_OK);
+
+    DWORD count = 5;
+    ASSERT_EQ(drv.FT_CreateDeviceInfoList(&count), FT_OK);
+    EXPECT_EQ(count, 0u);
+    chip.Replug();
+    ASSERT_EQ(drv.FT_CreateDeviceInfoList(&count), FT_OK);
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(drv.FT_OpenEx(const_cast<char*>(u.serial), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+    EXPECT_EQ(drv.FT_EE_UARead(h, name, sizeof name, &got), FT_OK);
+    drv.FT_Close(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, UsbPath, ::testing::ValuesIn(kUnits),
+                         [](const ::testing::TestParamInfo<Unit>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vantrel::usbtest
