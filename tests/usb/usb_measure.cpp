@@ -1,0 +1,86 @@
+// Figures of the emulated USB path (not hardware figures): pin bytes a second through libftdi1, libusb
+// and usbdevfs to an emulated chip, with and without a unit behind it, and the time from loading the
+// driver library to the first register block read of a unit.
+//   LD_PRELOAD=libumockdev-preload.so.0 build/tests/usb/usb_measure
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "emulated_chip.h"
+#include "link/d2xx_binding.h"
+#include "link/link_status.h"
+#include "link/tusb.h"
+
+using namespace vantrel;
+using namespace vantrel::usbtest;
+
+namespace {
+
+double Since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+Identity UnitIdentity(const char* serial, const char* description) {
+    Identity id;
+    id.serial = serial;
+    id.description = description;
+    return id;
+}
+
+void PinRate(const char* what, ChipKind kind, const char* serial, const char* unit) {
+    UsbBus bus;
+    bus.Plug(kind, kind == ChipKind::FT245R ? Ft245rImage(UnitIdentity(serial, "UNIT")) : Ft240xImage(UnitIdentity(serial, "UNIT")),
+             unit);
+    d2xx::Binding drv;
+    drv.Attach(d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
+    DWORD count = 0;
+    FT_HANDLE h = nullptr;
+    if (drv.FT_CreateDeviceInfoList(&count) != FT_OK ||
+        drv.FT_OpenEx(const_cast<char*>(serial), FT_OPEN_BY_SERIAL_NUMBER, &h) != FT_OK) {
+        std::printf("%s: the chip does not open\n", what);
+        return;
+    }
+    drv.FT_SetUSBParameters(h, 65535, 65535);
+    drv.FT_SetLatencyTimer(h, 1);
+    drv.FT_SetBitMode(h, 0x00, 4);
+    std::vector<uint8_t> out(1 << 16, 0xFF), in(out.size());
+    const auto start = std::chrono::steady_clock::now();
+    uint64_t moved = 0;
+    while (Since(start) < 2.0) {
+        DWORD n = 0;
+        if (drv.FT_Write(h, out.data(), static_cast<DWORD>(out.size()), &n) != FT_OK) break;
+        drv.FT_Read(h, in.data(), n, &n);
+        moved += n;
+    }
+    std::printf("%-40s %10.0f pin bytes/s\n", what, moved / Since(start));
+    drv.FT_Close(h);
+}
+
+void FirstRead(const char* what, ChipKind kind, const char* serial) {
+    UsbBus bus;
+    bus.Plug(kind, kind == ChipKind::FT245R ? Ft245rImage(UnitIdentity(serial, "UNIT")) : Ft240xImage(UnitIdentity(serial, "UNIT")),
+             serial);
+    SystemClock clock;
+    RecordingStatus status;
+    const auto start = std::chrono::steady_clock::now();
+    TUSB usb(status, clock, d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
+    usb.USB_Find_Devices(false);
+    usb.NumDevices = usb.t_NumDevices;
+    usb.DevInfo = usb.t_DevInfo;
+    const double scanned = Since(start);
+    uint8_t block[512];
+    const bool ok = usb.NumDevices == 1 && usb.FPGA_READ_BYTES(0, block, 0, 512, true) == READ_DONE;
+    std::printf("%-40s %7.1f ms to the listing, %7.1f ms to the first register block%s\n", what, scanned * 1e3,
+                Since(start) * 1e3, ok ? "" : " (FAILED)");
+}
+
+}  // namespace
+
+int main() {
+    PinRate("FT245R, bare chip (USB path only)", ChipKind::FT245R, "ZZZ00001", "");
+    PinRate("FT240X, bare chip (USB path only)", ChipKind::FT240X, "ZZZ00002", "");
+    PinRate("FT245R with a ZNA unit (1 MB/s pins)", ChipKind::FT245R, "ZNA10017", "ZNA10017");
+    PinRate("FT240X with a YRB unit (1 MB/s pins)", ChipKind::FT240X, "YRB00042", "YRB00042");
+    FirstRead("FT245R, ZNA unit", ChipKind::FT245R, "ZNA10017");
+    FirstRead("FT240X, YRB unit", ChipKind::FT240X, "YRB00042");
+}
