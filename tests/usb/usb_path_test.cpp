@@ -1,6 +1,7 @@
 // Units behind emulated bridge chips at the kernel's USB interface: the device link on our driver
 // library (libftdi1, libusb, usbdevfs), as the program drives a unit on the desk. Each case runs for
 // an FT245R unit (ZNA) and an FT240X unit (YRB).
+#include <ftdi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,6 +161,48 @@ TEST_P(UsbPath, AFreshChipIsNumberedAndComesBackUnderItsNewSerial) {
     EXPECT_STREQ(usb->DevInfo[0].CustomName, "");
     uint8_t block[2] = {};
     EXPECT_EQ(usb->FPGA_READ_BYTES(0, block, 0, 2, true), READ_DONE);
+}
+
+// libftdi1's own EEPROM decoder reads back what our driver library wrote from the published layouts
+// (and the emulated chip's images are built independently of both): the two check each other.
+TEST_P(UsbPath, LibftdiDecodesTheIdentityWritten) {
+    const Unit& u = GetParam();
+    EmulatedChip& chip = bus.Plug(u.kind, FreshImage(u.kind, u.fresh_serial), u.serial);
+    auto usb = Link();
+    ASSERT_TRUE(usb->USB_Program_EEPROM(u.fresh_serial, 0x2E9B, 0x6000, u.description, u.serial, false));
+    usb.reset();
+
+    ftdi_context* ftdi = ftdi_new();
+    ASSERT_NE(ftdi, nullptr);
+    ASSERT_EQ(ftdi_usb_open_bus_addr(ftdi, 1, static_cast<uint8_t>(chip.Address())), 0) << ftdi_get_error_string(ftdi);
+    ASSERT_EQ(ftdi_read_eeprom(ftdi), 0) << ftdi_get_error_string(ftdi);
+    ASSERT_EQ(ftdi_eeprom_decode(ftdi, 0), 0) << ftdi_get_error_string(ftdi);
+    auto value = [&](ftdi_eeprom_value which) {
+        int v = -1;
+        EXPECT_EQ(ftdi_get_eeprom_value(ftdi, which, &v), 0) << which;
+        return v;
+    };
+    EXPECT_EQ(value(VENDOR_ID), 0x2E9B);
+    EXPECT_EQ(value(PRODUCT_ID), 0x6000);
+    EXPECT_EQ(value(SELF_POWERED), 1);
+    EXPECT_EQ(value(MAX_POWER), 0);
+    EXPECT_EQ(value(USE_SERIAL), 1);
+    if (u.kind == ChipKind::FT240X) {
+        // libftdi decodes the first four CBUS pins of the FT-X series only; CBUS5 is read raw.
+        unsigned char raw[256] = {};
+        ASSERT_EQ(ftdi_get_eeprom_buf(ftdi, raw, sizeof raw), 0);
+        EXPECT_EQ(raw[0x1F], 17);  // VBUS sense
+        EXPECT_EQ(value(CBUS_FUNCTION_0), 0);
+        EXPECT_EQ(value(GROUP0_DRIVE), 1);  // 8 mA
+        EXPECT_EQ(value(GROUP1_DRIVE), 1);
+    }
+    char manufacturer[64] = {}, product[64] = {}, serial[64] = {};
+    ASSERT_EQ(ftdi_eeprom_get_strings(ftdi, manufacturer, 64, product, 64, serial, 64), 0);
+    EXPECT_STREQ(manufacturer, "KALVORINE DESIGN");
+    EXPECT_STREQ(product, u.description);
+    EXPECT_STREQ(serial, u.serial);
+    ftdi_usb_close(ftdi);
+    ftdi_free(ftdi);
 }
 
 // A chip another process holds is refused; an unplugged chip's user area is an I/O error; a unit
