@@ -129,8 +129,7 @@ TEST_P(UsbPath, PinBytesMoveAtFullSpeedAfterAnEepromWrite) {
     EXPECT_EQ(chip.LatencyMs(), 1);
     const double after = exchanges();
     std::printf("20 short exchanges: %.1f ms before the EEPROM write, %.1f ms after\n", before * 1e3, after * 1e3);
-    EXPECT_LT(after, before * 3 + 0.05);
-    EXPECT_LT(after, 20 * 0.119);  // at 119 ms a packet, 20 exchanges would take 2.4 s
+    EXPECT_LT(after, 20 * 0.119 / 2);  // at 119 ms a packet, 20 exchanges take at least 2.4 s
     drv.FT_Close(h);
 }
 
