@@ -57,7 +57,7 @@ class UsbWindow : public ::testing::TestWithParam<WindowUnit> {
     std::unique_ptr<TMainForm> form;
 };
 
-TEST_P(UsbWindow, ListsTheUnitAndWritesItsNameAndASetting) {
+TEST_P(UsbWindow, ListsNamesAndSetsTheUnitAndFindsItAgainAfterAReplug) {
     const WindowUnit& u = GetParam();
     Identity id;
     id.serial = u.serial;
@@ -108,6 +108,16 @@ TEST_P(UsbWindow, ListsTheUnitAndWritesItsNameAndASetting) {
         EXPECT_EQ(panel->MainTabControl->findChild<QComboBox*>(u.control)->currentIndex(), u.index);
     else
         EXPECT_TRUE(panel->MainTabControl->findChild<QAbstractButton*>(u.control)->isChecked());
+
+    // Unplugged, the unit leaves the list; plugged back, it is found again under its name.
+    chip.Unplug();
+    EXPECT_TRUE(test_common::TickWindowUntil(*form, [&] {
+        return form->DevicesComboBox->count() == 0 || !form->DevicesComboBox->itemText(0).contains(u.serial);
+    }));
+    chip.Replug();
+    EXPECT_TRUE(test_common::TickWindowUntil(*form, [&] {
+        return form->DevicesComboBox->count() == 1 && form->DevicesComboBox->itemText(0).contains("Studio A");
+    })) << (form->DevicesComboBox->count() ? form->DevicesComboBox->itemText(0).toStdString() : "(empty)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, UsbWindow, ::testing::ValuesIn(kUnits),
