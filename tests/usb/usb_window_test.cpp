@@ -13,6 +13,7 @@
 #include "../common/window_ticks.h"
 #include "app/main_form.h"
 #include "emulated_chip.h"
+#include "firmware/device_table.h"
 #include "link/d2xx_binding.h"
 #include "panels/common/dialog_service.h"
 #include "panels/common/panel_base.h"
@@ -118,6 +119,36 @@ TEST_P(UsbWindow, ListsNamesAndSetsTheUnitAndFindsItAgainAfterAReplug) {
     EXPECT_TRUE(test_common::TickWindowUntil(*form, [&] {
         return form->DevicesComboBox->count() == 1 && form->DevicesComboBox->itemText(0).contains("Studio A");
     })) << (form->DevicesComboBox->count() ? form->DevicesComboBox->itemText(0).toStdString() : "(empty)");
+}
+
+// In the factory configuration a scan meets a fresh chip (the chip maker's identity), numbers it with
+// the code and digits chosen, and the unit comes back at a new address under its new serial.
+TEST_P(UsbWindow, TheFactoryConfigurationNumbersAFreshChip) {
+    const WindowUnit& u = GetParam();
+    EmulatedChip& chip = bus.Plug(u.kind, FreshImage(u.kind, "FT7QX2A1"), u.serial);
+    const int fresh_address = chip.Address();
+    MainFormOptions options = test_common::HandDrivenOptions(d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY), clock,
+                                                             dialogs, worker_pace);
+    options.factory.enabled = true;
+    form = std::make_unique<TMainForm>(std::move(options));
+    const std::string code(u.serial, 3), digits(u.serial + 3);
+    int row = -1;
+    for (size_t i = 0; i < DEVICE_CODE_TABLE.size(); ++i)
+        if (code == DEVICE_CODE_TABLE[i].code) row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+    form->NewDeviceSerialComboBox->setCurrentIndex(row);
+    form->NewDeviceSerialEdit->setText(QString::fromStdString(digits));
+
+    EXPECT_TRUE(test_common::TickWindowUntil(*form, [&] {
+        return form->DevicesComboBox->count() == 1 && form->DevicesComboBox->itemText(0).contains(u.serial);
+    })) << (form->DevicesComboBox->count() ? form->DevicesComboBox->itemText(0).toStdString() : "(empty)");
+    const Identity now = chip.Enumerated();
+    EXPECT_EQ(now.serial, u.serial);
+    EXPECT_EQ(now.vendor, 0x2E9B);
+    EXPECT_EQ(now.product, 0x6000);
+    EXPECT_NE(chip.Address(), fresh_address);
+    EXPECT_TRUE(ImageChecksumValid(u.kind, chip.Eeprom()));
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, UsbWindow, ::testing::ValuesIn(kUnits),
