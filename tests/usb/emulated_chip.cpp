@@ -200,6 +200,9 @@ EmulatedChip::~EmulatedChip() {
         std::lock_guard<std::mutex> lock(mutex_);
         Vanish();
     }
+    // No ioctl reaches this object once it is gone.
+    for (const std::string& node : attached_) umockdev_testbed_detach_ioctl(bus_.testbed_, node.c_str(), nullptr);
+    g_signal_handlers_disconnect_by_data(handler_, this);
     g_object_unref(handler_);
     if (unit_handle_) bench_->FT_Close(unit_handle_);
 }
@@ -235,6 +238,7 @@ void EmulatedChip::Enumerate() {
         if (error) g_error_free(error);
         throw std::runtime_error("umockdev: no ioctl handler for " + devnode_ + ": " + what);
     }
+    attached_.push_back(devnode_);
     char text[2048];
     std::snprintf(text, sizeof text,
                   "P: /devices/usb1/1-%d\nN: bus/usb/001/%03d\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\n"

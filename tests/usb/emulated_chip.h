@@ -117,6 +117,7 @@ class EmulatedChip {
     std::vector<uint8_t> eeprom_;
     Identity enumerated_;
     std::string syspath_, devnode_;
+    std::vector<std::string> attached_;  // every device node this chip has had (answered until the end)
     int address_ = 0;
     uint64_t enumerations_ = 0;
     bool present_ = false;

@@ -1,9 +1,19 @@
 // Figures of the emulated USB path (not hardware figures): pin bytes a second through libftdi1, libusb
-// and usbdevfs to an emulated chip, with and without a unit behind it, and the time from loading the
-// driver library to the first register block read of a unit.
+// and usbdevfs to an emulated chip, with and without a unit behind it; the time from loading the driver
+// library to the first register block read of a unit; and the time from starting the program itself
+// (a copy of it beside our driver library, offscreen, as a child process that sees the emulated chips)
+// to its first register block read of the unit.
 //   LD_PRELOAD=libumockdev-preload.so.0 build/tests/usb/usb_measure
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "emulated_chip.h"
@@ -74,6 +84,57 @@ void FirstRead(const char* what, ChipKind kind, const char* serial) {
                 Since(start) * 1e3, ok ? "" : " (FAILED)");
 }
 
+// Pin bytes the link moves from opening a unit to the end of its first register block read.
+uint64_t FirstReadPinBytes(ChipKind kind, const char* serial) {
+    UsbBus bus;
+    EmulatedChip& chip = bus.Plug(
+        kind, kind == ChipKind::FT245R ? Ft245rImage(UnitIdentity(serial, "UNIT")) : Ft240xImage(UnitIdentity(serial, "UNIT")),
+        serial);
+    SystemClock clock;
+    RecordingStatus status;
+    TUSB usb(status, clock, d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
+    usb.USB_Find_Devices(false);
+    usb.NumDevices = usb.t_NumDevices;
+    usb.DevInfo = usb.t_DevInfo;
+    uint8_t block[512];
+    usb.FPGA_READ_BYTES(0, block, 0, 512, true);
+    return chip.PinBytes();
+}
+
+void ProgramStart(const char* what, ChipKind kind, const char* serial) {
+    namespace fs = std::filesystem;
+    const uint64_t first_read = FirstReadPinBytes(kind, serial);
+    const fs::path dir = fs::temp_directory_path() / ("vantrel-usb-measure-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(VANTREL_PROGRAM, dir / "vantrel", fs::copy_options::overwrite_existing);
+    fs::copy_file(VANTREL_FTDI_LIBRARY, dir / "libftd2xx.so", fs::copy_options::overwrite_existing);
+    UsbBus bus;  // its testbed sets UMOCKDEV_DIR, which the program inherits with the preload
+    EmulatedChip& chip = bus.Plug(
+        kind, kind == ChipKind::FT245R ? Ft245rImage(UnitIdentity(serial, "UNIT")) : Ft240xImage(UnitIdentity(serial, "UNIT")),
+        serial);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    const std::string program = (dir / "vantrel").string();
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        std::printf("%s: the program does not start\n", what);
+        return;
+    }
+    while (chip.PinBytes() < first_read && Since(start) < 60) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const double t = Since(start);
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    fs::remove_all(dir);
+    if (chip.PinBytes() < first_read)
+        std::printf("%-40s no register block read within 60 s\n", what);
+    else
+        std::printf("%-40s %7.0f ms from program start to its first register block\n", what, t * 1e3);
+}
+
 }  // namespace
 
 int main() {
@@ -83,4 +144,6 @@ int main() {
     PinRate("FT240X with a YRB unit (1 MB/s pins)", ChipKind::FT240X, "YRB00042", "YRB00042");
     FirstRead("FT245R, ZNA unit", ChipKind::FT245R, "ZNA10017");
     FirstRead("FT240X, YRB unit", ChipKind::FT240X, "YRB00042");
+    ProgramStart("FT245R, ZNA unit, the program", ChipKind::FT245R, "ZNA10017");
+    ProgramStart("FT240X, YRB unit, the program", ChipKind::FT240X, "YRB00042");
 }
