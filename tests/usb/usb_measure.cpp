@@ -4,11 +4,6 @@
 // (a copy of it beside our driver library, offscreen, as a child process that sees the emulated chips)
 // to its first register block read of the unit.
 //   LD_PRELOAD=libumockdev-preload.so.0 build/tests/usb/usb_measure
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +12,7 @@
 #include <vector>
 
 #include "emulated_chip.h"
+#include "program_child.h"
 #include "link/d2xx_binding.h"
 #include "link/link_status.h"
 #include "link/tusb.h"
@@ -102,37 +98,22 @@ uint64_t FirstReadPinBytes(ChipKind kind, const char* serial) {
 }
 
 void ProgramStart(const char* what, ChipKind kind, const char* serial) {
-    namespace fs = std::filesystem;
     const uint64_t first_read = FirstReadPinBytes(kind, serial);
-    const fs::path dir = fs::temp_directory_path() / ("vantrel-usb-measure-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::copy_file(VANTREL_PROGRAM, dir / "vantrel", fs::copy_options::overwrite_existing);
-    fs::copy_file(VANTREL_FTDI_LIBRARY, dir / "libftd2xx.so", fs::copy_options::overwrite_existing);
     UsbBus bus;  // its testbed sets UMOCKDEV_DIR, which the program inherits with the preload
     EmulatedChip& chip = bus.Plug(
         kind, kind == ChipKind::FT245R ? Ft245rImage(UnitIdentity(serial, "UNIT")) : Ft240xImage(UnitIdentity(serial, "UNIT")),
         serial);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    const std::string program = (dir / "vantrel").string();
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    ProgramChild program(VANTREL_PROGRAM, VANTREL_FTDI_LIBRARY);
+    if (!program.Started()) {
         std::printf("%s: the program does not start\n", what);
         return;
     }
     while (chip.PinBytes() < first_read && Since(start) < 60) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const double t = Since(start);
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
-    fs::remove_all(dir);
     if (chip.PinBytes() < first_read)
         std::printf("%-40s no register block read within 60 s\n", what);
     else
-        std::printf("%-40s %7.0f ms from program start to its first register block\n", what, t * 1e3);
+        std::printf("%-40s %7.0f ms from program start to its first register block\n", what, Since(start) * 1e3);
 }
 
 }  // namespace

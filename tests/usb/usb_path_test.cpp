@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulated_chip.h"
+#include "program_child.h"
 #include "link/d2xx_binding.h"
 #include "link/link_status.h"
 #include "link/tusb.h"
@@ -237,6 +239,31 @@ TEST_P(UsbPath, HeldUnpluggedAndReplugged) {
     ASSERT_EQ(drv.FT_OpenEx(const_cast<char*>(u.serial), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
     EXPECT_EQ(drv.FT_EE_UARead(h, name, sizeof name, &got), FT_OK);
     drv.FT_Close(h);
+}
+
+// The program itself, started beside our driver library, finds the unit and reads it: the pin traffic
+// of its opening sequence and first register block reaches the unit behind the chip.
+TEST_P(UsbPath, TheProgramItselfReadsTheUnit) {
+    const Unit& u = GetParam();
+    uint64_t first_read = 0;
+    {
+        EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), u.serial);
+        auto usb = Link();
+        Scan(*usb);
+        uint8_t block[512];
+        ASSERT_EQ(usb->FPGA_READ_BYTES(0, block, 0, 512, true), READ_DONE);
+        first_read = chip.PinBytes();
+        chip.Unplug();
+    }
+    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), u.serial);
+    ProgramChild program(VANTREL_PROGRAM, VANTREL_FTDI_LIBRARY);
+    ASSERT_TRUE(program.Started());
+    const auto start = std::chrono::steady_clock::now();
+    while (chip.PinBytes() < first_read && Seconds(start) < 60 && program.Running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(chip.PinBytes(), first_read) << "the program read nothing in " << Seconds(start) << " s";
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(chip.LatencyMs(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, UsbPath, ::testing::ValuesIn(kUnits),
