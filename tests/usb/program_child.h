@@ -1,6 +1,7 @@
 // The program itself as a child process on the emulated USB bus: a copy of it beside our driver
 // library in a fresh folder, offscreen, its state and settings kept in that folder. The child inherits
-// the bus's environment (UMOCKDEV_DIR and the umockdev preload), so it sees the emulated chips.
+// the bus's environment (UMOCKDEV_DIR and the umockdev preload), so it sees the emulated chips. Its
+// runtime folder is that folder too, so that two such children (or a running program) do not meet.
 #pragma once
 
 #include <signal.h>
@@ -27,8 +28,11 @@ class ProgramChild {
         fs::copy_file(program, dir_ / "vantrel");
         fs::copy_file(library, dir_ / "libftd2xx.so");
         // This process's environment (the bus's included) with the child's own settings over it.
+        // Its runtime folder is its own too: the program runs once per runtime folder (its lock is there).
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
         const std::vector<std::string> own = {"QT_QPA_PLATFORM=offscreen", "XDG_STATE_HOME=" + dir_.string(),
-                                              "XDG_DATA_HOME=" + dir_.string(), "XDG_CONFIG_HOME=" + dir_.string()};
+                                              "XDG_DATA_HOME=" + dir_.string(), "XDG_CONFIG_HOME=" + dir_.string(),
+                                              "XDG_RUNTIME_DIR=" + dir_.string()};
         std::vector<std::string> env(own);
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
