@@ -142,7 +142,7 @@ class Generator {
         {
             auto lines = std::make_unique<TextLines>(index.get());
             std::u32string line;
-            while (lines->Next(line))
+            while (!reader.Complete() && lines->Next(line))
                 if (!reader.Line(line)) break;
             if (lines->ReadFailed()) {
                 messages_.Error("COULD NOT READ ROM INDEX FILE " + indexPath + "!");
@@ -172,7 +172,7 @@ class Generator {
             RomFileReader values(path, rom.length);
             auto lines = std::make_unique<TextLines>(file.get());
             std::u32string line;
-            while (lines->Next(line))
+            while (!values.Complete() && lines->Next(line))
                 if (!values.Line(line)) break;
             if (lines->ReadFailed()) {
                 messages_.Error("COULD NOT READ ROM FILE " + path + "!");
