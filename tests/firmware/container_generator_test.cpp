@@ -309,6 +309,65 @@ TEST_F(GeneratorTest, LinesAfterTheCountOrTheLengthAreIgnored) {
     EXPECT_EQ(ReadFileBytes(outputs[1] / "QDX.DAT"), exactContainer);
 }
 
+// A new output that cannot be renamed into place (its final name is taken by a folder) ends the run
+// with its message, and the outputs renamed before it are put back: the include file and every
+// container are those of the earlier run, still matching each other, and no temporary or kept file is
+// left. Then the next run, with the way clear, replaces all of them.
+TEST_F(GeneratorTest, AFailedRenameLeavesTheEarlierRunsOutputsTogether) {
+    struct Case {
+        const char* what;
+        int blocked;  // 0, 1: that output folder's container; 2: the include file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"second container", 1, "COULD NOT REPLACE "},
+        {"include file", 2, "COULD NOT REPLACE "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.errors.clear();
+        const fs::path finals[] = {outputs[0] / "QDX.DAT", outputs[1] / "QDX.DAT", include};
+        for (const fs::path& f : finals) fs::remove_all(f);
+        // an earlier run's matching outputs (the blocked one excepted: a folder holds its name)
+        const std::vector<uint8_t> earlierContainer = {9, 8, 7, 6};
+        const std::string earlierInclude = "FIRMWARE_AAA_DATA_POS = 0;\r\nFIRMWARE_AAA_DATA_SIZE = 4;\r\n";
+        for (int i = 0; i < 3; ++i) {
+            if (i == c.blocked) {
+                fs::create_directories(finals[i] / "in the way");
+            } else if (i == 2) {
+                WriteFileText(finals[i], earlierInclude);
+            } else {
+                WriteFileBytes(finals[i], earlierContainer);
+            }
+        }
+
+        EXPECT_FALSE(Generate());
+        ASSERT_EQ(messages.errors.size(), 1u) << ::testing::PrintToString(messages.errors);
+        EXPECT_NE(messages.errors[0].find(c.message + finals[c.blocked].string() + "!"), std::string::npos)
+            << messages.errors[0];
+        for (int i = 0; i < 3; ++i) {
+            if (i == c.blocked) {
+                EXPECT_TRUE(fs::is_directory(finals[i]));
+            } else if (i == 2) {
+                const std::vector<uint8_t> bytes = ReadFileBytes(finals[i]);
+                EXPECT_EQ(std::string(bytes.begin(), bytes.end()), earlierInclude);
+            } else {
+                EXPECT_EQ(ReadFileBytes(finals[i]), earlierContainer) << finals[i];
+            }
+        }
+        std::vector<std::string> files = OutputFolderFiles();
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"QDX.DAT", "QDX.DAT", "QDX_DAT.INC"}));
+
+        fs::remove_all(finals[c.blocked]);
+        messages.errors.clear();
+        ASSERT_TRUE(Generate()) << ::testing::PrintToString(messages.errors);
+        const std::map<std::string, uint64_t> at = IncludeValues();
+        EXPECT_EQ(ReadFileBytes(finals[0]).size(), at.at("ROM_LOGO_2_POS") + at.at("ROM_LOGO_2_LEN"));
+        EXPECT_EQ(ReadFileBytes(finals[1]), ReadFileBytes(finals[0]));
+    }
+}
+
 TEST(RomNumbers, DecimalOrDollarHexadecimalWithin32Bits) {
     struct Case {
         const char* word;
