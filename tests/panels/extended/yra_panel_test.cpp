@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTabWidget>
 #include <tuple>
 
 #include "panels/common/design_geometry.h"
@@ -257,6 +260,62 @@ TEST(YraPanelRegisters, NothingIsWrittenWhileRefreshingHeldOrUnchanged) {
     }
     Choose(b, "Colour_HI_CS_VESA_RadioButtons", 2);
     b.ExpectNoWrite();
+}
+
+// --- whole texts ---
+
+// The width a text needs in a widget's font.
+int TextWidth(const QWidget* w, const QString& text) { return w->fontMetrics().horizontalAdvance(text); }
+
+// Every caption of every tab a unit shows, the longest HDMI input type and the longest output aspect
+// mode fit their controls whole.
+TEST(YraPanelTexts, NothingIsCutOff) {
+    for (const char* serial : {"YRB00001", "RHD00001"}) {
+        SCOPED_TRACE(serial);
+        YraBench b({Unit(serial)});
+        b.window.show();
+        ASSERT_TRUE(b.Poll());
+        TYRA_Panel& p = *b.panel;
+        QTabWidget* tabs = p.MainTabControl;
+        int labels = 0;
+        for (int t = 0; t < tabs->count(); ++t) {
+            if (!tabs->isTabVisible(t)) continue;
+            tabs->setCurrentIndex(t);
+            QApplication::processEvents();
+            for (QLabel* label : tabs->widget(t)->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
+                ++labels;
+                EXPECT_LE(TextWidth(label, label->text()), label->contentsRect().width())
+                    << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
+            }
+        }
+        EXPECT_GT(labels, 20);
+
+        // A combo box shows its item in the edit field left of the arrow.
+        tabs->setCurrentWidget(p.Aspect_TabItem);
+        QApplication::processEvents();
+        QComboBox* modes = p.Aspect_OA_ComboBox;
+        QStyleOptionComboBox option;
+        option.initFrom(modes);
+        const QRect field = modes->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, modes);
+        for (int i = 0; i < modes->count(); ++i)
+            EXPECT_LE(TextWidth(modes, modes->itemText(i)), field.width()) << modes->itemText(i).toStdString();
+        EXPECT_EQ(modes->itemText(0), "Fit (Letter/Pillar Box or Anamorphic)");
+
+        if (std::string(serial) == "YRB00001") {
+            // A line edit keeps a margin of 2 pixels on each side inside its frame.
+            QLineEdit* type = p.Status_HI_TypeEdit;
+            tabs->setCurrentIndex(0);
+            QApplication::processEvents();
+            QStyleOptionFrame frame;
+            frame.initFrom(type);
+            frame.lineWidth = type->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, type);
+            const QRect text = type->style()->subElementRect(QStyle::SE_LineEditContents, &frame, type);
+            for (const char* longest : {"12-bit YCbCr 4:2:2 / ITU-R BT.2020", "8-bit YCbCr 4:4:4 / ITU-R BT.2020"})
+                EXPECT_LE(TextWidth(type, longest), text.width() - 4) << longest;
+        }
+    }
 }
 
 // --- input status ---
