@@ -38,7 +38,7 @@ void CheckStringsRoundTrip(const uint8_t* data, size_t size) {
     const std::string text = emu::IdentityText(id);
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
-    FUZZ_CHECK(lines == 4 + !id.manufacturer.empty() + !id.manufacturer_id.empty());
+    FUZZ_CHECK(lines == 4u + !id.manufacturer.empty() + !id.manufacturer_id.empty());
     std::istringstream in(text);
     emu::BridgeIdentity back{0x0403, 0x6001, "other", "other", "", ""};
     emu::ReadIdentityText(in, back);
