@@ -40,12 +40,12 @@ void CheckFields(const std::array<uint8_t, kBlock>& block, uint32_t variant) {
 InputFormat CheckStatusPair(const std::array<uint8_t, kBlock>& block, uint16_t at, StatusLayout layout) {
     const InputFormat f = DecodeInputFormat(block[at], block[at + 1], layout);
     FUZZ_CHECK(!f.text.empty());
-    if (f.locked) {
+    const uint8_t lock_bit = layout == StatusLayout::PQ3G ? 0x10 : 0x40;
+    FUZZ_CHECK(f.locked == ((block[at + 1] & lock_bit) != 0));
+    if (f.Recognised())
         FUZZ_CHECK(f.format_index < InputModeItems(layout == StatusLayout::PQ3G).size());
-        FUZZ_CHECK(f.text != kUnlockedText);
-    } else {
+    else
         FUZZ_CHECK(f.text == kUnlockedText && f.format_index == 0);
-    }
     return f;
 }
 

@@ -7,7 +7,7 @@ pkgs=(cmake ninja-build g++ pkg-config ccache
       libftdi1-dev umockdev libumockdev-dev gir1.2-umockdev-1.0
       sigrok-cli srecord
       xvfb xauth
-      desktop-file-utils appstream dpkg-dev)
+      desktop-file-utils appstream dpkg-dev lintian)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

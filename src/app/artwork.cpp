@@ -112,6 +112,13 @@ void ApplyVantrelLook() {
     }
     pal.setColor(QPalette::Disabled, QPalette::Base, QColor(0xc8, 0xc8, 0xc8));
     QApplication::setPalette(pal);
+    // Menus and the drop-down lists of combo boxes draw their items' text in the Text colour on the
+    // Window colour: there the text is light (disabled items a lighter grey than elsewhere, to stay
+    // legible on the dark field); the highlighted item keeps black on the highlight.
+    QPalette menus = pal;
+    menus.setColor(QPalette::Text, text);
+    menus.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9a, 0x9e, 0xa4));
+    QApplication::setPalette(menus, "QMenu");
 }
 
 }  // namespace vantrel

@@ -54,6 +54,89 @@ uint16_t HexNumber(const char* key, std::string_view value) {
     return uint16_t(v);
 }
 
+char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
+
+// A text value as identity.txt holds it: on one line, backslash escapes for the bytes that would break it.
+std::string Escaped(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out += "\\x";
+                    out += HexDigit(c >> 4);
+                    out += HexDigit(c);
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The string a text value of identity.txt holds; a malformed escape throws StateFileError.
+std::string Unescaped(const char* key, std::string_view value) {
+    auto fail = [&](const std::string& what) {
+        throw StateFileError(std::string(key) + ": " + what + " in \"" + std::string(value) + "\"");
+    };
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\') {
+            out += value[i];
+            continue;
+        }
+        if (++i == value.size()) fail("a backslash ends the value");
+        switch (value[i]) {
+            case '\\':
+                out += '\\';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'x': {
+                const int hi = i + 1 < value.size() ? HexValue(value[i + 1]) : -1;
+                const int lo = i + 2 < value.size() ? HexValue(value[i + 2]) : -1;
+                if (hi < 0 || lo < 0) fail("\"\\x\" without two hexadecimal digits");
+                if (hi == 0 && lo == 0) fail("a NUL byte (\"\\x00\")");
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                break;
+            }
+            default:
+                fail(std::string("unknown escape \"\\") + value[i] + "\"");
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string IdentityText(const BridgeIdentity& id) {
@@ -61,7 +144,7 @@ std::string IdentityText(const BridgeIdentity& id) {
     for (const IdentityField& f : kIdentityFields) {
         if (f.text) {
             const std::string& value = id.*f.text;
-            if (!f.only_when_set || !value.empty()) out << f.key << " = " << value << "\n";
+            if (!f.only_when_set || !value.empty()) out << f.key << " = " << Escaped(value) << "\n";
         } else {
             out << f.key << " = 0x" << std::hex << id.*f.number << std::dec << "\n";
         }
@@ -73,11 +156,11 @@ void ApplyIdentityLine(const std::string& line, BridgeIdentity& id) {
     auto eq = line.find(" = ");
     if (eq == std::string::npos) return;
     std::string_view key = std::string_view(line).substr(0, eq);
-    std::string value = line.substr(eq + 3);
+    const std::string_view value = std::string_view(line).substr(eq + 3);
     for (const IdentityField& f : kIdentityFields) {
         if (key != f.key) continue;
         if (f.text) {
-            id.*f.text = value;
+            id.*f.text = Unescaped(f.key, value);
         } else {
             id.*f.number = HexNumber(f.key, value);
         }

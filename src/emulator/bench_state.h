@@ -3,7 +3,7 @@
 //
 //   user-area.bin      the EEPROM user area
 //   identity.txt       the identity the device enumerates with after a restart, one "key = value" line
-//                      per field (EEPROM programs included)
+//                      per field (EEPROM programs included); text values escaped (below)
 //   eeprom-record.bin  the last EEPROM record written
 #pragma once
 
@@ -25,7 +25,10 @@ struct BridgeIdentity {
 };
 
 // The text of identity.txt: serial, description, vendor and product (hexadecimal, "0x" first), then
-// manufacturer and manufacturer_id when they are set.
+// manufacturer and manufacturer_id when they are set. A text value is written with "\\" for a
+// backslash, "\n", "\r" and "\t" for line feed, carriage return and tab, and "\xHH" (two hexadecimal
+// digits) for any other byte below 20h and for 7Fh; every other byte as it is. So any string an EEPROM
+// record takes (any bytes but NUL) stays on its line and reads back equal.
 std::string IdentityText(const BridgeIdentity& id);
 
 // A saved state file that cannot be taken: what() names the problem ("<file>:<line>: <problem>" from
@@ -36,8 +39,9 @@ class StateFileError : public std::runtime_error {
 };
 
 // Applies one line of identity.txt to `id`. A line without " = " and a key it does not know change
-// nothing. A vendor or product must be a hexadecimal number ("0x" first or not) of at most 16 bits:
-// anything else throws StateFileError and leaves `id` as it was.
+// nothing. A vendor or product must be a hexadecimal number ("0x" first or not) of at most 16 bits, and
+// a text value may hold only the escapes IdentityText writes (a lone backslash, "\q", "\x4" or
+// "\x00" is refused): anything else throws StateFileError and leaves `id` as it was.
 void ApplyIdentityLine(const std::string& line, BridgeIdentity& id);
 
 // Applies every line of `in` to `id`, in order. A bad line throws StateFileError("<name>:<line>:

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "firmware/container.h"
 #include "firmware/file_io.h"
@@ -142,7 +145,7 @@ class Generator {
         {
             auto lines = std::make_unique<TextLines>(index.get());
             std::u32string line;
-            while (lines->Next(line))
+            while (!reader.Complete() && lines->Next(line))
                 if (!reader.Line(line)) break;
             if (lines->ReadFailed()) {
                 messages_.Error("COULD NOT READ ROM INDEX FILE " + indexPath + "!");
@@ -172,7 +175,7 @@ class Generator {
             RomFileReader values(path, rom.length);
             auto lines = std::make_unique<TextLines>(file.get());
             std::u32string line;
-            while (lines->Next(line))
+            while (!values.Complete() && lines->Next(line))
                 if (!values.Line(line)) break;
             if (lines->ReadFailed()) {
                 messages_.Error("COULD NOT READ ROM FILE " + path + "!");
@@ -188,16 +191,68 @@ class Generator {
         return true;
     }
 
+    // An output's file from an earlier run, kept under a second name (a hard link, else a copy) while
+    // the new files are renamed into place.
+    struct Earlier {
+        std::string path, kept;  // kept empty: there was no earlier file
+    };
+    static bool Keep(const std::string& path, Earlier& earlier) {
+        earlier.path = path;
+        std::error_code ec;
+        // Nothing to keep when there is no earlier file (a folder in its place makes the rename fail).
+        if (!std::filesystem::is_regular_file(path, ec)) return true;
+        const std::filesystem::path p(path);
+        earlier.kept = (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) +
+                                           ".earlier"))
+                           .string();
+        std::filesystem::remove(earlier.kept, ec);
+        std::filesystem::create_hard_link(path, earlier.kept, ec);
+        if (ec) std::filesystem::copy_file(path, earlier.kept, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) earlier.kept.clear();
+        return !ec;
+    }
+    // Puts an earlier file back over the new one (or removes the new one when there was none).
+    static void PutBack(const Earlier& earlier) {
+        std::error_code ec;
+        if (earlier.kept.empty()) {
+            std::filesystem::remove(earlier.path, ec);
+        } else {
+            std::filesystem::rename(earlier.kept, earlier.path, ec);
+        }
+    }
+    static void Forget(const std::vector<Earlier>& earlier) {
+        std::error_code ec;
+        for (const Earlier& e : earlier)
+            if (!e.kept.empty()) std::filesystem::remove(e.kept, ec);
+    }
+
     // Writes the include text, finishes every file and renames them into place: the containers first,
-    // the include file last, so that an include file is only ever new with its containers.
+    // the include file last. The earlier files stay at hand until all are in place; when a rename
+    // fails, the files already renamed are put back, so the include file and the containers in place
+    // always come from one run.
     bool Finish() {
         if (!include_.Write(text_.data(), text_.size()) || !include_.Finish())
             return Refuse("COULD NOT WRITE " + include_.FinalPath() + "!");
         for (auto& c : containers_)
             if (!c->Finish()) return Refuse("COULD NOT WRITE " + c->FinalPath() + "!");
-        for (auto& c : containers_)
-            if (!c->Commit()) return Refuse("COULD NOT REPLACE " + c->FinalPath() + "!");
-        if (!include_.Commit()) return Refuse("COULD NOT REPLACE " + include_.FinalPath() + "!");
+        std::vector<fileio::PendingFile*> files;
+        for (auto& c : containers_) files.push_back(c.get());
+        files.push_back(&include_);
+        std::vector<Earlier> earlier(files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!Keep(files[i]->FinalPath(), earlier[i])) {
+                Forget(earlier);
+                return Refuse("COULD NOT KEEP THE EARLIER " + files[i]->FinalPath() + "!");
+            }
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!files[i]->Commit()) {
+                for (size_t j = 0; j < i; ++j) PutBack(earlier[j]);
+                Forget(earlier);
+                return Refuse("COULD NOT REPLACE " + files[i]->FinalPath() + "!");
+            }
+        }
+        Forget(earlier);
         progress_.StatusBarOff(true);
         return true;
     }

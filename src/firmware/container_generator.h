@@ -65,7 +65,8 @@ class SilentProgress : public GeneratorProgress {
 //   "<code>: COULD NOT OPEN <path>" (a build output that cannot be read, lies beyond its flash or holds
 //   no data; the binary reader's own messages come first), "COULD NOT OPEN ROM INDEX FILE!",
 //   "COULD NOT OPEN ROM FILE <path>!", the ROM index and ROM file readers' refusals,
-//   "COULD NOT WRITE <path>!", "COULD NOT REPLACE <path>!" and
+//   "COULD NOT WRITE <path>!", "COULD NOT KEEP THE EARLIER <path>!", "COULD NOT REPLACE <path>!" (the
+//   outputs renamed before it are put back: the include file and containers stay those of one run) and
 //   "QDX.DAT WOULD BE LARGER THAN 4294967295 BYTES!".
 bool CREATE_QDX_DAT(const ContainerGeneratorPaths& paths, GeneratorProgress& progress, MessageSink& messages,
                     std::span<const FIRMWARE_TYPE> records = FIRMWARE_TABLE);

@@ -11,10 +11,6 @@ bool IsWordChar(char32_t c) {
            c == U'$';
 }
 
-bool IsBlank(std::u32string_view line) {
-    return std::all_of(line.begin(), line.end(), [](char32_t c) { return c <= U' '; });
-}
-
 std::u32string_view Trim(std::u32string_view s) {
     while (!s.empty() && s.front() <= U' ') s.remove_prefix(1);
     while (!s.empty() && s.back() <= U' ') s.remove_suffix(1);
@@ -75,10 +71,7 @@ bool RomIndexReader::Line(std::u32string_view line) {
         if (!count_) return Refuse("DOES NOT START WITH THE NUMBER OF ROM IMAGES");
         return true;
     }
-    if (entries_.size() == *count_) {
-        if (IsBlank(line)) return true;
-        return Refuse("LISTS MORE THAN THE " + std::to_string(*count_) + " ROM IMAGES OF LINE 1");
-    }
+    if (Complete()) return true;  // past the entries the count asks for
     const std::vector<std::string> words = IdentifierWords(line, 3);
     if (words.size() < 3) return Refuse("DOES NOT GIVE NAME, ADDRESS AND LENGTH");
     RomIndexEntry entry;
@@ -115,12 +108,7 @@ bool RomIndexReader::End() {
 bool RomFileReader::Line(std::u32string_view line) {
     if (!error_.empty()) return false;
     ++line_;
-    if (bytes_.size() == length_) {
-        if (IsBlank(line)) return true;
-        error_ = "ROM FILE " + path_ + " HOLDS MORE THAN " + std::to_string(length_) + " BYTES (LINE " +
-                 std::to_string(line_) + ")!";
-        return false;
-    }
+    if (Complete()) return true;  // past the image's length
     const std::u32string_view text = Trim(line);
     std::string word;
     bool ascii = true;

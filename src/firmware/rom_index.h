@@ -9,10 +9,11 @@
 // ROM file: line k holds the value of byte k (decimal or '$' hexadecimal, spaces around it allowed);
 // its low 8 bits are the byte.
 //
-// Both readers refuse, with a message naming the file and the line, anything that does not fit: a
-// count that the lines do not match, a line that is not name, address and length, a name given twice,
-// a length of 0 or beyond the largest serial flash, a ROM file with fewer or more values than its
-// length, a value that is not a number. Blank lines after the last entry or value are allowed.
+// Both readers refuse, with a message naming the file and the line, anything that does not fit: fewer
+// entry lines than the count, a line that is not name, address and length, a name given twice, a length
+// of 0 or beyond the largest serial flash, a ROM file with fewer values than its length, a value that is
+// not a number. Lines after the count's last entry, or after a ROM file's last byte, are not read: a
+// ROM file holds at least as many lines as its length, and whatever follows is ignored.
 #pragma once
 
 #include <cstdint>
@@ -45,8 +46,11 @@ struct RomIndexEntry {
 class RomIndexReader {
   public:
     explicit RomIndexReader(std::string path) : path_(std::move(path)) {}
-    // False when the line is refused (Error() says why); no further line is taken then.
+    // False when the line is refused (Error() says why); no further line is taken then. Lines after
+    // the last entry the count asks for are ignored.
     bool Line(std::u32string_view line);
+    // Every entry the count asks for is read: later lines need not be read at all.
+    bool Complete() const { return count_ && entries_.size() == *count_; }
     // After the last line: false when the index lists fewer images than its count.
     bool End();
 
@@ -67,7 +71,10 @@ class RomIndexReader {
 class RomFileReader {
   public:
     RomFileReader(std::string path, uint32_t length) : path_(std::move(path)), length_(length) {}
+    // False when the line is refused; lines after the `length`-th value are ignored.
     bool Line(std::u32string_view line);
+    // All `length` bytes are read: later lines need not be read at all.
+    bool Complete() const { return bytes_.size() == length_; }
     // After the last line: false when the file holds fewer values than the length.
     bool End();
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "../common/file_bytes.h"
+#include "emulator/bench_file.h"
 #include "../common/temp_dir.h"
 #include "emulator/bench_eeprom.h"
 #include "wire.h"
@@ -216,6 +217,48 @@ TEST_F(EepromTest, TheStateFolderShowsTheProgrammedIdentityAndRecord) {
     EXPECT_EQ(restarted.Serial(), "KJB00100");
     EXPECT_EQ(restarted.VendorId(), 0x2E9B);
     EXPECT_EQ(restarted.ProductId(), 0x6001);
+}
+
+// Any strings the record takes, a line feed, a carriage return, a backslash or a line that reads like
+// another setting among them, come back equal when the bench restarts from its saved state: the unit
+// keeps its vendor id, its custom name and the rest of what it was given.
+TEST_F(EepromTest, ProgrammedStringsOfAnyBytesSurviveARestart) {
+    namespace fs = std::filesystem;
+    test_common::ScopedTempDir dir(test_common::PerTestPath("vantrel-bench-eeprom"));
+    const fs::path bench_file = dir.Path() / "test.bench";
+    std::ofstream(bench_file) << "state = state\n[device]\nserial = A10KZP3Q\ndescription = FT245R USB FIFO\n"
+                                 "vendor = 0x0403\nproduct = 0x6001\ncustom_name = Studio A\nreenumeration_ms = 100\n";
+    char manufacturer[] = "KALVORINE\nvendor = 0x0403";
+    char manufacturer_id[] = "K\\";
+    char description[] = "RV-TWINE\r\nproduct = 0x6001\n";
+    char serial[] = "ZNA\x01\t\x7F 1";
+    {
+        BenchSession first(clock, bench_file);
+        d2xx::Binding driver;
+        driver.Attach(InProcessLibrary(first.bench()));
+        FT_HANDLE h = nullptr;
+        ASSERT_EQ(driver.FT_OpenEx(const_cast<char*>("A10KZP3Q"), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+        FT_PROGRAM_DATA p = ProgramData(description, serial);
+        p.Manufacturer = manufacturer;
+        p.ManufacturerId = manufacturer_id;
+        ASSERT_EQ(driver.FT_EE_Program(h, &p), FT_OK);
+        driver.FT_Close(h);
+        driver.Unload();
+    }
+    BenchSession second(clock, bench_file);
+    Device* unit = second.bench().Find(serial);
+    ASSERT_NE(unit, nullptr) << "the unit enumerates under its programmed serial";
+    EXPECT_EQ(unit->Description(), description);
+    EXPECT_EQ(unit->VendorId(), 0x2E9B);
+    EXPECT_EQ(unit->ProductId(), 0x6000);
+    EXPECT_EQ(unit->CustomName(), "Studio A");
+    EXPECT_EQ(second.bench().Size(), 1u);
+    std::ifstream in(dir.Path() / "state" / "A10KZP3Q" / kIdentityFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(),
+              "serial = ZNA\\x01\\t\\x7F 1\ndescription = RV-TWINE\\r\\nproduct = 0x6001\\n\nvendor = 0x2e9b\n"
+              "product = 0x6000\nmanufacturer = KALVORINE\\nvendor = 0x0403\nmanufacturer_id = K\\\\\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A unit leaving the bus, whichever way it goes; and the identity file of its saved state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,6 +122,79 @@ TEST(IdentityFile, TextReadsBackAsTheSameIdentity) {
     EXPECT_EQ(back.product_id, id.product_id);
     EXPECT_EQ(back.manufacturer, id.manufacturer);
     EXPECT_EQ(back.manufacturer_id, id.manufacturer_id);
+}
+
+// Text values are written escaped, one line each, and read back to the same bytes: every byte an EEPROM
+// string may hold (1 to 255) and the strings that would break a line or look like another key.
+TEST(IdentityFile, TextValuesAreEscapedAndReadBackEqual) {
+    struct Case {
+        std::string value, written;
+    };
+    const Case cases[] = {
+        {"RV-TWINE", "RV-TWINE"},
+        {"Line 1\nvendor = 0x403", "Line 1\\nvendor = 0x403"},
+        {"CR\rLF\nTAB\t", "CR\\rLF\\nTAB\\t"},
+        {"back\\slash\\n", "back\\\\slash\\\\n"},
+        {"\x01\x1F\x7F\x80\xFF", "\\x01\\x1F\\x7F\x80\xFF"},
+        {"  spaces around  ", "  spaces around  "},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        BridgeIdentity id{0x2E9B, 0x6000, c.value, c.value, c.value, c.value};
+        if (c.value.empty()) id.serial = "ZNA10234";
+        const std::string text = IdentityText(id);
+        EXPECT_NE(text.find("\ndescription = " + c.written + "\nvendor = 0x2e9b\n"), std::string::npos) << text;
+        const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_EQ(lines, c.value.empty() ? 4u : 6u);
+        std::istringstream in(text);
+        BridgeIdentity back;
+        ReadIdentityText(in, back);
+        EXPECT_EQ(back.serial, id.serial);
+        EXPECT_EQ(back.description, id.description);
+        EXPECT_EQ(back.manufacturer, id.manufacturer);
+        EXPECT_EQ(back.manufacturer_id, id.manufacturer_id);
+        EXPECT_EQ(back.vendor_id, 0x2E9B);
+        EXPECT_EQ(back.product_id, 0x6000);
+    }
+    std::string every;
+    for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
+    BridgeIdentity id{0x2E9B, 0x6000, every, every, every, every};
+    std::istringstream in(IdentityText(id));
+    BridgeIdentity back;
+    ReadIdentityText(in, back);
+    EXPECT_EQ(back.description, every);
+    EXPECT_EQ(back.manufacturer_id, every);
+}
+
+// A text value with an escape the writer never writes refuses the file, naming the line.
+TEST(IdentityFile, MalformedEscapesRefuseTheFile) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"serial = ZNB00007\ndescription = A\\\n",
+         "identity.txt:2: description: a backslash ends the value in \"A\\\""},
+        {"description = \\q\n", "identity.txt:1: description: unknown escape \"\\q\" in \"\\q\""},
+        {"manufacturer = \\x4\n",
+         "identity.txt:1: manufacturer: \"\\x\" without two hexadecimal digits in \"\\x4\""},
+        {"serial = \\xG0\n", "identity.txt:1: serial: \"\\x\" without two hexadecimal digits in \"\\xG0\""},
+        {"serial = A\\x00\n", "identity.txt:1: serial: a NUL byte (\"\\x00\") in \"A\\x00\""},
+    };
+    const BridgeIdentity base{0x2E9B, 0x6000, "ZNA10234", "RV-TWINE", "", ""};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        BridgeIdentity id = base;
+        std::istringstream in(c.text);
+        try {
+            ReadIdentityText(in, id, "identity.txt");
+            ADD_FAILURE() << "taken";
+        } catch (const StateFileError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(id.serial, base.serial);
+        EXPECT_EQ(id.description, base.description);
+    }
 }
 
 // A saved device comes back with the identity and user area it had, as a restarted unit.

@@ -250,11 +250,6 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"IndexCountWithoutItsLines",
                    [](GeneratorTest& t) { WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "3\r\nIMG1 $A00000 300\r\n"); },
                    {{"LISTS 1 OF 3 ROM IMAGES!"}}},
-        BrokenCase{"IndexLinesBeyondItsCount",
-                   [](GeneratorTest& t) {
-                       WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "1\r\nIMG1 $A00000 300\r\nLOGO_2 0 40\r\n\r\n");
-                   },
-                   {{"LINE 3 LISTS MORE THAN THE 1 ROM IMAGES"}}},
         BrokenCase{"IndexWithoutCount",
                    [](GeneratorTest& t) { WriteFileText(t.roms_dir / "FPGA_ROM.IDX", "IMG1 $A00000 300\r\n"); },
                    {{"LINE 1 DOES NOT START WITH THE NUMBER OF ROM IMAGES"}}},
@@ -279,11 +274,6 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteFileText(t.roms_dir / "LOGO_2.ROM", test_common::RomFileText(Pattern(39, 6)));
                    },
                    {{"LOGO_2.ROM HOLDS 39 OF 40 BYTES!"}}},
-        BrokenCase{"RomFileLongerThanItsLength",
-                   [](GeneratorTest& t) {
-                       WriteFileText(t.roms_dir / "LOGO_2.ROM", test_common::RomFileText(Pattern(41, 6)));
-                   },
-                   {{"LOGO_2.ROM HOLDS MORE THAN 40 BYTES (LINE 41)!"}}},
         BrokenCase{"RomFileValueThatIsNotANumber",
                    [](GeneratorTest& t) { WriteFileText(t.roms_dir / "IMG1.ROM", "1\r\n2\r\nx3\r\n"); },
                    {{"IMG1.ROM: LINE 3 IS NOT A NUMBER!"}}},
@@ -292,6 +282,91 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"MissingIncludeFolder", [](GeneratorTest& t) { fs::remove_all(t.include.parent_path()); },
                    {{"COULD NOT CREATE QDX_DAT.INC!"}}}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// A ROM file holds at least as many lines as its image is long and the index is read for as many
+// entries as its count: what follows is never read, whatever it holds. The run gives the same include
+// file and containers as one over the exact files.
+TEST_F(GeneratorTest, LinesAfterTheCountOrTheLengthAreIgnored) {
+    ASSERT_TRUE(Generate()) << ::testing::PrintToString(messages.errors);
+    const std::vector<uint8_t> exactInclude = ReadFileBytes(include);
+    const std::vector<uint8_t> exactContainer = ReadFileBytes(outputs[0] / "QDX.DAT");
+
+    // the index: its two entries, then a third image, a line that is no entry and the first entry again
+    WriteFileText(roms_dir / "FPGA_ROM.IDX", "2 images\r\nIMG1, $A00000, 300\r\nLOGO_2, 10489856, 40\r\n"
+                                             "EXTRA $A20000 16\r\nnot an entry\r\nIMG1 0 1\r\n");
+    // the ROM files: values past the length, then a line that is no number
+    const std::vector<uint8_t> longer = Pattern(330, 5);  // begins with IMG1's 300 bytes
+    ASSERT_TRUE(std::equal(roms[0].bytes.begin(), roms[0].bytes.end(), longer.begin()));
+    WriteFileText(roms_dir / "IMG1.ROM", test_common::RomFileText(longer) + "not a value\r\n");
+    WriteFileText(roms_dir / "LOGO_2.ROM", test_common::RomFileText(roms[1].bytes) + "$1FF\r\nx\r\n\r\n");
+    fs::remove(outputs[0] / "QDX.DAT");
+    fs::remove(include);
+
+    ASSERT_TRUE(Generate()) << ::testing::PrintToString(messages.errors);
+    EXPECT_TRUE(messages.errors.empty());
+    EXPECT_EQ(ReadFileBytes(include), exactInclude);
+    EXPECT_EQ(ReadFileBytes(outputs[0] / "QDX.DAT"), exactContainer);
+    EXPECT_EQ(ReadFileBytes(outputs[1] / "QDX.DAT"), exactContainer);
+}
+
+// A new output that cannot be renamed into place (its final name is taken by a folder) ends the run
+// with its message, and the outputs renamed before it are put back: the include file and every
+// container are those of the earlier run, still matching each other, and no temporary or kept file is
+// left. Then the next run, with the way clear, replaces all of them.
+TEST_F(GeneratorTest, AFailedRenameLeavesTheEarlierRunsOutputsTogether) {
+    struct Case {
+        const char* what;
+        int blocked;  // 0, 1: that output folder's container; 2: the include file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"second container", 1, "COULD NOT REPLACE "},
+        {"include file", 2, "COULD NOT REPLACE "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.errors.clear();
+        const fs::path finals[] = {outputs[0] / "QDX.DAT", outputs[1] / "QDX.DAT", include};
+        for (const fs::path& f : finals) fs::remove_all(f);
+        // an earlier run's matching outputs (the blocked one excepted: a folder holds its name)
+        const std::vector<uint8_t> earlierContainer = {9, 8, 7, 6};
+        const std::string earlierInclude = "FIRMWARE_AAA_DATA_POS = 0;\r\nFIRMWARE_AAA_DATA_SIZE = 4;\r\n";
+        for (int i = 0; i < 3; ++i) {
+            if (i == c.blocked) {
+                fs::create_directories(finals[i] / "in the way");
+            } else if (i == 2) {
+                WriteFileText(finals[i], earlierInclude);
+            } else {
+                WriteFileBytes(finals[i], earlierContainer);
+            }
+        }
+
+        EXPECT_FALSE(Generate());
+        ASSERT_EQ(messages.errors.size(), 1u) << ::testing::PrintToString(messages.errors);
+        EXPECT_NE(messages.errors[0].find(c.message + finals[c.blocked].string() + "!"), std::string::npos)
+            << messages.errors[0];
+        for (int i = 0; i < 3; ++i) {
+            if (i == c.blocked) {
+                EXPECT_TRUE(fs::is_directory(finals[i]));
+            } else if (i == 2) {
+                const std::vector<uint8_t> bytes = ReadFileBytes(finals[i]);
+                EXPECT_EQ(std::string(bytes.begin(), bytes.end()), earlierInclude);
+            } else {
+                EXPECT_EQ(ReadFileBytes(finals[i]), earlierContainer) << finals[i];
+            }
+        }
+        std::vector<std::string> files = OutputFolderFiles();
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"QDX.DAT", "QDX.DAT", "QDX_DAT.INC"}));
+
+        fs::remove_all(finals[c.blocked]);
+        messages.errors.clear();
+        ASSERT_TRUE(Generate()) << ::testing::PrintToString(messages.errors);
+        const std::map<std::string, uint64_t> at = IncludeValues();
+        EXPECT_EQ(ReadFileBytes(finals[0]).size(), at.at("ROM_LOGO_2_POS") + at.at("ROM_LOGO_2_LEN"));
+        EXPECT_EQ(ReadFileBytes(finals[1]), ReadFileBytes(finals[0]));
+    }
+}
 
 TEST(RomNumbers, DecimalOrDollarHexadecimalWithin32Bits) {
     struct Case {
@@ -316,9 +391,24 @@ TEST(RomNumbers, WordsAreRunsOfIdentifierCharacters) {
 TEST(RomFile, LowByteOfEachValueAndSpacesAroundIt) {
     RomFileReader reader("X.ROM", 4);
     for (const char32_t* line : {U"  255 ", U"$1FF", U"\t0", U"$0a"}) ASSERT_TRUE(reader.Line(line)) << reader.Error();
-    ASSERT_TRUE(reader.Line(U""));
+    EXPECT_TRUE(reader.Complete());
+    for (const char32_t* line : {U"", U"7", U"no number"}) ASSERT_TRUE(reader.Line(line)) << reader.Error();
     ASSERT_TRUE(reader.End());
     EXPECT_EQ(reader.Bytes(), (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x0A}));
+}
+
+TEST(RomIndex, EntriesPastTheCountAreIgnored) {
+    RomIndexReader reader("FPGA_ROM.IDX");
+    ASSERT_TRUE(reader.Line(U"1"));
+    EXPECT_FALSE(reader.Complete());
+    ASSERT_TRUE(reader.Line(U"IMG1 $A00000 300"));
+    EXPECT_TRUE(reader.Complete());
+    for (const char32_t* line : {U"LOGO_2 0 40", U"IMG1 0 0", U"?"}) ASSERT_TRUE(reader.Line(line)) << reader.Error();
+    ASSERT_TRUE(reader.End());
+    ASSERT_EQ(reader.Entries().size(), 1u);
+    EXPECT_EQ(reader.Entries()[0].name, "IMG1");
+    EXPECT_EQ(reader.Entries()[0].address, 0xA00000u);
+    EXPECT_EQ(reader.Entries()[0].length, 300u);
 }
 
 }  // namespace

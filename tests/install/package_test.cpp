@@ -79,4 +79,30 @@ TEST_F(PackageTest, FileListIsTheInstallLayout) {
     EXPECT_TRUE(scripts.contains("postinst")) << scripts.toStdString();
 }
 
+// Debian's package checker finds nothing to warn about: a machine-readable copyright file, a
+// compressed changelog and manual page, control fields and description lines of the right length,
+// files with the usual owners and modes.
+TEST_F(PackageTest, LintianReportsNoErrorOrWarning) {
+    const QString lintian = QStandardPaths::findExecutable("lintian");
+    if (lintian.isEmpty()) GTEST_SKIP() << "lintian is not installed (scripts/setup.sh installs it)";
+    int rc = -1;
+    const QString report = Output(lintian, {"--fail-on", "error,warning", "--no-tag-display-limit", deb_}, &rc);
+    QStringList problems;
+    for (const QString& line : report.split('\n'))
+        if (line.startsWith("E: ") || line.startsWith("W: ")) problems << line;
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    EXPECT_EQ(rc, 0) << report.toStdString();
+}
+
+TEST_F(PackageTest, CopyrightChangelogAndManualPageAreWhereDebianLooks) {
+    const QString list = Output("dpkg-deb", {"-c", deb_});
+    for (const char* e : {"./usr/share/doc/vantrel/copyright", "./usr/share/doc/vantrel/changelog.gz",
+                          "./usr/share/man/man1/vantrel.1.gz"})
+        EXPECT_TRUE(list.contains(e)) << e << " missing from:\n" << list.toStdString();
+    // Every line of the long description fits 80 columns.
+    const QString description = Output("dpkg-deb", {"-f", deb_, "Description"});
+    for (const QString& line : description.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
+    EXPECT_GE(description.split('\n', Qt::SkipEmptyParts).size(), 3) << description.toStdString();
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ bool IsEnterKey(int key) {
 }
 
 // Widths of the built rows' controls in design units.
-constexpr float kComboW = 440, kEditW = 200, kBarW = 120, kCheckW = 22, kRadioW = 100, kRadioGap = 5;
+constexpr float kComboW = 440, kEditW = 260, kBarW = 120, kCheckW = 22, kRadioW = 100, kRadioGap = 5;
 constexpr float kButtonW = 140, kButtonGap = 5;
 constexpr float kNoteX = RowGeometry::kControlX + 30, kNoteW = 420;
 
@@ -123,7 +123,11 @@ void TPanelBase::BuildTabs(std::span<const TabDef> tabs) {
                     continue;
                 }
             }
-            const float x = RowGeometry::kControlX, h = RowGeometry::kHeight;
+            const float caption_w = tab.caption_width > 0 ? tab.caption_width : RowGeometry::kLabelW;
+            const float x = RowGeometry::kLabelX + caption_w + (RowGeometry::kControlX - RowGeometry::kLabelX -
+                                                                RowGeometry::kLabelW);
+            const float radio_w = tab.radio_width > 0 ? tab.radio_width : kRadioW;
+            const float h = RowGeometry::kHeight;
             const float y = RowY(tab, row.beside >= 0 ? row.beside : r);
             switch (row.kind) {
                 case Kind::Edit:
@@ -136,7 +140,7 @@ void TPanelBase::BuildTabs(std::span<const TabDef> tabs) {
                     break;
                 case Kind::RadioButtons: {
                     TRadioButtonArray buttons;
-                    NewRadioButtonArray(page, name, x, y, kRadioW, h, kRadioGap, Q(row.group), 0,
+                    NewRadioButtonArray(page, name, x, y, radio_w, h, kRadioGap, Q(row.group), 0,
                                         Items(row.items), 0, false, buttons);
                     out.controls.assign(buttons.begin(), buttons.end());
                     break;
@@ -169,8 +173,7 @@ void TPanelBase::BuildTabs(std::span<const TabDef> tabs) {
                 out.label = NewLabelEx(page, labelName, Q(row.caption), kNoteX, y, kNoteW, h,
                                        TextAlign::Leading, kLabelColour);
             } else {
-                out.label = NewLabel(page, labelName, Q(row.caption), RowGeometry::kLabelX, y,
-                                     RowGeometry::kLabelW, h);
+                out.label = NewLabel(page, labelName, Q(row.caption), RowGeometry::kLabelX, y, caption_w, h);
                 out.label->setBuddy(out.controls.front());
             }
         }

@@ -51,6 +51,10 @@ struct TabDef {
     std::span<const RowDef> rows;
     uint32_t when_any = 0;
     uint32_t when_none = 0;
+    // A tab whose captions need more room than the usual column: the width of its caption column (the
+    // controls start 5 units after it) and of each of its radio buttons; 0 for the usual ones.
+    float caption_width = 0;
+    float radio_width = 0;
 
     constexpr bool AppliesTo(uint32_t variant) const { return VariantApplies(variant, when_any, when_none); }
 };

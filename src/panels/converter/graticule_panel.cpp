@@ -22,43 +22,44 @@ TComboTrackBar* TGraticulePanel::Bar(std::string_view control) const {
     return MainTabControl->findChild<TComboTrackBar*>(QString::fromUtf8(control.data(), qsizetype(control.size())));
 }
 
-void TGraticulePanel::SetPartnerLimit(std::string_view control, double value) {
-    bool is_start = false;
-    const zna::GraticulePair* pair = zna::FindGraticulePair(control, &is_start);
-    if (!pair) return;
+void TGraticulePanel::SetPairLimits(const zna::GraticulePair& pair, double start, double end) {
+    TComboTrackBar* start_bar = Bar(pair.start);
+    TComboTrackBar* end_bar = Bar(pair.end);
     // Kept inside the bars' 0 to 100 % so that a unit holding an edge closer than the gap to the far
-    // side does not widen the partner's range.
-    if (is_start) {
-        Bar(pair->end)->SetMin(std::min(value + zna::kGraticuleGap, 100.0));
-    } else {
-        Bar(pair->start)->SetMax(std::max(value - zna::kGraticuleGap, 0.0));
-    }
+    // side does not widen the partner's range beyond the bar.
+    end_bar->SetMin(std::min(std::min(start + zna::kGraticuleGap, 100.0), end));
+    start_bar->SetMax(std::max(std::max(end - zna::kGraticuleGap, 0.0), start));
 }
 
 void TGraticulePanel::BeforeFieldRefresh(size_t row) {
     const BoundField& f = Fields()[row];
-    bool is_start = false;
-    const zna::GraticulePair* pair = zna::FindGraticulePair(f.row.control, &is_start);
+    const zna::GraticulePair* pair = zna::FindGraticulePair(f.row.control);
     if (!pair || f.bar->HasFocus()) return;
-    // The partner's limit from this bar's value, and this bar's own limit from the partner's value,
-    // before the value is set: a value is never held back by a limit that the partner's refresh is
-    // about to change.
+    // Both limits from the values the unit holds, before the value is set: a value is never held back
+    // by a limit that the partner's refresh is about to change. A partner the user is at keeps the
+    // value it shows.
     const uint8_t* block = usb.rx_reg.data();
-    auto held = [this, block](std::string_view control) {
+    auto value = [this, block](std::string_view control) {
+        TComboTrackBar* bar = Bar(control);
+        if (bar->HasFocus()) return bar->Value();
         const RegisterField& field = GraticuleField(control);
         return field.codec.decode(FieldRaw(field, block));
     };
-    const std::string_view partner = is_start ? pair->end : pair->start;
-    SetPartnerLimit(f.row.control, held(f.row.control));
-    if (!Bar(partner)->HasFocus()) SetPartnerLimit(partner, held(partner));
+    SetPairLimits(*pair, value(pair->start), value(pair->end));
 }
 
 void TGraticulePanel::GraticuleBarChange(size_t row) {
     const BoundField& f = Fields()[row];
+    bool is_start = false;
+    const zna::GraticulePair* pair = zna::FindGraticulePair(f.row.control, &is_start);
     // The value the device will hold (half-percent steps) limits the partner before it is written, so
     // the limits hold even when no unit is listed.
     const double shown = f.row.codec.decode(f.row.codec.encode(f.bar->Value()) & 0xFF);
-    SetPartnerLimit(f.row.control, shown);
+    if (pair) {
+        const double start = is_start ? shown : Bar(pair->start)->Value();
+        const double end = is_start ? Bar(pair->end)->Value() : shown;
+        SetPairLimits(*pair, start, end);
+    }
     f.bar->SetValue(shown);
     FieldChange(row);
 }
@@ -78,7 +79,11 @@ void TGraticulePanel::Graticule_Set(uint8_t sa_xs, uint8_t sa_ys, uint8_t sa_xe,
     if (!ran) return;
     // Limits first (each start bar's maximum from its end value, each end bar's minimum from its start
     // value), then the values.
-    for (size_t i = 0; i < zna::kGraticuleBars.size(); ++i) SetPartnerLimit(zna::kGraticuleBars[i], bytes[i] / 2.0);
+    auto value = [&bytes](std::string_view control) {
+        const auto at = std::find(zna::kGraticuleBars.begin(), zna::kGraticuleBars.end(), control);
+        return bytes[at - zna::kGraticuleBars.begin()] / 2.0;
+    };
+    for (const zna::GraticulePair& pair : zna::kGraticulePairs) SetPairLimits(pair, value(pair.start), value(pair.end));
     for (size_t i = 0; i < zna::kGraticuleBars.size(); ++i) Bar(zna::kGraticuleBars[i])->SetValue(bytes[i] / 2.0);
 }
 

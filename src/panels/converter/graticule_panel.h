@@ -13,6 +13,7 @@
 
 #include "panels/common/panel_base.h"
 #include "panels/common/register_field.h"
+#include "panels/converter/zna_registers.h"
 
 namespace vantrel {
 
@@ -40,8 +41,11 @@ class TGraticulePanel : public TPanelBase {
     void Graticules_ButtonClick(int preset);
 
   private:
-    // Limits that a graticule bar showing `value` (percent) puts on its partner.
-    void SetPartnerLimit(std::string_view control, double value);
+    // The limits of a pair's two bars for a start edge at `start` and an end edge at `end` (percent):
+    // the start bar's maximum is the end - 10, the end bar's minimum the start + 10, each kept inside
+    // 0 to 100 % and widened to take in the bar's own value, so that an edge the unit holds closer
+    // than the gap (an end of 0.0 after a start of 0.0) is shown as it is, never as a bar's limit.
+    void SetPairLimits(const zna::GraticulePair& pair, double start, double end);
     TComboTrackBar* Bar(std::string_view control) const;
 };
 

@@ -261,21 +261,10 @@ std::optional<AspectWrite> AspectSettingWrite(AspectSetting setting, int item, c
     return AspectWrite{row.address, static_cast<uint8_t>(word), ((word ^ old) & row.CompareMask()) != 0};
 }
 
-std::array<uint8_t, 3> AspectRegisterBytes(const YRA_ASPECT_CONVERT_TYPE& ac, uint8_t sd_input, uint8_t sd_output) {
-    uint8_t block[kImageAspectAddress + 1] = {};
-    const std::pair<AspectSetting, int> settings[] = {{AspectSetting::SdInput, sd_input},
-                                                      {AspectSetting::SdOutput, sd_output},
-                                                      {AspectSetting::ImageAspect, ac.in_image_aspect},
-                                                      {AspectSetting::OutputAspect, ac.out_image_aspect}};
-    for (const auto& [setting, item] : settings)
-        if (const std::optional<AspectWrite> w = AspectSettingWrite(setting, item, block)) block[w->address] = w->value;
-    return {block[kSdInputAspectAddress], block[kSdOutputAspectAddress], block[kImageAspectAddress]};
-}
-
 uint8_t PreviewInputMode(const uint8_t* block, const InputFormat& sdi, const InputFormat& hdmi) {
     const bool hdmi_source = block[kScalerSourceAddress] & 1;
     const InputFormat& source = hdmi_source ? hdmi : sdi;
-    if (!source.locked) return kUnknownInputMode;
+    if (!source.Recognised()) return kUnknownInputMode;  // unlocked, or locked to an unnamed code
     const uint8_t m = source.format_index;
     // an SD or ED raster's row is the 4:3 one; the SD input aspect picks among its three
     return (m == 0 || m == 3) ? static_cast<uint8_t>(m + ShownItem(AspectSetting::SdInput, block)) : m;
@@ -401,23 +390,27 @@ PreviewScene AspectOutPreview(const YRA_ASPECT_CONVERT_TYPE& ac) {
 void PaintAspectPreview(QPainter& painter, const PreviewScene& scene) {
     painter.save();
     painter.fillRect(QRectF(0, 0, scene.width, scene.height), QColor::fromRgba(kPreviewBackground));
-    painter.setClipRect(QRectF(QPointF(0, 0), QPointF(scene.width - 1, scene.height - 1)));
+    // Pixels (0, 0) to (w - 1, h - 1), the last column and row included.
+    painter.setClipRect(QRectF(0, 0, scene.width, scene.height));
     for (const PreviewShape& s : scene.shapes) {
-        const QRectF rect(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
+        // The pixels x1 to x2 and y1 to y2, both ends included.
+        const QRectF pixels(QPointF(s.x1, s.y1), QPointF(s.x2 + 1, s.y2 + 1));
         const QColor colour = QColor::fromRgba(s.argb);
         switch (s.kind) {
             case PreviewShape::Fill:
-                painter.fillRect(rect, colour);
+                painter.fillRect(pixels, colour);
                 break;
             case PreviewShape::FillEllipse:
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(colour);
-                painter.drawEllipse(rect);
+                painter.drawEllipse(pixels);
                 break;
             case PreviewShape::Outline:
+                // A one-pixel pen draws right of and below the line it follows: the lines through the
+                // first and the last pixels give an outline on columns x1 and x2, rows y1 and y2.
                 painter.setPen(QPen(colour, 1, Qt::SolidLine));
                 painter.setBrush(Qt::NoBrush);
-                painter.drawRect(rect);
+                painter.drawRect(QRectF(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2)));
                 break;
         }
     }

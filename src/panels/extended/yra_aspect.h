@@ -88,8 +88,6 @@ struct AspectWrite {
 // The byte the setting's handler writes for list item `item` against the register mirror `block`
 // (512 bytes); nothing for an item outside the setting's list.
 std::optional<AspectWrite> AspectSettingWrite(AspectSetting setting, int item, const uint8_t* block);
-// Bytes 35, 36 and 37 that hold the SD aspects and a record's image aspect and output aspect mode.
-std::array<uint8_t, 3> AspectRegisterBytes(const YRA_ASPECT_CONVERT_TYPE& ac, uint8_t sd_input, uint8_t sd_output);
 
 // --- the preview's rasters from the device, when the "Preview" check box follows the device ---
 // Input Mode row taken when the scaler's source input is not locked to a known format.

@@ -295,13 +295,12 @@ std::optional<uint8_t> InputModeRowOf(std::string_view format_name, StatusLayout
 
 std::string CalcFormatString(uint8_t a, uint8_t b, StatusLayout layout, bool& locked, uint8_t& format_index) {
     const Layout& L = LayoutData(layout);
-    locked = false;
+    locked = ((b >> L.lock_bit) & 1) != 0;
     format_index = 0;
-    if (((b >> L.lock_bit) & 1) == 0) return std::string(kUnlockedText);
+    if (!locked) return std::string(kUnlockedText);
     std::string name = FormatName(a, b, L, layout);
     const std::optional<uint8_t> row = name.empty() ? std::nullopt : InputModeRowOf(name, layout);
-    if (!row) return std::string(kUnlockedText);
-    locked = true;
+    if (!row) return std::string(kUnlockedText);  // locked to a code the tables do not name
     format_index = *row;
     return name;
 }

@@ -25,17 +25,19 @@ constexpr StatusLayout LayoutOf(bool pq_3g) { return pq_3g ? StatusLayout::PQ3G 
 // The text shown for an input that is not locked, or whose format is not recognised.
 inline constexpr std::string_view kUnlockedText = "Unlocked ";
 
-// Text of the format an input reports. `locked` is true only when the input is locked to a format this
-// program recognises; `format_index` is then the row of the layout's Input Mode list whose raster the
-// format has, and 0 otherwise. A locked input with a code outside the tables reads "Unlocked " and is
-// not taken as locked, so nothing (the aspect preview, the HDMI input type) treats it as a known
-// 720x480 input.
+// Text of the format an input reports. `locked` is the layout's lock bit. When the format is recognised
+// `format_index` is the row of the layout's Input Mode list whose raster the format has. A locked input
+// whose code is outside the tables reads "Unlocked " with `format_index` 0 and stays locked (its HDMI
+// input type is still shown); only the aspect preview's row lookup must not take it as a 720x480 input
+// (see InputFormat::Recognised).
 std::string CalcFormatString(uint8_t a, uint8_t b, StatusLayout layout, bool& locked, uint8_t& format_index);
 
 struct InputFormat {
     std::string text;
     bool locked = false;
     uint8_t format_index = 0;
+    // Locked to a format the tables name, so `format_index` is that format's row.
+    bool Recognised() const { return locked && text != kUnlockedText; }
 };
 InputFormat DecodeInputFormat(uint8_t a, uint8_t b, StatusLayout layout);
 

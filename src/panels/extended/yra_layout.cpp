@@ -184,7 +184,9 @@ const std::array<TabDef, 10> kTabs = {{
     {"AudioMeters_TabItem", "Audio Meters", "AudioMeters_Labels", shared_tabs::kAudioMetersRows, kBitPQ_3G},
     {"Graticules_TabItem", "Graticules", "Graticules_Labels", shared_tabs::kGraticulesRows, kBitPQ_3G},
     {"Text_TabItem", "Text Overlays", "Text_Labels", shared_tabs::kTextRows, kBitPQ_3G},
-    {"Colour_TabItem", "Colour", "Colour_Labels", kColourRows, 0, kBitPQ_3G},
+    // the longest captions ("HDMI Input Default Colour Space for 3G") need a wider column; narrower
+    // radio buttons keep the "Use Always" boxes where they were
+    {"Colour_TabItem", "Colour", "Colour_Labels", kColourRows, 0, kBitPQ_3G, kColourCaptionWidth, kColourRadioWidth},
     {"Setup_TabItem", "Setup", "Setup_Labels", kSetupRows},
 }};
 

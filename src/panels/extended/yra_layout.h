@@ -61,6 +61,12 @@ enum AspectRow : int {
     kOutputAspectRow,
 };
 
+// Colour tab geometry (design units): its caption column is wider than the usual one and its radio
+// buttons narrower.
+constexpr float kColourCaptionWidth = 265, kColourRadioWidth = 90;
+// Where its controls start: 5 units after the caption column, as on every tab.
+constexpr float kColourControlX = 5 + kColourCaptionWidth + 5;
+
 // Colour tab: the "Use Always" check box beside the radio buttons of a row.
 struct UseAlwaysBox {
     int row;

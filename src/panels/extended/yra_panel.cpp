@@ -28,23 +28,27 @@ void SetText(QLineEdit* edit, const QString& text) {
 // Aspect tab geometry in design units: two halves of 355, each with a caption column and a list column.
 constexpr float kHalf = kPreviewHalfWidth, kCaptionX = 5, kCaptionW = 150, kListX = 160, kListW = 190;
 constexpr float kRowH = 22, kCaptionsY = 68, kBelowPreviewY = kPreviewTop + kPreviewHeight + 12;
+// The image aspect rows have short captions and long items ("Fit (Letter/Pillar Box or Anamorphic)"):
+// a narrower caption column and a wider list, ending where the others end.
+constexpr float kImageCaptionW = 90, kImageListX = 100, kImageListW = kListX + kListW - kImageListX;
 struct AspectPlace {
     int row;
     int half;  // 0 input side, 1 output side
     float y;
+    float caption_w = kCaptionW, list_x = kListX, list_w = kListW;
 };
 constexpr AspectPlace kAspectPlaces[] = {
     {kSdInputRow, 0, 8},
     {kSdOutputRow, 1, 8},
     {kInputModeRow, 0, 34},
     {kOutputModeRow, 1, 34},
-    {kInputImageAspectRow, 0, kBelowPreviewY},
-    {kOutputAspectRow, 1, kBelowPreviewY},
+    {kInputImageAspectRow, 0, kBelowPreviewY, kImageCaptionW, kImageListX, kImageListW},
+    {kOutputAspectRow, 1, kBelowPreviewY, kImageCaptionW, kImageListX, kImageListW},
     {kPreviewRow, 0, kBelowPreviewY + 26},
 };
 
-// The "Use Always" boxes stand after the widest radio row (three buttons of 100 with gaps of 5).
-constexpr float kUseAlwaysX = 245 + 3 * 105 + 10, kUseAlwaysW = 120;
+// The "Use Always" boxes stand after the widest radio row (three buttons with gaps of 5).
+constexpr float kUseAlwaysX = kColourControlX + 3 * (kColourRadioWidth + 5) + 10, kUseAlwaysW = 120;
 
 }  // namespace
 
@@ -120,10 +124,10 @@ void TYRA_Panel::BuildAspectTab() {
     for (const AspectPlace& p : kAspectPlaces) {
         const BuiltRow& row = Built(kAspectTab, p.row);
         const float x0 = p.half * kHalf;
-        PlaceDesign(row.label, x0 + kCaptionX, p.y, kCaptionW, kRowH);
+        PlaceDesign(row.label, x0 + kCaptionX, p.y, p.caption_w, kRowH);
         QWidget* control = row.controls.front();
         const bool check = p.row == kPreviewRow;
-        PlaceDesign(control, x0 + kListX, p.y, check ? kRowH : kListW, kRowH);
+        PlaceDesign(control, x0 + p.list_x, p.y, check ? kRowH : p.list_w, kRowH);
     }
     for (int half = 0; half < 2; ++half) {
         QLabel* caption = Built(kAspectTab, half == 0 ? kInputCaptionRow : kOutputCaptionRow).label;

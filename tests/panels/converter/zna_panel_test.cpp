@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -218,6 +219,61 @@ TEST(ZnaPanelVariants, TabsRowsCaptionsStackingAndTabOrder) {
             EXPECT_EQ(!RowLabel(b, zna::kSetupTab, r)->isHidden(), c.setup_time_rows) << "Setup row " << r;
         }
         EXPECT_FALSE(RowLabel(b, zna::kSetupTab, 0)->isHidden());
+    }
+}
+
+// The Control tab as the keyboard walks it: from its first shown control, Tab presses move through the
+// shown rows' controls top down (the buttons of a radio-button row one after another), on every variant.
+TEST(ZnaPanelVariants, ControlTabKeyboardOrderPerVariant) {
+    const struct {
+        const char* serial;
+        std::vector<const char*> stops;
+    } cases[] = {
+        {"RHA10001",
+         {"Control_SO_Source_RadioButtons", "Control_HO_Source_RadioButtons", "Control_HO_Type_ComboBox",
+          "Control_DUC_Source_RadioButtons", "Control_DUC_Ref_RadioButtons", "Control_NoSignalBackgroundComboBox",
+          "Control_OUT_3G_B_RadioButtons", "Control_Loop_Enable_CheckBox"}},
+        {"ZNA10001",
+         {"Control_SO_Source_RadioButtons", "Control_HO_Source_RadioButtons", "Control_HO_Type_ComboBox",
+          "Control_DUC_Source_RadioButtons", "Control_DUC_Ref_RadioButtons", "Control_Overlay_RadioButtons",
+          "Control_NoSignalBackgroundComboBox", "Control_OUT_3G_B_RadioButtons"}},
+        {"ZNE10001",
+         {"Control_SO_Source_RadioButtons", "Control_HO_Source_RadioButtons", "Control_HO_Type_ComboBox",
+          "Control_DUC_Source_RadioButtons", "Control_DUC_Ref_RadioButtons", "Control_Overlay_RadioButtons",
+          "Control_NoSignalBackgroundComboBox", "Control_OUT_3G_B_RadioButtons", "Control_Loop_Enable_CheckBox"}},
+        {"KJA10001", {"Control_HO_Type_ComboBox", "Control_OUT_3G_B_RadioButtons", "Control_KJA_OUT_ComboBox"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        ZnaBench b({Unit(c.serial)});
+        b.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&b.window));
+        b.window.activateWindow();
+        ASSERT_TRUE(b.Poll());
+        b.panel->MainTabControl->setCurrentIndex(zna::kControlTab);
+        QApplication::processEvents();
+        QWidget* page = b.panel->MainTabControl->widget(zna::kControlTab);
+        // the first stop: the checked button of a radio row, or the control itself
+        QWidget* first = page->findChild<QWidget*>(c.stops.front());
+        if (!first)
+            for (QRadioButton* r : b.Radios(c.stops.front()))
+                if (r->isChecked()) first = r;
+        ASSERT_NE(first, nullptr);
+        first->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        std::vector<std::string> visited;
+        for (int presses = 0; presses < 60 && visited.size() < c.stops.size(); ++presses) {
+            QWidget* w = QApplication::focusWidget();
+            ASSERT_NE(w, nullptr);
+            // a radio button stands for its row's control
+            while (w && w->parentWidget() != page) w = w->parentWidget();
+            ASSERT_NE(w, nullptr) << "focus left the Control tab after " << ::testing::PrintToString(visited);
+            std::string name = w->objectName().toStdString();
+            if (const size_t bracket = name.find('['); bracket != std::string::npos) name.resize(bracket);
+            if (visited.empty() || visited.back() != name) visited.push_back(name);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(visited, std::vector<std::string>(c.stops.begin(), c.stops.end()));
     }
 }
 
@@ -498,7 +554,8 @@ TEST(ZnaPanelRegisterToControl, EveryFieldKindAndTheOutOfRangeValues) {
 
 TEST(ZnaPanelRegisterToControl, GraticuleBarsTakeTheirPartnersLimits) {
     ZnaBench b({Unit("ZNA10001")});
-    // safe action 20 % .. 75 % horizontally, safe title 30 % .. 35 % vertically (closer than the gap)
+    // safe action 20 % .. 75 % horizontally, safe title 30 % .. 35 % vertically (closer than the gap:
+    // both shown as held, each limit widened to take in its own bar's value)
     b.Unit().SetRegisters(81, {40, 0, 150, 200});
     b.Unit().SetRegisters(86, {0, 60, 200, 70});
     ASSERT_TRUE(b.Poll());
@@ -508,7 +565,7 @@ TEST(ZnaPanelRegisterToControl, GraticuleBarsTakeTheirPartnersLimits) {
     } cases[] = {
         {"Graticules_SA_XS_ComboTrackBar", 20, 0, 65}, {"Graticules_SA_XE_ComboTrackBar", 75, 30, 100},
         {"Graticules_SA_YS_ComboTrackBar", 0, 0, 90},  {"Graticules_SA_YE_ComboTrackBar", 100, 10, 100},
-        {"Graticules_ST_YS_ComboTrackBar", 25, 0, 25}, {"Graticules_ST_YE_ComboTrackBar", 40, 40, 100},
+        {"Graticules_ST_YS_ComboTrackBar", 30, 0, 30}, {"Graticules_ST_YE_ComboTrackBar", 35, 35, 100},
     };
     for (const Case& c : cases) {
         auto* bar = b.Find<TComboTrackBar>(c.bar);
@@ -522,6 +579,31 @@ TEST(ZnaPanelRegisterToControl, GraticuleBarsTakeTheirPartnersLimits) {
     EXPECT_EQ(b.Find<TComboTrackBar>("Graticules_SA_XS_ComboTrackBar")->Max(), 85);
     EXPECT_EQ(b.Find<TComboTrackBar>("Graticules_SA_XE_ComboTrackBar")->Value(), 95);
     EXPECT_EQ(b.Find<TComboTrackBar>("Graticules_SA_XE_ComboTrackBar")->Min(), 90);
+}
+
+// A unit whose graticule bytes are all 0 (every edge at 0.0 %) shows 0.0 on every bar, the ends too,
+// and not the end bars' usual minimum of 10.0; the edit shows the same text.
+TEST(ZnaPanelRegisterToControl, GraticuleEdgesAtZeroAreShownAsZero) {
+    ZnaBench b({Unit("ZNA10001")});
+    b.Unit().SetRegisters(81, {0, 0, 0, 0});
+    b.Unit().SetRegisters(86, {0, 0, 0, 0});
+    ASSERT_TRUE(b.Poll());
+    for (std::string_view name : zna::kGraticuleBars) {
+        auto* bar = b.Find<TComboTrackBar>(std::string(name).c_str());
+        EXPECT_EQ(bar->Value(), 0.0) << name;
+        EXPECT_EQ(bar->Text(), "0.0") << name;
+    }
+    // each limit takes in what the unit holds
+    auto* start = b.Find<TComboTrackBar>("Graticules_SA_XS_ComboTrackBar");
+    auto* end = b.Find<TComboTrackBar>("Graticules_SA_XE_ComboTrackBar");
+    EXPECT_EQ(start->Max(), 0.0);
+    EXPECT_EQ(end->Min(), 0.0);
+    // the unit then takes a usual window: the limits return to the gap of 10
+    b.SetAndPoll(81, {10, 10, 190, 190});
+    EXPECT_EQ(start->Value(), 5.0);
+    EXPECT_EQ(start->Max(), 85.0);
+    EXPECT_EQ(end->Value(), 95.0);
+    EXPECT_EQ(end->Min(), 15.0);
 }
 
 TEST(ZnaPanelRegisterToControl, UserAtTheControlIsLeftAlone) {

@@ -187,15 +187,6 @@ TEST(AspectConversion, RowsOutsideTheirListsAreRefused) {
 
 // --- register bytes ---
 
-TEST(AspectRegisters, BytesOfARecord) {
-    EXPECT_EQ(AspectRegisterBytes(Calc(kHd1080, kHd1080, kImage4x3, kFit), 2, 0),
-              (std::array<uint8_t, 3>{2, 0, 0x01}));
-    EXPECT_EQ(AspectRegisterBytes(Calc(kSd480_4x3, kHd1080, 0, kFillCentre), 0, 1),
-              (std::array<uint8_t, 3>{0, 1, 0x20}));
-    EXPECT_EQ(AspectRegisterBytes(Calc(kSd480_4x3, kHd1080, kImage72x35, kStretch), 1, 2),
-              (std::array<uint8_t, 3>{1, 2, 0x9B}));
-}
-
 TEST(AspectRegisters, EachHandlerWritesItsByteAgainstTheMirror) {
     const struct {
         AspectSetting setting;
@@ -234,6 +225,7 @@ TEST(AspectPreviewModes, InputModeOfTheScalersSource) {
     const InputFormat sd576{"SD 720x576i50", true, 3};
     const InputFormat hd{"HD 1920x1080i50", true, 7};
     const InputFormat unlocked{"Unlocked ", false, 0};
+    const InputFormat unnamed{"Unlocked ", true, 0};  // locked to a code no table names
     const struct {
         uint8_t byte51, byte35;
         InputFormat sdi, hdmi;
@@ -244,6 +236,8 @@ TEST(AspectPreviewModes, InputModeOfTheScalersSource) {
         {0x00, 0x02, unlocked, hd, kUnknownInputMode},
         {0x01, 0x02, sd576, hd, 7},
         {0x01, 0x00, sd576, unlocked, kUnknownInputMode},
+        {0x00, 0x00, unnamed, hd, kUnknownInputMode},
+        {0x01, 0x01, sd576, unnamed, kUnknownInputMode},
         {0x00, 0x03, sd576, hd, 3},  // an SD aspect of 3 is taken as 4:3
         {0x00, 0x01, {"SD 720x480i59.94", true, 0}, hd, 1},
     };

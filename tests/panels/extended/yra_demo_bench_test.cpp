@@ -43,7 +43,8 @@ TEST(YraDemoBench, TwelveGigTwineShowsTheBenchAndWritesExactlyWhatIsChanged) {
     test_common::CopyDemoBench(VANTREL_DEMO_BENCH, root);
     const char* kSerial = "YRB3A0F2";
     Bytes before;
-    uint8_t aspect_byte = 0;
+    // byte 37 after "4:3 (1.333)" (image aspect 1, bits 0-4) with the unit's Fit mode (0, bits 5-7)
+    constexpr uint8_t aspect_byte = 0x01;
     {
         VirtualClock clock;
         emu::BenchSession session(clock, root / "devices.bench", root / "captures");
@@ -123,7 +124,6 @@ TEST(YraDemoBench, TwelveGigTwineShowsTheBenchAndWritesExactlyWhatIsChanged) {
         EXPECT_EQ(panel->acv.in_image_aspect, 1);
         EXPECT_EQ(panel->acv.in_im_nc_w, 2880u);
         EXPECT_NE(panel->acv.out_im_w, fit.out_im_w);
-        aspect_byte = yra::AspectRegisterBytes(panel->acv, 2, 2)[2];
         EXPECT_EQ(panel->Aspect_In_Rectangle->grab().toImage().convertToFormat(QImage::Format_ARGB32),
                   Painted(yra::AspectInPreview(panel->acv)));
         EXPECT_EQ(panel->Aspect_Out_Rectangle->grab().toImage().convertToFormat(QImage::Format_ARGB32),
@@ -139,7 +139,6 @@ TEST(YraDemoBench, TwelveGigTwineShowsTheBenchAndWritesExactlyWhatIsChanged) {
     Bytes expected = before;
     expected[51] = 0x08;  // genlock use 1 in bits 3-4
     expected[37] = aspect_byte;
-    EXPECT_EQ(aspect_byte, 0x01);
     const Bytes saved = ReadFileBytes(root / "state" / kSerial / "registers.bin");
     ASSERT_GE(saved.size(), 512u);
     EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 512), expected);

@@ -55,12 +55,12 @@ TEST(CalcFormatString, ThreeGigLayout) {
         {24, 0x18, "HD 2048x1080psf30", true, 8},
         {55, 0x1A, "HD 1280x720p23.98", true, 6},
         {5, 0xFB, "HD 1920x1080i59.94", true, 7},  // bits above the lock bit mean nothing
-        // not locked, or locked to nothing this program knows: shown and taken as unlocked
-        {5, 0x0B, "Unlocked ", false, 0},
-        {204, 0x16, "Unlocked ", false, 0},
-        {5, 0x18, "Unlocked ", false, 0},   // a fractional code in the whole-rate group
-        {33, 0x1C, "Unlocked ", false, 0},  // a fractional 3G code in the whole-rate group
-        {0, 0x12, "Unlocked ", false, 0},   // group 1 holds no format
+        {5, 0x0B, "Unlocked ", false, 0},  // lock bit clear
+        // locked to nothing this program knows: reads "Unlocked " but stays locked
+        {204, 0x16, "Unlocked ", true, 0},
+        {5, 0x18, "Unlocked ", true, 0},   // a fractional code in the whole-rate group
+        {33, 0x1C, "Unlocked ", true, 0},  // a fractional 3G code in the whole-rate group
+        {0, 0x12, "Unlocked ", true, 0},   // group 1 holds no format
     });
 }
 
@@ -87,16 +87,16 @@ TEST(CalcFormatString, TwelveGigLayout) {
         {0, 0x50, "ED 720x480p59.94", true, 0},
         {0, 0x51, "ED 720x576p50", true, 3},
         {32, 0xF8, "12G 3840x2160p60", true, 9},  // bit 7 means nothing
-        {38, 0x59, "Unlocked ", false, 0},
-        {4, 0x61, "Unlocked ", false, 0},   // HD to 12G know no code with the ninth bit set
-        {32, 0x69, "Unlocked ", false, 0},
-        {32, 0x79, "Unlocked ", false, 0},
+        {38, 0x59, "Unlocked ", true, 0},
+        {4, 0x61, "Unlocked ", true, 0},   // HD to 12G know no code with the ninth bit set
+        {32, 0x69, "Unlocked ", true, 0},
+        {32, 0x79, "Unlocked ", true, 0},
         {32, 0x38, "Unlocked ", false, 0},  // lock bit clear
-        {32, 0x44, "Unlocked ", false, 0},  // groups 1, 2, 3, 5, 7 hold no format
-        {32, 0x48, "Unlocked ", false, 0},
-        {32, 0x4C, "Unlocked ", false, 0},
-        {32, 0x54, "Unlocked ", false, 0},
-        {32, 0x5C, "Unlocked ", false, 0},
+        {32, 0x44, "Unlocked ", true, 0},  // groups 1, 2, 3, 5, 7 hold no format
+        {32, 0x48, "Unlocked ", true, 0},
+        {32, 0x4C, "Unlocked ", true, 0},
+        {32, 0x54, "Unlocked ", true, 0},
+        {32, 0x5C, "Unlocked ", true, 0},
     });
 }
 
@@ -159,15 +159,17 @@ TEST(HdmiInputType, SamplingThenColorimetry) {
     EXPECT_EQ(HdmiInputTypeText(false, 0x09), "");
 }
 
-// Every status pair a unit can send: the text is "Unlocked " exactly when the input is not taken as
-// locked, and a locked input's row is in its list and shows the raster its text names.
+// Every status pair a unit can send: `locked` is the lock bit; the text is "Unlocked " exactly when the
+// input is not locked to a recognised format (row 0 then), and a recognised format's row is in its list
+// and shows the raster its text names.
 TEST(CalcFormatString, EveryStatusPairGivesAConsistentResult) {
     for (StatusLayout layout : {StatusLayout::PQ3G, StatusLayout::Twine12G}) {
         const ItemList rows = InputModeItems(layout == StatusLayout::PQ3G);
         for (int b = 0; b < 256; ++b)
             for (int a = 0; a < 256; ++a) {
                 const InputFormat f = DecodeInputFormat(uint8_t(a), uint8_t(b), layout);
-                if (!f.locked) {
+                ASSERT_EQ(f.locked, (b & (layout == StatusLayout::PQ3G ? 0x10 : 0x40)) != 0);
+                if (!f.Recognised()) {
                     ASSERT_EQ(f.text, "Unlocked ");
                     ASSERT_EQ(f.format_index, 0);
                     continue;

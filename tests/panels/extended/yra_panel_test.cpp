@@ -10,6 +10,10 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTabWidget>
+#include <tuple>
 
 #include "panels/common/design_geometry.h"
 #include "panels/extended/yra_layout.h"
@@ -154,6 +158,62 @@ TEST(YraPanelRegisters, EachEncodingShowsTheUnitAndWritesExactlyItsBits) {
     }
 }
 
+// Every control of the Colour tab writes its own bits of bytes 32, 33 and 112 to 114 and keeps the
+// rest: once from a byte whose other bits are all set, once from a byte holding only its own bits.
+TEST(YraPanelRegisters, ColourTabWritesOnlyItsOwnBits) {
+    const struct {
+        const char* control;
+        uint16_t address;
+        uint8_t mask;   // the control's bits
+        int choice;     // the item picked from the cleared field
+        uint8_t bits;   // what that item writes into the field
+    } cases[] = {
+        {"Colour_SI_CS_3G_RadioButtons", 32, 0x02, 1, 0x02},
+        {"Colour_SI_CS_UD_RadioButtons", 32, 0x04, 1, 0x04},
+        {"Colour_SI_CS_3G_Always_CheckBox", 32, 0x20, 1, 0x20},
+        {"Colour_SI_CS_UD_Always_CheckBox", 32, 0x40, 1, 0x40},
+        {"Colour_HI_CS_3G_RadioButtons", 33, 0x01, 1, 0x01},
+        {"Colour_HI_CS_UD_RadioButtons", 33, 0x02, 1, 0x02},
+        {"Colour_HI_CS_VESA_RadioButtons", 33, 0x0C, 2, 0x08},
+        {"Colour_HI_CS_VESA_RadioButtons", 33, 0x0C, 1, 0x04},
+        {"Colour_HI_CS_3G_Always_CheckBox", 33, 0x10, 1, 0x10},
+        {"Colour_HI_CS_UD_Always_CheckBox", 33, 0x20, 1, 0x20},
+        {"Colour_HI_CS_VESA_Always_CheckBox", 33, 0x40, 1, 0x40},
+        {"Colour_SO_CS_3G_RadioButtons", 112, 0x01, 1, 0x01},
+        {"Colour_SO_CS_UD_RadioButtons", 112, 0x02, 1, 0x02},
+        {"Colour_HO_CS_3G_RadioButtons", 113, 0x01, 1, 0x01},
+        {"Colour_HO_CS_UD_RadioButtons", 113, 0x02, 1, 0x02},
+        {"Colour_TPG_CS_3G_RadioButtons", 114, 0x01, 1, 0x01},
+        {"Colour_TPG_CS_UD_RadioButtons", 114, 0x02, 1, 0x02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        const uint8_t others = uint8_t(~c.mask);
+        // the field clear, every other bit set: the pick sets the field's bits only
+        {
+            YraBench b({Unit("YRB00001")});
+            b.Unit().SetRegisters(c.address, {others});
+            ASSERT_TRUE(b.Poll());
+            EXPECT_EQ(Shown(b, c.control), 0);
+            b.Watch();
+            Choose(b, c.control, c.choice);
+            b.ExpectWritesOnBus({{c.address, {uint8_t(others | c.bits)}}});
+            EXPECT_EQ(b.Unit().Block()[c.address], uint8_t(others | c.bits));
+        }
+        // only the field's bits: the first item clears them and writes nothing else
+        {
+            YraBench b({Unit("YRB00001")});
+            b.Unit().SetRegisters(c.address, {c.bits});
+            ASSERT_TRUE(b.Poll());
+            EXPECT_EQ(Shown(b, c.control), c.choice);
+            b.Watch();
+            Choose(b, c.control, 0);
+            b.ExpectWritesOnBus({{c.address, {0x00}}});
+            EXPECT_EQ(b.Unit().Block()[c.address], 0x00);
+        }
+    }
+}
+
 TEST(YraPanelRegisters, ThreeGigUnitsWriteTheOverlayAndTextTabs) {
     YraBench b({Unit("RHE00001")});
     b.Unit().SetRegisters(52, {0x00});
@@ -202,6 +262,62 @@ TEST(YraPanelRegisters, NothingIsWrittenWhileRefreshingHeldOrUnchanged) {
     b.ExpectNoWrite();
 }
 
+// --- whole texts ---
+
+// The width a text needs in a widget's font.
+int TextWidth(const QWidget* w, const QString& text) { return w->fontMetrics().horizontalAdvance(text); }
+
+// Every caption of every tab a unit shows, the longest HDMI input type and the longest output aspect
+// mode fit their controls whole.
+TEST(YraPanelTexts, NothingIsCutOff) {
+    for (const char* serial : {"YRB00001", "RHD00001"}) {
+        SCOPED_TRACE(serial);
+        YraBench b({Unit(serial)});
+        b.window.show();
+        ASSERT_TRUE(b.Poll());
+        TYRA_Panel& p = *b.panel;
+        QTabWidget* tabs = p.MainTabControl;
+        int labels = 0;
+        for (int t = 0; t < tabs->count(); ++t) {
+            if (!tabs->isTabVisible(t)) continue;
+            tabs->setCurrentIndex(t);
+            QApplication::processEvents();
+            for (QLabel* label : tabs->widget(t)->findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->text().isEmpty() || label->wordWrap()) continue;
+                ++labels;
+                EXPECT_LE(TextWidth(label, label->text()), label->contentsRect().width())
+                    << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
+            }
+        }
+        EXPECT_GT(labels, 20);
+
+        // A combo box shows its item in the edit field left of the arrow.
+        tabs->setCurrentWidget(p.Aspect_TabItem);
+        QApplication::processEvents();
+        QComboBox* modes = p.Aspect_OA_ComboBox;
+        QStyleOptionComboBox option;
+        option.initFrom(modes);
+        const QRect field = modes->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, modes);
+        for (int i = 0; i < modes->count(); ++i)
+            EXPECT_LE(TextWidth(modes, modes->itemText(i)), field.width()) << modes->itemText(i).toStdString();
+        EXPECT_EQ(modes->itemText(0), "Fit (Letter/Pillar Box or Anamorphic)");
+
+        if (std::string(serial) == "YRB00001") {
+            // A line edit keeps a margin of 2 pixels on each side inside its frame.
+            QLineEdit* type = p.Status_HI_TypeEdit;
+            tabs->setCurrentIndex(0);
+            QApplication::processEvents();
+            QStyleOptionFrame frame;
+            frame.initFrom(type);
+            frame.lineWidth = type->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, type);
+            const QRect text = type->style()->subElementRect(QStyle::SE_LineEditContents, &frame, type);
+            for (const char* longest : {"12-bit YCbCr 4:2:2 / ITU-R BT.2020", "8-bit YCbCr 4:4:4 / ITU-R BT.2020"})
+                EXPECT_LE(TextWidth(type, longest), text.width() - 4) << longest;
+        }
+    }
+}
+
 // --- input status ---
 
 struct StatusCase {
@@ -216,8 +332,10 @@ TEST(YraPanelStatus, InputFormatsInWordsAndUnknownCodesAsUnlocked) {
          "12-bit YCbCr 4:2:2 / ITU-R BT.709", "HD 1920x1080i50"},
         {"YRB00001", {0, 0x58, 37, 0x59, 0x0E, 0, 0x00}, "640x350p85.08", "3840x2160p29.98",
          "8-bit YCbCr 4:4:4 / ITU-R BT.2020", "Unlocked "},
-        // a locked input with a code no table has reads unlocked, and has no input type
-        {"YRB00001", {7, 0x78, 38, 0x59, 0x09, 0, 0x40}, "Unlocked ", "Unlocked ", "", "SD 720x480i59.94"},
+        // a locked input with a code no table has reads unlocked but stays locked: its type is shown
+        {"YRB00001", {7, 0x78, 38, 0x59, 0x09, 0, 0x40}, "Unlocked ", "Unlocked ", "12-bit YCbCr 4:2:2 / ITU-R BT.709",
+         "SD 720x480i59.94"},
+        {"YRB00001", {0, 0x38, 0, 0x19, 0x09, 0, 0x40}, "Unlocked ", "Unlocked ", "", "SD 720x480i59.94"},
         {"RHD00001", {5, 0x1B, 21, 0x16, 0x09, 0, 0}, "HD 1920x1080i59.94", "720x480p59.94", "", ""},
         {"RHD00001", {204, 0x16, 32, 0x1D, 0, 0, 0}, "Unlocked ", "3G-B 1920x1080p60", "", ""},
     };
@@ -277,8 +395,11 @@ TEST(YraPanelAspect, ThePreviewIsRedrawnFromTheRecord) {
         {"following the unit", true, {1, 0x40, 0, 0}, {45, 2, 0, 0x24}, 0, -1, -1, 5, 9},
         // the user's own rasters: SD 720x480 4:3 to HD 1920x1080, centre cut
         {"picked by the user", false, {0, 0, 0, 0}, {0, 0, 0, 0x20}, 0, 0, 7, 0, 7},
-        // following, the scaler's input unlocked: the row kept for an unknown input
+        // following, the scaler's input locked to a code no table names: the row kept for an unknown
+        // input, not the 720x480 row 0 its format index reads
         {"unknown input", true, {38, 0x59, 0, 0}, {12, 0, 0, 0}, 0, -1, -1, 33, 7},
+        {"unknown HDMI input", true, {1, 0x40, 4, 0x61}, {12, 0, 0, 0}, 1, -1, -1, 33, 7},
+        {"unlocked input", true, {1, 0x00, 0, 0}, {12, 0, 0, 0}, 0, -1, -1, 33, 7},
     };
     for (const PreviewCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,6 +431,65 @@ TEST(YraPanelAspect, ThePreviewIsRedrawnFromTheRecord) {
                   QRectF(place.out.left, place.out.top, place.out.width, place.out.height));
         ExpectPreviewPaints(p.Aspect_In_Rectangle, yra::AspectInPreview(ref));
         ExpectPreviewPaints(p.Aspect_Out_Rectangle, yra::AspectOutPreview(ref));
+    }
+}
+
+// The previews as shown, pixel by pixel at their edges: the white picture reaches the last column and
+// row, and the red outline of the converted region keeps all four sides where it meets the edges.
+TEST(YraPanelAspect, PreviewsReachTheirLastPixel) {
+    const QRgb white = 0xFFFFFFFFu, red = 0xFFFF0000u;
+    struct Pixel {
+        int x, y;
+        QRgb colour;
+    };
+    const struct {
+        const char* what;
+        int in_mode, out_mode;
+        uint8_t byte37;  // image aspect in bits 0-4, output aspect mode in bits 5-7
+        QSize in_size, out_size;
+        std::vector<Pixel> in, out;
+    } cases[] = {
+        // 1920x1080 to 1920x1080, Fit: the picture fills both previews (288 x 162); the converted
+        // region, the whole picture, is outlined along the input preview's four edges
+        {"fit",
+         7,
+         7,
+         0x00,
+         {288, 162},
+         {288, 162},
+         {{0, 0, red}, {287, 0, red}, {0, 161, red}, {287, 161, red}, {287, 81, red}, {144, 161, red},
+          {286, 160, white}, {1, 1, white}, {286, 1, white}},
+         {{0, 0, white}, {287, 0, white}, {0, 161, white}, {287, 161, white}, {287, 81, white}}},
+        // 720x480 (4:3) to 1920x1080, centre cut: the cut region is the picture's whole width and 122 of
+        // its 162 rows (rows 20 to 141); the whole picture overflows the output preview
+        {"fill centre",
+         0,
+         7,
+         0x20,
+         {216, 162},
+         {288, 162},
+         {{0, 81, red}, {215, 81, red}, {108, 20, red}, {108, 141, red}, {0, 20, red}, {215, 141, red},
+          {215, 10, white}, {215, 150, white}, {214, 81, white}, {1, 81, white}},
+         {{0, 0, white}, {287, 0, white}, {0, 161, white}, {287, 161, white}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        YraBench b({Unit("YRB00001")});
+        TYRA_Panel& p = *b.panel;
+        p.Aspect_Current_Input_Output_CheckBox->setChecked(false);
+        b.Unit().SetRegisters(37, {c.byte37});
+        ASSERT_TRUE(b.Poll());
+        p.Aspect_IM_ComboBox->setCurrentIndex(c.in_mode);
+        p.Aspect_OM_ComboBox->setCurrentIndex(c.out_mode);
+        for (const auto& [preview, size, pixels] :
+             {std::tuple{p.Aspect_In_Rectangle, c.in_size, &c.in}, std::tuple{p.Aspect_Out_Rectangle, c.out_size, &c.out}}) {
+            const QImage shown = preview->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(shown.size(), size) << preview->objectName().toStdString();
+            for (const Pixel& px : *pixels)
+                EXPECT_EQ(shown.pixel(px.x, px.y), px.colour)
+                    << preview->objectName().toStdString() << " at " << px.x << "," << px.y << std::hex
+                    << " is " << shown.pixel(px.x, px.y);
+        }
     }
 }
 
