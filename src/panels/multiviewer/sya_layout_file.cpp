@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <type_traits>
 #include <utility>
 
@@ -140,6 +141,10 @@ class Parser {
                                " WINDOWS IN MODE " + std::to_string(section_.mode) + "!");
         }
         result_.ok = true;
+        result_.complete = result_.windows_named > 0;
+        for (uint32_t m = 0; m < kSyaModes; ++m)
+            for (uint32_t w = 1; w <= result_.windows_named; ++w)
+                for (uint32_t l = 0; l < kSyaLayoutsPerMode; ++l) result_.complete &= bool(named_[Named(m, w, l)]);
         return std::move(result_);
     }
 
@@ -178,10 +183,16 @@ class Parser {
         } else if (key == "WINDOWS" && mode_ok_) {
             if (!Argument(line, words, v)) return false;
             windows_ = v, windows_ok_ = v >= 1 && v <= num_windows_ && v <= kSyaMaxWindows;
-            if (v <= kSyaMaxWindows) result_.windows_named = std::max(result_.windows_named, v);
+            windows_named_ = v >= 1 && v <= kSyaMaxWindows;
+            if (windows_named_) result_.windows_named = std::max(result_.windows_named, v);
+        } else if (key == "LAYOUT" && mode_ok_ && windows_named_ && !windows_ok_) {
+            // A layout of a window count this unit lacks: skipped, but counted for `complete`.
+            if (!Argument(line, words, v)) return false;
+            if (v < kSyaLayoutsPerMode) named_[Named(mode_, windows_, v)] = true;
         } else if (key == "LAYOUT" && mode_ok_ && windows_ok_) {
             if (!Argument(line, words, v)) return false;
             if (v < kSyaLayoutsPerMode) {
+                named_[Named(mode_, windows_, v)] = true;
                 open_ = true;
                 section_ = {mode_, windows_, v, {}};
                 section_.records.reserve(windows_);
@@ -219,8 +230,14 @@ class Parser {
         return true;
     }
 
+    static size_t Named(uint32_t mode, uint32_t windows, uint32_t layout) {
+        return (size_t(mode) * kSyaMaxWindows + (windows - 1)) * kSyaLayoutsPerMode + layout;
+    }
+
     const uint32_t num_windows_;
     SyaLayoutFileResult result_;
+    bool windows_named_ = false;  // the last WINDOWS line named a count from 1 to 16
+    std::bitset<size_t(kSyaModes) * kSyaMaxWindows * kSyaLayoutsPerMode> named_;  // layouts the file names
     uint32_t mode_ = 0, windows_ = 0;
     bool mode_ok_ = false, windows_ok_ = false;
     bool open_ = false;

@@ -43,6 +43,9 @@ struct SyaLayoutFileResult {
     // The largest window count (1 to 16) a WINDOWS line of a valid mode names, whether the unit has
     // that many windows or not: the window count of the unit the file was saved from (0: none named).
     uint32_t windows_named = 0;
+    // The file names every layout of every mode for each window count from 1 to windows_named, as
+    // "S&ave Layouts" writes a unit's whole area (a hand-made file of a few layouts does not).
+    bool complete = false;
 };
 
 // Parses the bytes of a layout file for a unit with `num_windows` windows. The byte-order mark is

@@ -104,6 +104,8 @@ TEST(SyaLayoutFileParse, OneSectionChangesOnlyItsLayout) {
     const SyaLayoutFileResult parsed = ParseLayoutFile("\xEF\xBB\xBF" + Lines(SmallFile()), 6);
     ASSERT_TRUE(parsed.ok) << parsed.error;
     ASSERT_EQ(parsed.sections.size(), 1u);
+    EXPECT_EQ(parsed.windows_named, 3u);
+    EXPECT_FALSE(parsed.complete) << "one layout of a hand-made file";
     EXPECT_EQ(parsed.sections[0].records[2].q_x, 800u);
     EXPECT_EQ(parsed.sections[0].records[2].am_length, 3u);
     SYA_ApplyLayoutSections(parsed.sections, area, 6, true);
@@ -310,6 +312,15 @@ TEST(SyaLayoutFileText, FactoryAndErasedAreasOfEveryWindowCountGiveTheirFileBack
                 EXPECT_EQ(strips->records[0].am_y1, 2038u);
             }
             EXPECT_EQ(parsed.windows_named, n);
+            EXPECT_TRUE(parsed.complete);
+            if (n == 16 && erased) {
+                // Read by a six-window unit: the file still tells it comes from a 16-window unit.
+                const SyaLayoutFileResult six = ParseLayoutFile(text, 6);
+                ASSERT_TRUE(six.ok) << six.error;
+                EXPECT_EQ(six.windows_named, 16u);
+                EXPECT_TRUE(six.complete);
+                EXPECT_EQ(six.sections.size(), 4u * 6 * 32);  // its own counts' layouts only
+            }
             std::vector<uint8_t> loaded(area.size(), 0xFF);
             SYA_ApplyLayoutSections(parsed.sections, loaded, n, true);
             ASSERT_TRUE(SYA_LayoutFileText(loaded, n) == text) << "the second file differs from the first";
