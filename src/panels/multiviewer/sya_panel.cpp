@@ -217,6 +217,7 @@ void TSYA_Panel::GPI_Update(uint8_t New_Config) {
         const QString text = QString::fromStdString((*labels)[size_t(p)]);
         if (GPI_PinDescLabels[size_t(p)]->text() != text) GPI_PinDescLabels[size_t(p)]->setText(text);
     }
+    if (GPI_TerminalBlockImage) GPI_TerminalBlockImage->update();  // it draws the pins' labels
 }
 
 bool TSYA_Panel::ROM_Program(uint32_t index, uint8_t rom_num) {
