@@ -77,9 +77,10 @@ constexpr float kButtonW = 75, kButtonH = 22;
 constexpr float kTabsX = 5, kTabsY = 64, kTabsW = 390, kTabsH = 274;
 constexpr float kNoteY = 26, kNoteH = 36;
 constexpr float kRowPitch = 24, kRowH = 22, kNumberW = 24, kColumnX = 28, kColumnW = 58;
-// The "Aspects" sub-tab has two columns whose captions ("HD In Aspect") need more than a number's width.
+// Columns whose captions need more than a number's width: the two of "Aspects" ("HD In Aspect") and
+// the five of "Meters" ("Bar Width").
 constexpr float ColumnWidth(SyaSubTab tab) {
-    return tab == SyaSubTab::Aspects ? 2 * kColumnW : kColumnW;
+    return tab == SyaSubTab::Aspects ? 2 * kColumnW : tab == SyaSubTab::Meters ? 66 : kColumnW;
 }
 constexpr float kPreviewX = 402, kPreviewY = 0;
 constexpr float kSideX = 402, kSideCaptionW = 150, kSideControlX = 556;

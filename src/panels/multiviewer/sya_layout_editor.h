@@ -116,6 +116,8 @@ class TSYA_LayoutEditor : public QWidget {
     // The unit stores no layout where the lists point (its records read erased) and no Default was
     // computed since: the rows and the preview stay empty and the note says so.
     bool Blank() const { return blank_; }
+    // The question about unwritten edits is open.
+    bool Asking() const { return asking_; }
     // What the preview draws now (empty when it draws nothing), in preview pixels of its design size.
     std::vector<SyaPreviewElement> PreviewElements() const;
 

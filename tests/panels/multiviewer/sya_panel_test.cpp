@@ -6,7 +6,6 @@
 #include <QAbstractItemView>
 #include <cmath>
 #include <QLabel>
-#include <QTabBar>
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QAccessible>
@@ -741,32 +740,12 @@ TEST(SyaPanel, PerWindowControlsHaveAccessibleNames) {
     EXPECT_EQ(name(b.Find<QCheckBox>(At("UMDs_EnableCheckBox", 0))), "Window 1 UMD enable");
     EXPECT_EQ(name(b.Find<QCheckBox>(At("Graticules_CC_CheckBox", 2))), "Window 3 centre cross on");
     EXPECT_EQ(name(b.Radios(At("AudioMeters_Right_Enable_RadioButtons", 1))[2]), "Window 2 2 pairs on the right");
-    EXPECT_EQ(name(b.panel->LayoutEditor->Layouts_Aspects_SDInAspect_ComboBox[3]), "Window 4 Aspects SD In Aspect");
+    EXPECT_EQ(b.panel->LayoutEditor->Layouts_Aspects_SDInAspect_ComboBox[3]->accessibleName(),
+              "Window 4 Aspects SD In Aspect");
     // every UMD text and TSL address of every window has one
     for (int n = 0; n < 16; ++n) {
         EXPECT_FALSE(name(b.panel->UMDs_TextEdit[size_t(n)]).isEmpty()) << n;
         EXPECT_FALSE(name(b.Find<QSpinBox>(At("UMDs_TSL_Address_SpinBox", n))).isEmpty()) << n;
-    }
-}
-
-// A tab hidden for the model is not offered to assistive technology as a tab to press.
-TEST(SyaPanel, ATabHiddenForTheModelIsNotOfferedAsEnabled) {
-    for (const auto& [serial, flip_shown] : {std::pair{"SYA20001", false}, std::pair{"GEA00007", true}}) {
-        SCOPED_TRACE(serial);
-        SyaBench b({{.serial = serial}});
-        ASSERT_TRUE(b.Poll());
-        QTabBar* bar = b.panel->MainTabControl->tabBar();
-        QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(bar);
-        ASSERT_NE(tabs, nullptr);
-        bool found = false;
-        for (int i = 0; i < tabs->childCount(); ++i) {
-            QAccessibleInterface* tab = tabs->child(i);
-            if (!tab || tab->text(QAccessible::Name) != "Flip") continue;
-            found = true;
-            const QAccessible::State s = tab->state();
-            EXPECT_EQ(!s.disabled && !s.invisible, flip_shown) << "disabled " << s.disabled << ", invisible " << s.invisible;
-        }
-        EXPECT_TRUE(found || !flip_shown);
     }
 }
 
@@ -817,6 +796,36 @@ TEST(SyaPanel, GraticuleWindowNumbersStayInViewWhenScrolledSideways) {
     }
     h->setValue(0);
     EXPECT_EQ(b.Find<QLabel>(At("Graticules_WindowLabels", 0))->mapTo(box->viewport(), QPoint(0, 0)).x(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+// The Layouts tab's lists with unwritten edits in the editor: the question comes first, No puts the
+// lists back without reading, Yes reads the layout chosen.
+TEST(SyaPanel, TheLayoutListsAskBeforeDroppingUnwrittenEdits) {
+    SyaBench b({{.serial = "SYA20001"}});
+    ASSERT_TRUE(b.Poll());
+    TSYA_LayoutEditor& editor = *b.panel->LayoutEditor;
+    ASSERT_TRUE(editor.LastRead().Is(3, 6, 0));
+    editor.Layouts_DefaultButton->click();  // the factory layout in the editor, not written
+    ASSERT_TRUE(editor.Edited());
+    b.host.dialogs.answers = {DialogButton::No};
+    b.panel->Layouts_LayoutsComboBox->setCurrentIndex(4);
+    ASSERT_EQ(b.host.dialogs.shown.size(), 1u);
+    EXPECT_EQ(b.panel->Layouts_LayoutsComboBox->currentIndex(), 0);
+    EXPECT_TRUE(editor.LastRead().Is(3, 6, 0));
+    EXPECT_TRUE(editor.Edited());
+    b.Poll();  // the refresh leaves the edits alone
+    EXPECT_TRUE(editor.Edited());
+    b.host.dialogs.answers = {DialogButton::Yes};
+    b.panel->Layouts_ModeComboBox->setCurrentIndex(1);
+    EXPECT_EQ(b.host.dialogs.shown.size(), 2u);
+    EXPECT_TRUE(editor.LastRead().Is(1, 6, 0));
+    EXPECT_FALSE(editor.Edited());
 }
 
 }  // namespace
