@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -106,6 +107,15 @@ QString WriteLayoutFile(const QString& path, const std::string& text) {
 
 }  // namespace
 
+QString LayoutFileWindowsQuestion(uint32_t file_windows, uint32_t unit_windows) {
+    const uint32_t common = std::min(file_windows, unit_windows);
+    return QString("This layout file was saved from a multiviewer with %1 windows; this unit has %2. "
+                   "Load its layouts for 1 to %3 windows and keep the unit's other layouts?")
+        .arg(file_windows)
+        .arg(unit_windows)
+        .arg(common);
+}
+
 std::optional<SyaUnitLayouts> SyaUnitLayoutsOf(std::string_view serial) {
     const DeviceRow* row = FindDevice(serial);
     if (!row || row->family != PanelFamily::Multiviewer) return std::nullopt;
@@ -153,6 +163,15 @@ void OpenLayouts(LayoutCommandHost& h) {
                 dialogs.Error(QString::fromStdString(parsed.error));
                 return;
             }
+            // A file saved from a unit with another window count (or naming counts this unit lacks):
+            // its layouts for the counts both have replace this unit's, the others stay as they are;
+            // the user decides first.
+            const bool other_unit = parsed.windows_named > unit.num_windows ||
+                                    (parsed.complete && parsed.windows_named != unit.num_windows);
+            if (other_unit &&
+                !dialogs.AskYesNo(LayoutFileWindowsQuestion(parsed.windows_named, unit.num_windows),
+                                  DialogKind::Warning))
+                return;
             const bool sd43 = h.sd43 ? h.sd43() : true;
             const bool written = SYA_UpdateLayoutArea(
                 h.usb, index, unit.num_windows, unit.juc, unit.sector_4k, unit.sector_256k,

@@ -9,6 +9,7 @@
 // is refused before the link is taken.
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +42,9 @@ struct LayoutCommandHost {
     // Reads the layout the editor selects again and shows it; runs with the link held. May be empty.
     std::function<void()> reload_editor;
 };
+
+// The question "L&oad Layouts" asks before it loads a file saved from a unit with another window count.
+QString LayoutFileWindowsQuestion(uint32_t file_windows, uint32_t unit_windows);
 
 // "S&ave Layouts".
 void SaveLayouts(LayoutCommandHost& h);

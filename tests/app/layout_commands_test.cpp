@@ -145,14 +145,14 @@ TEST_F(LayoutCommandsTest, ABadFileIsRefusedBeforeTheUnitIsTouched) {
         std::string text;
         std::string message;
     };
-    std::string outside = good;
-    outside.replace(outside.find("0 0 1280 720"), 12, "1 0 1280 720");
+    std::string short_line = good;
+    short_line.replace(short_line.find("0 0 1280 720"), 12, "0 0 1280");
     const Case cases[] = {
         {"wrong header", "LAYOUTS\r\n", "INVALID HEADER!"},
         {"wrong version", "KALVORINE DESIGN MULTI-VIEWER LAYOUT\r\nVERSION 1 1 0\r\n", "INVALID VERSION!"},
         {"truncated", good.substr(0, good.size() - std::string("0 0 0\r\n").size()), "INVALID LAYOUT DATA: THE FILE ENDS INSIDE LAYOUT 5"},
-        {"window outside the raster", outside,
-         "INVALID LAYOUT DATA IN LINE 6: WINDOW OUTSIDE THE 1280x720 RASTER!"},
+        {"a line with too few values", short_line,
+         "INVALID LAYOUT DATA IN LINE 6: WINDOW 1 OF LAYOUT 5 NEEDS 4 VALUES, THE LINE HOLDS 3!"},
     };
     selected = second;
     for (const Case& c : cases) {
@@ -238,6 +238,139 @@ TEST_F(LayoutCommandsTest, SaveReportsAFileThatCannotBeCreated) {
     SaveLayouts(h);
     ASSERT_EQ(host.dialogs.shown.size(), 1u);
     EXPECT_EQ(host.dialogs.shown[0].text, "COULD NOT CREATE FILE!");
+    ExpectLinkGivenBack();
+}
+
+// The factory layouts as a unit holds them: its factory image keeps the meters of layout 31 of mode 0
+// ("Top to Bottom": windows of 48, 40 and 30 lines for 10, 12 and 16 windows, lower than the meter)
+// wrapped past the raster, the top line of window 1's meter at 2047, 2043 and 2038.
+std::vector<uint8_t> UnitFactoryArea(uint32_t n) {
+    std::vector<uint8_t> area = SYA_BuildDefaultLayoutArea(n, true, 2);
+    const struct {
+        uint32_t windows, am_y1;
+    } wrapped[] = {{10, 2047}, {12, 2043}, {16, 2038}};
+    for (const auto& w : wrapped)
+        if (w.windows <= n) SYA_SetBits(area, SYA_LayoutAddress(0, w.windows, 30), w.am_y1, 618, 11);
+    return area;
+}
+
+// Every window count's units, their layout areas set straight into their flash.
+class LayoutFileRoundTripTest : public LayoutCommandsTest {
+  protected:
+    struct Unit {
+        const char* serial;
+        uint32_t windows;
+        uint32_t base;
+    };
+    static constexpr Unit kUnits[] = {
+        {"JUC10001", 4, 0x300000},  // RV-FOLD 3: its own flash base
+        {"GEA10001", 4, 0xA00000},  // 256 KiB sectors
+        {"SYB10001", 6, 0xA00000},  // 4 KiB sectors
+        {"UJA10001", 9, 0xA00000},
+        {"TBA10001", 12, 0xA00000},
+        {"HNA10001", 16, 0xA00000},
+    };
+    void SetUp() override {
+        for (const Unit& u : kUnits) AddBoard(u.serial);
+        LayoutCommandsTest::SetUp();
+    }
+    void Put(const Unit& u, const std::vector<uint8_t>& area) { FlashOf(u.serial).Write(u.base, area.data(), area.size()); }
+    std::vector<uint8_t> Held(const Unit& u) {
+        const std::vector<uint8_t>& m = FlashOf(u.serial).Memory();
+        return {m.begin() + u.base, m.begin() + u.base + SYA_LayoutAreaSize(u.windows)};
+    }
+    std::string Save(const Unit& u, const std::string& name) {
+        selected = IndexOf(u.serial);
+        host.dialogs.fileAnswers.push_back(QString::fromStdString(File(name)));
+        LayoutCommandHost h = Host();
+        SaveLayouts(h);
+        EXPECT_TRUE(host.dialogs.shown.empty()) << host.dialogs.shown.front().text.toStdString();
+        return ReadFile(File(name));
+    }
+    void Load(const Unit& u, const std::string& name) {
+        selected = IndexOf(u.serial);
+        host.dialogs.fileAnswers.push_back(QString::fromStdString(File(name)));
+        LayoutCommandHost h = Host();
+        OpenLayouts(h);
+    }
+};
+
+// Save, load, save: the second file equals the first, over what units hold: factory layouts (the
+// 16-window ones with meters wrapped past the raster in layout 31 of mode 0) and erased areas, at both
+// flash bases. Each load lands on a unit that held the other content, so the file alone brings the
+// layouts back; a factory area comes back byte for byte. (Every window count's areas go through the
+// file's text in the layout-file tests; these go through the unit, whose reads take their time.)
+TEST_F(LayoutFileRoundTripTest, SaveLoadSaveGivesTheSameFileForFactoryAndErasedAreas) {
+    const struct {
+        const Unit& unit;
+        bool blank;
+    } cases[] = {{kUnits[0], false}, {kUnits[0], true}, {kUnits[2], true}, {kUnits[5], false}};
+    for (const auto& [u, blank] : cases) {
+        const std::vector<uint8_t> factory = UnitFactoryArea(u.windows);
+        const std::vector<uint8_t> erased(factory.size(), 0xFF);
+        {
+            SCOPED_TRACE(std::string(u.serial) + (blank ? ", erased area" : ", factory layouts"));
+            host.dialogs = ScriptedDialogService{};
+            Put(u, blank ? erased : factory);
+            const std::string first = Save(u, "first.mvl");
+            ASSERT_EQ(first.rfind("\xEF\xBB\xBFKALVORINE DESIGN MULTI-VIEWER LAYOUT\r\n", 0), 0u);
+            // The file names the unit's window counts and no other: loading it back asks nothing.
+            EXPECT_NE(first.find("WINDOWS " + std::to_string(u.windows) + "\r\n"), std::string::npos);
+            Put(u, blank ? factory : erased);
+            Load(u, "first.mvl");
+            EXPECT_TRUE(host.dialogs.shown.empty()) << host.dialogs.shown.front().text.toStdString();
+            if (!blank) EXPECT_TRUE(Held(u) == factory) << "the factory area did not come back";
+            const std::string second = Save(u, "second.mvl");
+            EXPECT_TRUE(second == first) << "the file of the loaded unit differs from the file loaded";
+            ExpectLinkGivenBack();
+        }
+    }
+}
+
+// A file saved from a unit with another window count asks first; No leaves the unit untouched, Yes
+// replaces the layouts of the counts both have and keeps the rest.
+TEST_F(LayoutFileRoundTripTest, AFileOfAnotherWindowCountAsksBeforeLoading) {
+    const Unit& six = kUnits[2];
+    const Unit& twelve = kUnits[4];
+    Put(six, SYA_BuildDefaultLayoutArea(6, false, 32));  // 16:9 SD output, wide gaps
+    const std::vector<uint8_t> before = SYA_BuildDefaultLayoutArea(12, true, 2);
+    Put(twelve, before);
+    Save(six, "six.mvl");
+    const std::string question =
+        "This layout file was saved from a multiviewer with 6 windows; this unit has 12. Load its layouts "
+        "for 1 to 6 windows and keep the unit's other layouts?";
+    EXPECT_EQ(LayoutFileWindowsQuestion(6, 12).toStdString(), question);
+
+    host.dialogs = ScriptedDialogService{};
+    host.dialogs.answers = {DialogButton::No};
+    const size_t writes = FlashWrites(twelve.serial);
+    Load(twelve, "six.mvl");
+    ASSERT_EQ(host.dialogs.shown.size(), 1u);
+    EXPECT_EQ(host.dialogs.shown[0].text.toStdString(), question);
+    EXPECT_EQ(host.dialogs.shown[0].defaultButton, DialogButton::No);
+    EXPECT_EQ(FlashWrites(twelve.serial), writes);
+    EXPECT_TRUE(Held(twelve) == before);
+    ExpectLinkGivenBack();
+
+    host.dialogs = ScriptedDialogService{};
+    host.dialogs.answers = {DialogButton::Yes};
+    Load(twelve, "six.mvl");
+    ASSERT_EQ(host.dialogs.shown.size(), 1u);
+    const std::vector<uint8_t> after = Held(twelve);
+    const std::vector<uint8_t> six_area = Held(six);
+    size_t changed = 0;
+    for (uint32_t m = 0; m < 4; ++m)
+        for (uint32_t w = 1; w <= 12; ++w)
+            for (uint32_t l = 0; l < 32; ++l)
+                for (uint32_t k = 0; k < w; ++k) {
+                    const SYA_LAYOUT_TYPE got = SYA_UnpackWindow(after, SYA_LayoutAddress(m, w, l) + 128 * k, 12);
+                    const SYA_LAYOUT_TYPE want =
+                        w <= 6 ? SYA_UnpackWindow(six_area, SYA_LayoutAddress(m, w, l) + 128 * k, 6)
+                               : SYA_UnpackWindow(before, SYA_LayoutAddress(m, w, l) + 128 * k, 12);
+                    ASSERT_EQ(got, want) << "mode " << m << ", " << w << " windows, layout " << l;
+                    changed += !(got == SYA_UnpackWindow(before, SYA_LayoutAddress(m, w, l) + 128 * k, 12));
+                }
+    EXPECT_GT(changed, 500u) << "the six-window layouts differ from the twelve-window unit's in many windows";
     ExpectLinkGivenBack();
 }
 

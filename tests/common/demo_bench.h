@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace vantrel::test_common {
 
@@ -10,8 +11,13 @@ namespace vantrel::test_common {
 // returns the copy of the bench file.
 inline std::filesystem::path CopyDemoBench(const std::filesystem::path& bench, const std::filesystem::path& dir) {
     namespace fs = std::filesystem;
-    for (const char* name : {"devices.bench", "layouts-6.bin"})
-        fs::copy_file(bench.parent_path() / name, dir / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(bench, dir / bench.filename(), fs::copy_options::overwrite_existing);
+    // The flash files the bench file names: the multiviewers' layout areas.
+    for (const fs::directory_entry& e : fs::directory_iterator(bench.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("layouts-") && name.ends_with(".bin"))
+            fs::copy_file(e.path(), dir / name, fs::copy_options::overwrite_existing);
+    }
     return dir / bench.filename();
 }
 

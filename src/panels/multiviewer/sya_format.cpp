@@ -84,18 +84,6 @@ uint8_t HalfUnitsByte(double value) {
     return static_cast<uint8_t>(std::min<long long>(tenths * 2 / 10, 255));
 }
 
-// --- window bit sets ---
-
-bool WindowBitSet(std::span<const uint8_t> block, uint16_t first, int n) {
-    const ByteBit b = WindowBit(first, n);
-    return (block[b.address] & b.mask) != 0;
-}
-
-void SetWindowBit(std::span<uint8_t> block, uint16_t first, int n, bool on) {
-    const ByteBit b = WindowBit(first, n);
-    block[b.address] = static_cast<uint8_t>(on ? block[b.address] | b.mask : block[b.address] & ~b.mask);
-}
-
 // --- audio-meter pairs ---
 
 MeterLayout MeterLayoutOf(uint8_t windows) {
@@ -177,26 +165,11 @@ std::vector<uint8_t> MeterAllBlock(std::span<const uint8_t> block, uint8_t windo
     return out;
 }
 
-MeterTag MeterButtonTag(int tag) {
-    const int within = tag % 10;
-    return {tag / 10 + 1, within < 5 ? Side::Left : Side::Right, within % 5};
-}
-
 MeterTag MeterAllTag(int tag) {
     return {0, tag < 5 ? Side::Left : Side::Right, tag % 5};
 }
 
 // --- graticules ---
-
-std::array<BarRange, 8> GraticuleRanges(const std::array<double, 8>& values) {
-    std::array<BarRange, 8> r{};
-    for (int k = 0; k < 8; ++k) {
-        const double partner = values[GraticulePartner(k)];
-        r[k] = GraticuleIsStart(k) ? BarRange{0, partner - kGraticuleGap}
-                                   : BarRange{partner + kGraticuleGap, kGraticuleMax};
-    }
-    return r;
-}
 
 PartnerLimit GraticulePartnerLimit(int k, double value) {
     const bool start = GraticuleIsStart(k);

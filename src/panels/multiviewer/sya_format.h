@@ -77,9 +77,6 @@ struct ByteBit {
 constexpr ByteBit WindowBit(uint16_t first, int n) {
     return {static_cast<uint16_t>(first + (n - 1) / 8), static_cast<uint8_t>(1u << ((n - 1) % 8))};
 }
-bool WindowBitSet(std::span<const uint8_t> block, uint16_t first, int n);
-// Sets or clears window n's bit, keeping the others.
-void SetWindowBit(std::span<uint8_t> block, uint16_t first, int n, bool on);
 // What the "All On" / "All Off" buttons write to both bytes.
 constexpr std::array<uint8_t, 2> AllWindowsBytes(bool on) {
     return on ? std::array<uint8_t, 2>{0xFF, 0xFF} : std::array<uint8_t, 2>{0x00, 0x00};
@@ -132,6 +129,7 @@ ByteBit MeterField(uint8_t windows, int n, Side side);
 // the other bits of `old` are kept.
 uint8_t MeterWrite(uint8_t windows, uint8_t old, int n, Side side, int k);
 // The button a byte checks: a 2-bit field's value 0-3, a nibble's value up to 4 (4 or more checks 4).
+// (The register fuzz entry's reference for what the field table's refresh shows.)
 int MeterButton(uint8_t windows, uint8_t byte, int n, Side side);
 // Bytes of the whole pair block from 112: windows / 2 with 2-bit fields, windows with nibbles.
 size_t MeterBlockSize(uint8_t windows);
@@ -146,7 +144,6 @@ struct MeterTag {
     Side side;
     int count;  // 0 to 4
 };
-MeterTag MeterButtonTag(int tag);
 MeterTag MeterAllTag(int tag);  // window 0
 
 // ---------------------------------------------------------------------------------------------------
@@ -180,13 +177,6 @@ constexpr int GraticulePartner(int k) {
     return k ^ 2;
 }
 
-struct BarRange {
-    double min, max;
-    bool operator==(const BarRange&) const = default;
-};
-// The ranges of a window's eight bars for their values (percent): a start bar runs from 0 to its end's
-// value - 10, an end bar from its start's value + 10 to 100.
-std::array<BarRange, 8> GraticuleRanges(const std::array<double, 8>& values);
 // After field k was set to `value`: the partner field and its new limit (the end bar's minimum
 // value + 10 for a start field, the start bar's maximum value - 10 for an end field).
 struct PartnerLimit {
@@ -207,11 +197,6 @@ std::vector<uint8_t> GraticulePresetBlock(int preset, uint8_t windows);
 // A window's preset button is tagged 3 (n - 1) + preset; an "All" preset button with the preset.
 constexpr int GraticulePresetTag(int n, int preset) {
     return 3 * (n - 1) + preset;
-}
-// The on/off check box of group g (0 safe action, 1 safe title, 2 centre cross) of window n: tag
-// 3 (n - 1) + g.
-constexpr ByteBit GraticuleOnBit(int n, int g) {
-    return WindowBit(kGraticuleOnAddress[g], n);
 }
 // "All On" / "All Off" tag t: group t % 3, on when t < 3.
 struct GroupSwitch {

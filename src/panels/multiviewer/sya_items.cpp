@@ -128,10 +128,12 @@ constexpr ShownFor kShownForRows[] = {
     {"Colours_ST_Colour_ComboBox", kOnly(kGRAT)},
     {"Colours_CC_Colour_ComboBox", kOnly(kGRAT)},
     // GPI tab: the configuration list and its caption only where there is more than one
-    // configuration; the connector picture for the 8-pin connector
+    // configuration; the 37-pin connector drawing (the main window's picture) on the models with that
+    // connector, the 8-pin terminal block on the models with that one
     {"GPI_Labels", kOnly(kPAIR | kTBA | kHNA)},
     {"GPI_ConfigComboBox", kOnly(kPAIR | kTBA | kHNA)},
-    {"GPI_Image1", kOnly(kPAIR)},
+    {"GPI_Image1", kOnly(kSYA | kTBA | kHNA)},
+    {"GPI_TerminalBlockImage", kOnly(kPAIR)},
     // Setup tab
     {"Setup_LCDOffTimeComboBox", kBut(kCARD | kJUC)},
     {"Setup_ReturnToStatusTimeComboBox", kBut(kCARD | kJUC)},

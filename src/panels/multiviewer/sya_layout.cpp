@@ -424,4 +424,20 @@ bool SYA_FindTextOverlaps(std::span<bool> flags, uint32_t windows, std::span<con
     return any;
 }
 
+std::vector<SyaOverlap> SYA_Overlaps(uint32_t windows, std::span<const SYA_LAYOUT_TYPE> records) {
+    using B = SyaOverlap::Box;
+    std::vector<SyaOverlap> pairs;
+    const size_t n = std::min<size_t>({windows, records.size(), size_t(kSyaMaxWindows)});
+    for (size_t i = 1; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            if (Overlaps(WindowBox(records[i]), WindowBox(records[j])))
+                pairs.push_back({B::Window, uint32_t(i + 1), B::Window, uint32_t(j + 1)});
+    auto box = [&](size_t b) { return b % 2 == 0 ? UmdBox(records[b / 2]) : StatusBox(records[b / 2]); };
+    auto kind = [](size_t b) { return b % 2 == 0 ? B::Umd : B::Status; };
+    for (size_t a = 0; a < 2 * n; ++a)
+        for (size_t b = a + 1; b < 2 * n; ++b)
+            if (Overlaps(box(a), box(b))) pairs.push_back({kind(a), uint32_t(a / 2 + 1), kind(b), uint32_t(b / 2 + 1)});
+    return pairs;
+}
+
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace vantrel {
 
@@ -78,5 +79,17 @@ void SYA_DefaultLayout(uint32_t mode, uint32_t windows, uint32_t layout, std::sp
 // the compared ones are cleared. Only as many windows as the records and flags hold are compared.
 bool SYA_FindOverlaps(std::span<bool> flags, uint32_t windows, std::span<const SYA_LAYOUT_TYPE> records);
 bool SYA_FindTextOverlaps(std::span<bool> flags, uint32_t windows, std::span<const SYA_LAYOUT_TYPE> records);
+
+// The overlapping pairs both checks find, to name them: windows first (window 1 takes no part), then
+// text boxes, each pair in the order of the checks. Windows are numbered from 1.
+struct SyaOverlap {
+    enum class Box { Window, Umd, Status };
+    Box first_box;
+    uint32_t first_window;
+    Box second_box;
+    uint32_t second_window;
+    bool operator==(const SyaOverlap&) const = default;
+};
+std::vector<SyaOverlap> SYA_Overlaps(uint32_t windows, std::span<const SYA_LAYOUT_TYPE> records);
 
 }  // namespace vantrel

@@ -148,12 +148,16 @@ struct RoleColours {
     uint32_t first, other;
 };
 constexpr RoleColours kStrong{sya_colour::kDeepPink, sya_colour::kRoyalBlue};
-constexpr RoleColours kPicture{sya_colour::kMagenta, sya_colour::kBlue};
+constexpr RoleColours kPicture{sya_colour::kMagenta, sya_colour::kNumberBlue};
 constexpr RoleColours kPale{sya_colour::kLightPink, sya_colour::kLightBlue};
 
 uint32_t ColourOf(const RoleColours& c, int window, bool flagged) {
     if (flagged) return sya_colour::kRed;
     return window == 0 ? c.first : c.other;
+}
+// The window number: as its picture outline, a lighter red when flagged.
+uint32_t NumberColour(int window, bool flagged) {
+    return flagged ? sya_colour::kNumberRed : ColourOf(kPicture, window, false);
 }
 
 const char* SuffixOf(int result) {
@@ -218,7 +222,7 @@ std::vector<SyaPreviewElement> SYA_PreviewElements(uint32_t mode, uint32_t windo
             if (o.show_aspect)
                 p.Box(Kind::Outline, What::Picture, w, left, top, a.width, a.height,
                       ColourOf(kPicture, w, flagged));
-            p.Box(Kind::Text, What::Number, w, left, top, a.width, a.height, ColourOf(kPicture, w, flagged),
+            p.Box(Kind::Text, What::Number, w, left, top, a.width, a.height, NumberColour(w, flagged),
                   std::to_string(k + 1) + SuffixOf(a.result));
         }
         if (o.sub_tab == SyaSubTab::UMDs || o.sub_tab == SyaSubTab::Status) {
@@ -241,6 +245,25 @@ std::vector<SyaPreviewElement> SYA_PreviewElements(uint32_t mode, uint32_t windo
         }
     }
     return out;
+}
+
+std::string SYA_OverlapNote(std::span<const SyaOverlap> pairs) {
+    if (pairs.empty()) return {};
+    using B = SyaOverlap::Box;
+    auto box = [](B b) { return b == B::Umd ? "UMD" : "status"; };
+    auto part = [&](const SyaOverlap& o) {
+        const std::string a = std::to_string(o.first_window), b = std::to_string(o.second_window);
+        if (o.first_box == B::Window) return "windows " + a + " and " + b + " overlap";
+        if (o.first_window == o.second_window)
+            return std::string("the UMD and the status of window ") + a + " overlap";
+        return std::string("the ") + box(o.first_box) + " of window " + a + " overlaps the " + box(o.second_box) +
+               " of window " + b;
+    };
+    constexpr size_t kNamed = 3;
+    std::string note = "Write is off: ";
+    for (size_t i = 0; i < pairs.size() && i < kNamed; ++i) note += (i ? "; " : "") + part(pairs[i]);
+    if (pairs.size() > kNamed) note += " (and " + std::to_string(pairs.size() - kNamed) + " more)";
+    return note + ".";
 }
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "panels/multiviewer/sya_layout.h"
@@ -64,13 +65,18 @@ constexpr float kSyaPreviewSd = 216;    // 4:3 output
 // (placed 36 pixels further right so its centre stays).
 float SYA_PreviewWidth(uint32_t mode, bool sd_out_169);
 
-// ARGB colours of the preview.
+// ARGB colours of the preview. The preview is drawn on kPreviewBackground; the window numbers (text)
+// keep a contrast of at least 4.5:1 to it, so they are lighter than the outlines of the same window:
+// window 1 magenta, the others a light blue (the picture outline of those windows too, which pure blue
+// leaves all but invisible on the dark ground), overlapping ones a light red.
 namespace sya_colour {
+constexpr uint32_t kPreviewBackground = 0xFF23262B;
+constexpr uint32_t kNumberBlue = 0xFF80A0FF;
+constexpr uint32_t kNumberRed = 0xFFFF6060;
 constexpr uint32_t kDeepPink = 0xFFFF1493;
 constexpr uint32_t kRoyalBlue = 0xFF4169E1;
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kMagenta = 0xFFFF00FF;
-constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr uint32_t kLightPink = 0xFFFFB6C1;
 constexpr uint32_t kLightBlue = 0xFFADD8E6;
 }  // namespace sya_colour
@@ -105,5 +111,13 @@ std::vector<SyaPreviewElement> SYA_PreviewElements(uint32_t mode, uint32_t windo
                                                    std::span<const bool> window_overlap,
                                                    std::span<const bool> text_overlap,
                                                    const SyaPreviewOptions& options);
+
+// The line under the editor's buttons when "Write" is off because boxes overlap: which windows, UMDs
+// and status lines (the first three pairs, then how many more); empty without overlaps.
+std::string SYA_OverlapNote(std::span<const SyaOverlap> pairs);
+
+// The line of an editor whose layout the unit does not store (its records read erased).
+inline constexpr std::string_view kSyaNoLayoutsNote =
+    "no layouts stored: Default or Reset All writes the factory layouts";
 
 }  // namespace vantrel

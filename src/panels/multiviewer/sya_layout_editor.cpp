@@ -21,6 +21,10 @@ class TSYA_LayoutPreview : public QFrame {
 
   protected:
     void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter ground(this);
+            ground.fillRect(rect(), QColor::fromRgba(sya_colour::kPreviewBackground));
+        }
         QFrame::paintEvent(event);
         QPainter painter(this);
         const QRectF design = DesignRect(this);
@@ -70,8 +74,14 @@ using L = SYA_LAYOUT_TYPE;
 
 // Editor layout, design units relative to the editor.
 constexpr float kButtonW = 75, kButtonH = 22;
-constexpr float kTabsX = 5, kTabsY = 28, kTabsW = 390, kTabsH = 274;
+constexpr float kTabsX = 5, kTabsY = 64, kTabsW = 390, kTabsH = 274;
+constexpr float kNoteY = 26, kNoteH = 36;
 constexpr float kRowPitch = 24, kRowH = 22, kNumberW = 24, kColumnX = 28, kColumnW = 58;
+// Columns whose captions need more than a number's width: the two of "Aspects" ("HD In Aspect") and
+// the five of "Meters" ("Bar Width").
+constexpr float ColumnWidth(SyaSubTab tab) {
+    return tab == SyaSubTab::Aspects ? 2 * kColumnW : tab == SyaSubTab::Meters ? 66 : kColumnW;
+}
 constexpr float kPreviewX = 402, kPreviewY = 0;
 constexpr float kSideX = 402, kSideCaptionW = 150, kSideControlX = 556;
 
@@ -182,6 +192,10 @@ void TSYA_LayoutEditor::Build(QRectF area) {
     connect(Layouts_ReadButton, &QPushButton::clicked, this, [this] { Layouts_Change(); });
     connect(Layouts_WriteButton, &QPushButton::clicked, this, [this] { Layouts_WriteButtonClick(); });
     connect(Layouts_DefaultButton, &QPushButton::clicked, this, [this] { Layouts_DefaultButtonClick(); });
+    Layouts_NoteLabel = NewLabelEx(this, "Layouts_NoteLabel", "", 5, kNoteY, kTabsW, kNoteH, TextAlign::Leading,
+                                   kLabelColour);
+    Layouts_NoteLabel->setWordWrap(true);
+    Layouts_NoteLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     LayoutsTabControl = new QTabWidget(this);
     LayoutsTabControl->setObjectName("LayoutsTabControl");
@@ -248,8 +262,8 @@ void TSYA_LayoutEditor::BuildSubTab(int t) {
     int column = 0;
     for (const Column& c : kColumns) {
         if (c.tab != tab) continue;
-        NewLabelEx(page, QString("%1Caption").arg(c.name), c.caption, kColumnX + column * kColumnW, 2,
-                   kColumnW - 2, kRowH, TextAlign::Centre, kLabelColour);
+        NewLabelEx(page, QString("%1Caption").arg(c.name), c.caption, kColumnX + column * ColumnWidth(tab), 2,
+                   ColumnWidth(tab) - 2, kRowH, TextAlign::Centre, kLabelColour);
         ++column;
     }
     QScrollArea* box = NewScrollBox(page, QString("%1ScrollBox").arg(kSubTabNames[t].data()), 0, kRowPitch,
@@ -267,17 +281,26 @@ void TSYA_LayoutEditor::BuildSubTab(int t) {
         column = 0;
         for (const Column& c : kColumns) {
             if (c.tab != tab) continue;
-            const float x = kColumnX + column * kColumnW;
+            const float x = kColumnX + column * ColumnWidth(tab);
+            const float width = ColumnWidth(tab) - 4;
+            const QString accessible = QString("Window %1 %2 %3")
+                                           .arg(k + 1)
+                                           .arg(QString::fromLatin1(kSubTabCaptions[t].data(),
+                                                                    int(kSubTabCaptions[t].size())))
+                                           .arg(c.caption);
             ++column;
             if (c.bars) {
-                TComboTrackBar* bar = NewComboTrackBar(rows, Indexed(c.name, k), x, y, kColumnW - 4, kRowH,
+                TComboTrackBar* bar = NewComboTrackBar(rows, Indexed(c.name, k), x, y, width, kRowH,
                                                        c.min, c.max, c.init, k);
                 (this->*c.bars)[k] = bar;
+                bar->setAccessibleName(accessible);
+                bar->Edit()->setAccessibleName(accessible);
                 connect(bar, &TComboTrackBar::Change, this, [this, tab] { Edit(tab); });
             } else {
                 QComboBox* combo =
-                    NewComboBox(rows, Indexed(c.name, k), x, y, kColumnW - 4, kRowH, 0, ItemsOf(c.items), k);
+                    NewComboBox(rows, Indexed(c.name, k), x, y, width, kRowH, 0, ItemsOf(c.items), k);
                 (this->*c.combos)[k] = combo;
+                combo->setAccessibleName(accessible);
                 connect(combo, &QComboBox::currentIndexChanged, this, [this, tab] { Edit(tab); });
             }
         }
@@ -346,8 +369,11 @@ bool TSYA_LayoutEditor::Held(bool with_panel_switch, Work&& work) {
 void TSYA_LayoutEditor::ReadSelected(bool status_update) {
     const Model m = host_.model();
     const uint32_t windows = std::min<uint32_t>(host_.windows(), kSyaMaxWindows);
-    SYA_ReadLayout(usb_, host_.selected_device(), host_.mode(), windows, host_.layout(), m.num_windows,
-                   SYA_layout, last_read_, status_update, m.juc);
+    if (SYA_ReadLayout(usb_, host_.selected_device(), host_.mode(), windows, host_.layout(), m.num_windows,
+                       SYA_layout, last_read_, status_update, m.juc)) {
+        edited_ = false;
+        blank_ = last_read_.erased;
+    }
 }
 
 void TSYA_LayoutEditor::LoadLayout(bool status_update) {
@@ -356,8 +382,22 @@ void TSYA_LayoutEditor::LoadLayout(bool status_update) {
     SYA_ShowLayout(host_.mode(), host_.windows(), host_.layout());
 }
 
+bool TSYA_LayoutEditor::LeaveEdits() {
+    if (!edited_ || SelectsLastRead() || last_read_.mode < 0) return true;
+    asking_ = true;
+    const bool leave = panel_host_.Dialogs().AskYesNo(
+        "The layout shown has changes that are not written to the unit. Discard them and show the layout "
+        "chosen?",
+        DialogKind::Warning);
+    asking_ = false;
+    if (!leave && host_.select)
+        host_.select(uint32_t(last_read_.mode), uint32_t(last_read_.windows), uint32_t(last_read_.layout));
+    return leave;
+}
+
 void TSYA_LayoutEditor::Layouts_Change() {
-    if (!host_.tab_enabled() || host_.dev_loading() || usb_.Dev_Changing) return;
+    if (asking_ || !host_.tab_enabled() || host_.dev_loading() || usb_.Dev_Changing) return;
+    if (!LeaveEdits()) return;
     Held(false, [&](uint32_t) {
         if (usb_.NumDevices != 0) LoadLayout(true);
     });
@@ -371,7 +411,7 @@ void TSYA_LayoutEditor::ReadLayout(bool status_update) {
 }
 
 void TSYA_LayoutEditor::RefreshLayout() {
-    if (!SelectsLastRead()) ReadLayout(true);
+    if (!asking_ && !SelectsLastRead()) ReadLayout(true);
 }
 
 void TSYA_LayoutEditor::SYA_ShowLayout(uint32_t mode, uint32_t windows, uint32_t layout) {
@@ -399,7 +439,7 @@ void TSYA_LayoutEditor::SYA_ShowLayout(uint32_t mode, uint32_t windows, uint32_t
             }
         }
     }
-    SetRowsShown(shown);
+    SetRowsShown(blank_ ? 0 : shown);
     SYA_RequestWindowRepaint();
     using_dev_layout = false;
 }
@@ -435,6 +475,7 @@ void TSYA_LayoutEditor::Edit(SyaSubTab tab) {
     if (kFits[int(tab)](mode, windows, t_SYA_layout, SYA_layout)) {
         const size_t n = std::min<size_t>(host_.model().num_windows, kSyaMaxWindows);
         std::copy_n(t_SYA_layout.begin(), n, SYA_layout.begin());
+        edited_ = true;
     }
     SYA_ShowLayout(mode, windows, layout);
 }
@@ -467,13 +508,25 @@ void TSYA_LayoutEditor::SYA_RequestWindowRepaint() {
         const uint32_t windows = std::min<uint32_t>(host_.windows(), kSyaMaxWindows);
         SYA_overlap_detect = SYA_FindOverlaps(SYA_overlap, windows, SYA_layout);
         SYA_TEXT_overlap_detect = SYA_FindTextOverlaps(SYA_TEXT_overlap, windows, SYA_layout);
-        Layouts_WriteButton->setEnabled(!SYA_overlap_detect && !SYA_TEXT_overlap_detect);
+        Layouts_WriteButton->setEnabled(!SYA_overlap_detect && !SYA_TEXT_overlap_detect && !blank_);
+        UpdateNote();
     }
     Layouts_LayoutRectangle->update();
 }
 
+void TSYA_LayoutEditor::UpdateNote() {
+    QString note;
+    if (blank_ && SelectsLastRead()) {
+        note = QString::fromLatin1(kSyaNoLayoutsNote.data(), qsizetype(kSyaNoLayoutsNote.size()));
+    } else if (SelectsLastRead() && (SYA_overlap_detect || SYA_TEXT_overlap_detect)) {
+        const uint32_t windows = std::min<uint32_t>(host_.windows(), kSyaMaxWindows);
+        note = QString::fromStdString(SYA_OverlapNote(SYA_Overlaps(windows, SYA_layout)));
+    }
+    if (Layouts_NoteLabel->text() != note) Layouts_NoteLabel->setText(note);
+}
+
 std::vector<SyaPreviewElement> TSYA_LayoutEditor::PreviewElements() const {
-    if (!host_.tab_enabled() || !SelectsLastRead()) return {};
+    if (!host_.tab_enabled() || !SelectsLastRead() || blank_) return {};
     SyaPreviewOptions o;
     o.width = float(DesignRect(Layouts_LayoutRectangle).width());
     o.height = kSyaPreviewHeight;
@@ -516,13 +569,16 @@ void TSYA_LayoutEditor::ShowFailure(bool ok) {
 void TSYA_LayoutEditor::Layouts_WriteButtonClick() {
     if (host_.dev_loading() || usb_.Dev_Changing) return;
     // A layout whose windows or texts overlap is never stored (the button is disabled meanwhile).
-    if (SYA_overlap_detect || SYA_TEXT_overlap_detect || !SelectsLastRead()) return;
+    if (SYA_overlap_detect || SYA_TEXT_overlap_detect || blank_ || !SelectsLastRead()) return;
     Held(true, [&](uint32_t index) {
         if (usb_.NumDevices == 0) return;
         const Model m = host_.model();
         SYA_GetLayout(SYA_layout);
-        ShowFailure(SYA_WriteLayout(usb_, index, host_.mode(), host_.windows(), host_.layout(), m.num_windows,
-                                    SYA_layout, DefaultSD43(), m.juc, m.sector_4k, m.sector_256k));
+        const bool written = SYA_WriteLayout(usb_, index, host_.mode(), host_.windows(), host_.layout(),
+                                             m.num_windows, SYA_layout, DefaultSD43(), m.juc, m.sector_4k,
+                                             m.sector_256k);
+        if (written) edited_ = false;
+        ShowFailure(written);
     });
 }
 
@@ -532,6 +588,10 @@ void TSYA_LayoutEditor::Layouts_DefaultButtonClick() {
     SYA_DefaultLayout(mode, windows, layout, SYA_layout,
                       std::min<uint32_t>(host_.model().num_windows, kSyaMaxWindows), DefaultSD43(),
                       DefaultGap());
+    if (last_read_.Is(mode, windows, layout)) {
+        blank_ = false;  // the rows now show the factory layout, to be written
+        edited_ = true;
+    }
     SYA_ShowLayout(mode, windows, layout);
 }
 

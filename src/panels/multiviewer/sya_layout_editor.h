@@ -55,10 +55,12 @@ class TSYA_LayoutEditor : public QWidget {
         std::function<bool()> dev_loading;       // the panel is setting its own controls
         std::function<bool()> tab_enabled;       // the panel's tab control is enabled
         std::function<void(bool)> panel_enable;  // Panel_Enable: tab control and App_Busy
+        // Sets the three lists to (mode, windows, layout) without reading (the user kept unwritten edits).
+        std::function<void(uint32_t, uint32_t, uint32_t)> select;
     };
 
     // Design area of the editor on the Layouts tab, below the panel's three lists.
-    static constexpr QRectF kArea{0, 90, 700, 306};
+    static constexpr QRectF kArea{0, 36, 700, 360};
 
     // Builds the editor on `page` (the Layouts tab) at `area` (design units).
     TSYA_LayoutEditor(QWidget* page, TUSB& usb, PanelHost& panel_host, Host host, QRectF area = kArea);
@@ -109,6 +111,13 @@ class TSYA_LayoutEditor : public QWidget {
     bool SYA_TEXT_overlap_detect = false;
     std::array<bool, 2 * kSyaMaxWindows> SYA_TEXT_overlap{};
     const SyaLayoutSelection& LastRead() const { return last_read_; }
+    // The layout shown has edits (or a Default) not yet written to the unit.
+    bool Edited() const { return edited_; }
+    // The unit stores no layout where the lists point (its records read erased) and no Default was
+    // computed since: the rows and the preview stay empty and the note says so.
+    bool Blank() const { return blank_; }
+    // The question about unwritten edits is open.
+    bool Asking() const { return asking_; }
     // What the preview draws now (empty when it draws nothing), in preview pixels of its design size.
     std::vector<SyaPreviewElement> PreviewElements() const;
 
@@ -117,6 +126,8 @@ class TSYA_LayoutEditor : public QWidget {
     QPushButton* Layouts_WriteButton = nullptr;
     QPushButton* Layouts_DefaultButton = nullptr;
     QPushButton* Layouts_ResetAllButton = nullptr;
+    // The line under the buttons: why "Write" is off, or that the unit stores no layouts.
+    QLabel* Layouts_NoteLabel = nullptr;
     QTabWidget* LayoutsTabControl = nullptr;
     QFrame* Layouts_LayoutRectangle = nullptr;
     QCheckBox* Layouts_ShowBorderCheckBox = nullptr;
@@ -157,11 +168,18 @@ class TSYA_LayoutEditor : public QWidget {
     bool SelectsLastRead() const;
     void PaintPreview(QPainter& painter) const;
     void ShowFailure(bool ok);
+    // Asked when the lists point away from a layout with unwritten edits: true to go on (the edits are
+    // dropped), false when the user keeps them (the lists are set back).
+    bool LeaveEdits();
+    void UpdateNote();
 
     TUSB& usb_;
     PanelHost& panel_host_;
     Host host_;
     SyaLayoutSelection last_read_;
+    bool edited_ = false;
+    bool blank_ = false;
+    bool asking_ = false;  // a question is open: the poll's refresh leaves the layout alone
     QRectF preview_place_;  // design rectangle of the 288-wide preview
     std::array<std::array<QLabel*, kSyaMaxWindows>, 6> row_labels_{};
     std::array<QWidget*, 6> sub_tabs_{};

@@ -1,7 +1,8 @@
 #include "panels/multiviewer/sya_layout_file.h"
 
+#include <algorithm>
 #include <array>
-#include <limits>
+#include <bitset>
 #include <type_traits>
 #include <utility>
 
@@ -15,16 +16,15 @@ namespace {
 
 struct FileField {
     uint32_t (*get)(const SYA_LAYOUT_TYPE&);
-    void (*set)(SYA_LAYOUT_TYPE&, uint32_t);
-    uint32_t max;  // what the record's member holds
+    void (*set)(SYA_LAYOUT_TYPE&, uint32_t);  // a Byte member keeps the low 8 bits, as the record's
+                                              // narrower field then keeps its own low bits
 };
 
 template <auto Member>
 constexpr FileField F() {
     using T = std::remove_reference_t<decltype(std::declval<SYA_LAYOUT_TYPE&>().*Member)>;
     return {[](const SYA_LAYOUT_TYPE& r) { return uint32_t(r.*Member); },
-            [](SYA_LAYOUT_TYPE& r, uint32_t v) { r.*Member = T(v); },
-            uint32_t(std::numeric_limits<T>::max())};
+            [](SYA_LAYOUT_TYPE& r, uint32_t v) { r.*Member = T(v); }};
 }
 
 struct FileLine {
@@ -120,11 +120,6 @@ bool ParseNumber(std::string_view word, uint32_t& value) {
     return true;
 }
 
-std::string RasterName(uint32_t mode) {
-    const SyaRaster R = SYA_Raster(mode);
-    return std::to_string(R.W) + "x" + std::to_string(R.H);
-}
-
 class Parser {
   public:
     explicit Parser(uint32_t num_windows) : num_windows_(num_windows) {}
@@ -146,6 +141,10 @@ class Parser {
                                " WINDOWS IN MODE " + std::to_string(section_.mode) + "!");
         }
         result_.ok = true;
+        result_.complete = result_.windows_named > 0;
+        for (uint32_t m = 0; m < kSyaModes; ++m)
+            for (uint32_t w = 1; w <= result_.windows_named; ++w)
+                for (uint32_t l = 0; l < kSyaLayoutsPerMode; ++l) result_.complete &= bool(named_[Named(m, w, l)]);
         return std::move(result_);
     }
 
@@ -184,9 +183,16 @@ class Parser {
         } else if (key == "WINDOWS" && mode_ok_) {
             if (!Argument(line, words, v)) return false;
             windows_ = v, windows_ok_ = v >= 1 && v <= num_windows_ && v <= kSyaMaxWindows;
+            windows_named_ = v >= 1 && v <= kSyaMaxWindows;
+            if (windows_named_) result_.windows_named = std::max(result_.windows_named, v);
+        } else if (key == "LAYOUT" && mode_ok_ && windows_named_ && !windows_ok_) {
+            // A layout of a window count this unit lacks: skipped, but counted for `complete`.
+            if (!Argument(line, words, v)) return false;
+            if (v < kSyaLayoutsPerMode) named_[Named(mode_, windows_, v)] = true;
         } else if (key == "LAYOUT" && mode_ok_ && windows_ok_) {
             if (!Argument(line, words, v)) return false;
             if (v < kSyaLayoutsPerMode) {
+                named_[Named(mode_, windows_, v)] = true;
                 open_ = true;
                 section_ = {mode_, windows_, v, {}};
                 section_.records.reserve(windows_);
@@ -199,7 +205,6 @@ class Parser {
 
     bool Data(uint32_t line, const Words& words) {
         const FileLine& expected = kWindowLines[line_index_];
-        if (line_index_ == 0) block_line_ = line;
         if (words.n < expected.count) {
             return Refuse(line, "WINDOW " + std::to_string(section_.records.size() + 1) + " OF LAYOUT " +
                                     std::to_string(section_.layout) + " NEEDS " + std::to_string(expected.count) +
@@ -209,13 +214,12 @@ class Parser {
             uint32_t v = 0;
             if (!ParseNumber(words.w[f], v))
                 return Refuse(line, "\"" + std::string(words.w[f]) + "\" IS NOT A NUMBER");
-            if (v > expected.fields[f].max) return Refuse(line, std::to_string(v) + " IS TOO LARGE");
             expected.fields[f].set(record_, v);
         }
         if (++line_index_ < kWindowLines.size()) return true;
-        const std::string fault = SYA_CheckLayoutRecord(section_.mode, record_);
-        if (!fault.empty()) return Refuse(block_line_, fault);
-        section_.records.push_back(record_);
+        // Each value as the unit will hold it: the unit's own layouts (an erased area, a factory meter
+        // wrapped past the raster) carry values outside the raster, and a file must restore them.
+        section_.records.push_back(SYA_StoredWindow(record_, num_windows_));
         record_ = {};
         line_index_ = 0;
         if (section_.records.size() == section_.windows) {
@@ -226,34 +230,23 @@ class Parser {
         return true;
     }
 
+    static size_t Named(uint32_t mode, uint32_t windows, uint32_t layout) {
+        return (size_t(mode) * kSyaMaxWindows + (windows - 1)) * kSyaLayoutsPerMode + layout;
+    }
+
     const uint32_t num_windows_;
     SyaLayoutFileResult result_;
+    bool windows_named_ = false;  // the last WINDOWS line named a count from 1 to 16
+    std::bitset<size_t(kSyaModes) * kSyaMaxWindows * kSyaLayoutsPerMode> named_;  // layouts the file names
     uint32_t mode_ = 0, windows_ = 0;
     bool mode_ok_ = false, windows_ok_ = false;
     bool open_ = false;
     SyaLayoutSection section_;
     SYA_LAYOUT_TYPE record_{};
     size_t line_index_ = 0;
-    uint32_t block_line_ = 0;
 };
 
 }  // namespace
-
-std::string SYA_CheckLayoutRecord(uint32_t mode, const SYA_LAYOUT_TYPE& r) {
-    const SyaRaster R = SYA_Raster(mode);
-    const uint64_t W = R.W, H = R.H;
-    if (r.q_w == 0 || r.q_h == 0 || uint64_t{r.q_x} + r.q_w > W || uint64_t{r.q_y} + r.q_h > H)
-        return "WINDOW OUTSIDE THE " + RasterName(mode) + " RASTER";
-    if (uint64_t{r.b_w} * 2 > r.q_w || uint64_t{r.b_h} * 2 > r.q_h) return "BORDER LARGER THAN THE WINDOW";
-    if (r.hd_in_aspect > 1 || r.sd_in_aspect > 2) return "UNKNOWN ASPECT CODE";
-    if (r.umd_s > 2 || r.fs_s > 2 || r.tally_s > 63 || r.tc_s > 3 || r.am_thickness > 31 || r.am_length > 15)
-        return "SIZE CODE OUT OF RANGE";
-    if (r.umd_x >= W || r.fs_x >= W || r.tally_x >= W || r.am_x1 >= W || r.am_x2 >= W || r.umd_y >= H ||
-        r.fs_y >= H || r.tally_y >= H || r.am_y1 >= H)
-        return "OVERLAY OUTSIDE THE " + RasterName(mode) + " RASTER";
-    if (r.tc_x > 2047 || r.tc_y > 2047) return "VALUE TOO LARGE FOR THE UNIT";
-    return {};
-}
 
 SyaLayoutFileResult ParseLayoutFile(std::string_view text, uint32_t num_windows) {
     return Parser(num_windows).Run(text);

@@ -40,18 +40,22 @@ struct SyaLayoutFileResult {
     std::string error;                       // the message for the user when !ok
     uint32_t error_line = 0;                 // 1-based line of the fault (0: the file as a whole)
     std::vector<SyaLayoutSection> sections;  // in file order (a later section replaces an earlier one)
+    // The largest window count (1 to 16) a WINDOWS line of a valid mode names, whether the unit has
+    // that many windows or not: the window count of the unit the file was saved from (0: none named).
+    uint32_t windows_named = 0;
+    // The file names every layout of every mode for each window count from 1 to windows_named, as
+    // "S&ave Layouts" writes a unit's whole area (a hand-made file of a few layouts does not).
+    bool complete = false;
 };
 
 // Parses the bytes of a layout file for a unit with `num_windows` windows. The byte-order mark is
-// recognised (UTF-8, UTF-16 LE or BE; without one the text is taken as UTF-8). The whole file is checked
-// before anything is returned: a wrong header or version, a data line with too few words or a word that
-// is not a decimal number, a window outside the raster of its mode, a value its field cannot hold, a
-// keyword without its number, or a file that ends inside a layout refuses the file (ok false, no
-// sections).
+// recognised (UTF-8, UTF-16 LE or BE; without one the text is taken as UTF-8). The file's syntax is
+// checked as a whole before anything is returned: a wrong header or version, a data line with too few
+// words or a word that is not a decimal number of at most 32 bits, a keyword without its number, or a
+// file that ends inside a layout refuses the file (ok false, no sections). Values are not judged
+// against the raster: each is kept as the unit's record keeps it (the low bits its field holds, the
+// window's end column and line as stored), so that a unit's own layouts load back as they were.
 SyaLayoutFileResult ParseLayoutFile(std::string_view text, uint32_t num_windows = kSyaMaxWindows);
-
-// Why a window record cannot be stored in the raster of `mode`; empty when it can.
-std::string SYA_CheckLayoutRecord(uint32_t mode, const SYA_LAYOUT_TYPE& r);
 
 // The file text of a unit with `num_windows` windows from the image of its whole layout area
 // (SYA_LayoutAreaSize(num_windows) bytes): byte-order mark, header, version and every layout of every

@@ -1,5 +1,6 @@
 #include "panels/multiviewer/sya_layout_flash.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ bool SYA_ReadLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows, 
                     uint32_t num_windows, std::span<SYA_LAYOUT_TYPE> records, SyaLayoutSelection& last_read,
                     bool status_update, bool juc) {
     if (windows > records.size()) windows = uint32_t(records.size());
+    bool erased = false;
     if (Listed(usb, index)) {
         if (!RequestFlash(usb, index)) return false;
         std::vector<uint8_t> buffer(size_t(windows) * kSyaRecordSize, 0xFF);
@@ -74,8 +76,9 @@ bool SYA_ReadLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows, 
         if (!read) return false;
         for (uint32_t k = 0; k < windows; ++k)
             records[k] = SYA_UnpackWindow(buffer, k * kSyaRecordSize, num_windows);
+        erased = !buffer.empty() && std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0xFF; });
     }
-    last_read = {int(mode), int(windows), int(layout)};
+    last_read = {int(mode), int(windows), int(layout), erased};
     return true;
 }
 

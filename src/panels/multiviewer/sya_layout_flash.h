@@ -24,6 +24,7 @@ struct SyaLayoutSelection {
     int mode = -1;
     int windows = -1;
     int layout = -1;
+    bool erased = false;  // every byte of the layout's records read 255: the unit stores no layout there
     bool Is(uint32_t m, uint32_t w, uint32_t l) const {
         return mode == int(m) && windows == int(w) && layout == int(l);
     }

@@ -263,6 +263,12 @@ SYA_LAYOUT_TYPE SYA_UnpackWindow(std::span<const uint8_t> buffer, uint32_t recor
     return layout;
 }
 
+SYA_LAYOUT_TYPE SYA_StoredWindow(const SYA_LAYOUT_TYPE& layout, uint32_t num_windows) {
+    std::array<uint8_t, kSyaRecordSize> record{};
+    SYA_PackWindow(record, 0, layout, SYA_SCALE_FACTOR_TYPE{}, num_windows);
+    return SYA_UnpackWindow(record, 0, num_windows);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Scaler parameters
 

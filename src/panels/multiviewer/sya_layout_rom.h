@@ -83,6 +83,11 @@ void SYA_PackWindow(std::span<uint8_t> buffer, uint32_t record_offset, const SYA
 // SYA_PackWindow): q_w and q_h from the end column and line. Scaler fields are not read back.
 SYA_LAYOUT_TYPE SYA_UnpackWindow(std::span<const uint8_t> buffer, uint32_t record_offset, uint32_t num_windows);
 
+// The window as the unit keeps it once packed: every field cut to its width in the record, q_w and q_h
+// as a read returns them from the stored end column and line. A record read from a unit is its own
+// stored form, whatever the unit held (erased flash, a meter position wrapped past the raster).
+SYA_LAYOUT_TYPE SYA_StoredWindow(const SYA_LAYOUT_TYPE& layout, uint32_t num_windows);
+
 // Scaler parameters of the first `windows` windows from their layout records.
 void SYA_CalcScaleFactors(uint32_t mode, uint32_t windows, std::span<const SYA_LAYOUT_TYPE> layouts,
                           std::span<SYA_SCALE_FACTOR_TYPE> sf, uint32_t num_windows, bool sd43);

@@ -192,11 +192,24 @@ void TSYA_Panel::RefreshNamed() {
     if (!MainTabControl->isEnabled()) LayoutEditor->SelectFirstSubTab();
     // The lists moved on from the layout last read (by the user while the link was held): read again.
     auto selected = [](const QComboBox* list) { return uint32_t(std::max(0, list->currentIndex())); };
-    if (!LayoutEditor->LastRead().Is(selected(Layouts_ModeComboBox), selected(Layouts_WindowsComboBox) + 1,
-                                     selected(Layouts_LayoutsComboBox)))
-        ReadEditorLayout(usb, *LayoutEditor, true, [this](const std::exception& e) {
-            host.Dialogs().Error(QString::fromStdString(e.what()));
-        });
+    const SyaLayoutSelection& last = LayoutEditor->LastRead();
+    if (LayoutEditor->Asking()) {
+        // The user is being asked whether to drop unwritten edits: the answer decides.
+    } else if (!last.Is(selected(Layouts_ModeComboBox), selected(Layouts_WindowsComboBox) + 1,
+                        selected(Layouts_LayoutsComboBox))) {
+        if (LayoutEditor->Edited() && last.mode >= 0) {
+            // Moved while the link was held, with edits not written: the lists go back to them.
+            Quietly([&] {
+                Layouts_ModeComboBox->setCurrentIndex(last.mode);
+                Layouts_WindowsComboBox->setCurrentIndex(last.windows - 1);
+                Layouts_LayoutsComboBox->setCurrentIndex(last.layout);
+            });
+        } else {
+            ReadEditorLayout(usb, *LayoutEditor, true, [this](const std::exception& e) {
+                host.Dialogs().Error(QString::fromStdString(e.what()));
+            });
+        }
+    }
     const uint32_t model = VariantBits();
     const std::optional<uint8_t> config = sya::GpiConfigOf(model, usb.rx_reg[sya::kGpiConfigAddress]);
     if (!config || GPI_ConfigComboBox->view()->isVisible()) return;
@@ -217,6 +230,7 @@ void TSYA_Panel::GPI_Update(uint8_t New_Config) {
         const QString text = QString::fromStdString((*labels)[size_t(p)]);
         if (GPI_PinDescLabels[size_t(p)]->text() != text) GPI_PinDescLabels[size_t(p)]->setText(text);
     }
+    if (GPI_TerminalBlockImage) GPI_TerminalBlockImage->update();  // it draws the pins' labels
 }
 
 bool TSYA_Panel::ROM_Program(uint32_t index, uint8_t rom_num) {

@@ -166,6 +166,9 @@ class TSYA_Panel : public TPanelBase {
     QLabel* GPI_Labels = nullptr;
     QComboBox* GPI_ConfigComboBox = nullptr;
     QLabel* GPI_NoteLabel = nullptr;
+    // The 8-pin terminal block of the RV-FOLD 3 and VGRD-FOLD, drawn with the pins' present labels (the
+    // main window's picture, GPIImage, is the 37-pin connector of the 6-, 12- and 16-window models).
+    QWidget* GPI_TerminalBlockImage = nullptr;
     std::array<QLabel*, kGpiPins> GPI_PinNameLabels{};
     std::array<QLabel*, kGpiPins> GPI_PinDescLabels{};
 
@@ -232,6 +235,7 @@ class TSYA_Panel : public TPanelBase {
     };
     std::vector<HandBuilt> hand_built_;
     std::array<std::array<TComboTrackBar*, 8>, kMaxWindows> graticule_bars_{};
+    std::array<QLabel*, kMaxWindows> graticule_numbers_{};
     std::vector<int> bar_tag_of_row_;  // a graticule bar's tag 8 (n - 1) + k by field row, else -1
 };
 

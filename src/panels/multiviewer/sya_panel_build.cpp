@@ -3,7 +3,11 @@
 // Audio Meters, Graticules and Flip tabs, the GPI pins), the register field table and the handlers.
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QPainter>
+#include <QCheckBox>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QScrollArea>
 #include <string>
 
@@ -35,6 +39,24 @@ class EditorEnableWatch : public QObject {
     TSYA_LayoutEditor* editor_;
 };
 
+// The 8-pin terminal block with the labels of pins 1 to 8 as the pin rows show them.
+class GpiTerminalBlock : public QWidget {
+  public:
+    GpiTerminalBlock(QWidget* parent, const std::array<QLabel*, TSYA_Panel::kGpiPins>& pins)
+        : QWidget(parent), pins_(pins) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        std::vector<QString> labels;
+        for (int p = 0; p < 8; ++p) labels.push_back(pins_[size_t(p)]->text());
+        QPainter painter(this);
+        sya::PaintGpiConnector(painter, QRectF(rect()), labels);
+    }
+
+  private:
+    const std::array<QLabel*, TSYA_Panel::kGpiPins>& pins_;
+};
+
 QString Q(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -49,6 +71,10 @@ QString Indexed(std::string_view base, int i) {
 QString Number(int n) {
     return QString::number(n);
 }
+// The accessible name of a per-window control whose column caption stands far above it.
+QString WindowName(int n, const QString& what) {
+    return QString("Window %1 %2").arg(n).arg(what);
+}
 
 // Input status rows: inputs 1-8 in a first column, 9-16 in a second, from row 2 down.
 constexpr float kColumnLabelX[2] = {5, 355};
@@ -62,6 +88,10 @@ constexpr float kWindowLabelX = 5, kWindowLabelW = 24;
 constexpr float GridY(int n) {
     return kGridTop + 26 + (n - 1) * kGridPitch;  // window n (1 to 16)
 }
+
+// GPI tab: pin rows from kGpiPinTop, then the 37-pin connector picture (drawn 640 x 170) below them.
+constexpr float kGpiPinTop = 56, kGpiPinPitch = 20;
+constexpr float kGpiConnectorHeight = 74, kGpiConnectorAspect = 640.0f / 170.0f;
 
 constexpr int kControlRows = 14, kMultiViewRows = 11, kColoursRows = 10, kSetupRows = 5;
 
@@ -184,6 +214,13 @@ void TSYA_Panel::BuildLayoutsTab() {
     editor_host.dev_loading = [this] { return dev_loading; };
     editor_host.tab_enabled = [this] { return MainTabControl->isEnabled(); };
     editor_host.panel_enable = [this](bool enable) { Panel_Enable(enable); };
+    editor_host.select = [this](uint32_t mode, uint32_t windows, uint32_t layout) {
+        Quietly([&] {
+            Layouts_ModeComboBox->setCurrentIndex(int(mode));
+            Layouts_WindowsComboBox->setCurrentIndex(int(windows) - 1);
+            Layouts_LayoutsComboBox->setCurrentIndex(int(layout));
+        });
+    };
     LayoutEditor = new TSYA_LayoutEditor(tab, usb, host, std::move(editor_host));
     new EditorEnableWatch(LayoutEditor);
     for (QComboBox* list : {Layouts_ModeComboBox, Layouts_WindowsComboBox, Layouts_LayoutsComboBox}) {
@@ -208,14 +245,17 @@ void TSYA_Panel::BuildUMDsTab() {
         const int tag = n - 1;
         ShowFor(NewLabel(tab, Indexed("UMDs_WindowLabels", tag), Number(n), kWindowLabelX, y, kWindowLabelW, kGridH),
                 sya::Shown{}, n);
-        ShowFor(NewCheckBox(tab, Indexed("UMDs_EnableCheckBox", tag), 180, y, 22, kGridH, "", false, tag),
-                sya::Shown{}, n);
+        QCheckBox* enable = NewCheckBox(tab, Indexed("UMDs_EnableCheckBox", tag), 180, y, 22, kGridH, "", false, tag);
+        enable->setAccessibleName(WindowName(n, "UMD enable"));
+        ShowFor(enable, sya::Shown{}, n);
         QLineEdit* edit = NewEdit(tab, Indexed("UMDs_TextEdit", tag), Q(sya::UmdInitialText(n)), 220, y, 150,
                                   kGridH, false, sya::kUmdTextLength, tag);
+        edit->setAccessibleName(WindowName(n, "UMD text"));
         UMDs_TextEdit[size_t(tag)] = edit;
         ShowFor(edit, sya::Shown{}, n);
-        ShowFor(NewSpinBox(tab, Indexed("UMDs_TSL_Address_SpinBox", tag), 380, y, 80, kGridH, 0, 127, 127, tag),
-                "UMDs_TSL_Address_SpinBox", n);
+        QSpinBox* tsl = NewSpinBox(tab, Indexed("UMDs_TSL_Address_SpinBox", tag), 380, y, 80, kGridH, 0, 127, 127, tag);
+        tsl->setAccessibleName(WindowName(n, "TSL address"));
+        ShowFor(tsl, "UMDs_TSL_Address_SpinBox", n);
         UMDs_TSL_TX_Button[size_t(tag)] =
             NewButton(tab, Indexed("UMDs_TSL_TX_Button", tag), Q(sya::TslTestCaption(n)), 470, y, 120, kGridH, tag);
         ShowFor(UMDs_TSL_TX_Button[size_t(tag)], "UMDs_TSL_TX_Button", n);
@@ -244,8 +284,20 @@ void TSYA_Panel::BuildAudioMetersTab() {
         ShowFor(AudioMeters_Left_Button[size_t(k)], sya::MeterPairButtonShown(k));
         ShowFor(AudioMeters_Right_Button[size_t(k)], sya::MeterPairButtonShown(k));
     }
-    const float top = kGridTop + 48;
+    // Column headings over the per-window buttons: the side, and the pair count of each button.
+    const float top = kGridTop + 48 + 36;
     const float pitch = 19;
+    for (sya::Side side : {sya::Side::Left, sya::Side::Right}) {
+        const bool left = side == sya::Side::Left;
+        const float x = sideX[left ? 0 : 1];
+        NewLabelEx(tab, left ? "AudioMeters_LeftColumnCaption" : "AudioMeters_RightColumnCaption",
+                   left ? "Left Pairs" : "Right Pairs", x, top - 36, 5 * 26, 18, TextAlign::Centre, kLabelColour);
+        for (int k = 0; k < 5; ++k) {
+            ShowFor(NewLabelEx(tab, Indexed(left ? "AudioMeters_LeftPairCaptions" : "AudioMeters_RightPairCaptions", k),
+                               Number(k), x + k * 26, top - 18, 22, 18, TextAlign::Centre, kLabelColour),
+                    sya::MeterPairButtonShown(k));
+        }
+    }
     for (int n = 1; n <= kMaxWindows; ++n) {
         const float y = top + (n - 1) * pitch;
         ShowFor(NewLabel(tab, Indexed("AudioMeters_WindowLabels", n - 1), Number(n), kWindowLabelX, y,
@@ -259,7 +311,11 @@ void TSYA_Panel::BuildAudioMetersTab() {
                                          n - 1);
             NewRadioButtonArray(tab, name, sideX[left ? 0 : 1], y, 22, 18, 4, Q(sya::MeterPairGroup(n, side)), 0,
                                 QStringList{"", "", "", "", ""}, 10 * (n - 1) + (left ? 0 : 5), true, buttons);
-            for (int k = 0; k < 5; ++k) ShowFor(buttons[size_t(k)], sya::MeterPairButtonShown(k), n);
+            for (int k = 0; k < 5; ++k) {
+                buttons[size_t(k)]->setAccessibleName(
+                    WindowName(n, QString("%1 pairs on the %2").arg(k).arg(left ? "left" : "right")));
+                ShowFor(buttons[size_t(k)], sya::MeterPairButtonShown(k), n);
+            }
         }
     }
     // The settings, in a column on the right.
@@ -351,12 +407,16 @@ void TSYA_Panel::BuildGraticulesTab() {
                                                              &Graticules_PB_Button};
     for (int n = 1; n <= kMaxWindows; ++n) {
         const float y = headerH + (n - 1) * pitch;
-        ShowFor(NewLabel(box, Indexed("Graticules_WindowLabels", n - 1), Number(n), 0, y, kWindowLabelW, rowH),
-                sya::Shown{}, n);
+        QLabel* number = NewLabel(box, Indexed("Graticules_WindowLabels", n - 1), Number(n), 0, y, kWindowLabelW, rowH);
+        number->setAutoFillBackground(true);  // stays over the columns scrolled beneath it
+        graticule_numbers_[size_t(n - 1)] = number;
+        ShowFor(number, sya::Shown{}, n);
+        static constexpr const char* kOnNames[3] = {"safe action on", "safe title on", "centre cross on"};
         for (int g = 0; g < 3; ++g) {
-            ShowFor(NewCheckBox(box, Indexed(kOnBoxes[g], n - 1), boxX + g * boxW + 15, y, 22, rowH, "", false,
-                                sya::GraticulePresetTag(n, g)),
-                    sya::Shown{}, n);
+            QCheckBox* on = NewCheckBox(box, Indexed(kOnBoxes[g], n - 1), boxX + g * boxW + 15, y, 22, rowH, "",
+                                        false, sya::GraticulePresetTag(n, g));
+            on->setAccessibleName(WindowName(n, kOnNames[g]));
+            ShowFor(on, sya::Shown{}, n);
         }
         for (int p = 0; p < 3; ++p) {
             QPushButton* b = NewButton(box, Indexed(kPresetButtons[p], n - 1), Q(sya::kGraticulePresetCaptions[size_t(p)]),
@@ -368,9 +428,21 @@ void TSYA_Panel::BuildGraticulesTab() {
             TComboTrackBar* bar = NewComboTrackBarFloat(box, Indexed(kBars[k], n - 1), barX + k * (barW + barGap), y,
                                                         barW, rowH, 0, 100, 0, 1, sya::GraticuleBarTag(n, k));
             graticule_bars_[size_t(n - 1)][size_t(k)] = bar;
+            const QString name = WindowName(n, QString("%1 %2").arg(k < 4 ? "safe action" : "safe title")
+                                                   .arg(Q(sya::kGraticuleBarColumnCaptions[size_t(k % 4)])));
+            bar->setAccessibleName(name);
+            bar->Edit()->setAccessibleName(name);
             ShowFor(bar, sya::Shown{}, n);
         }
     }
+    // The window numbers keep to the left edge of the view when the columns scroll sideways.
+    auto keep_numbers = [this](int x) {
+        for (QLabel* number : graticule_numbers_) {
+            number->move(x, number->y());
+            number->raise();
+        }
+    };
+    connect(Graticules_ScrollBox->horizontalScrollBar(), &QScrollBar::valueChanged, this, keep_numbers);
 }
 
 void TSYA_Panel::BuildFlipTab() {
@@ -389,11 +461,13 @@ void TSYA_Panel::BuildFlipTab() {
         const float y = GridY(n) + 16;
         ShowFor(NewLabel(tab, Indexed("Flip_WindowLabels", n - 1), Number(n), kWindowLabelX, y, kWindowLabelW, 18),
                 sya::Shown{}, n);
-        ShowFor(NewCheckBox(tab, Indexed("Flip_HF_CheckBox", n - 1), colX[0] + 40, y, 22, 18, "", false, 2 * (n - 1)),
-                sya::Shown{}, n);
-        ShowFor(NewCheckBox(tab, Indexed("Flip_VF_CheckBox", n - 1), colX[1] + 40, y, 22, 18, "", false,
-                            2 * (n - 1) + 1),
-                sya::Shown{}, n);
+        QCheckBox* h = NewCheckBox(tab, Indexed("Flip_HF_CheckBox", n - 1), colX[0] + 40, y, 22, 18, "", false, 2 * (n - 1));
+        h->setAccessibleName(WindowName(n, "horizontal flip"));
+        ShowFor(h, sya::Shown{}, n);
+        QCheckBox* v = NewCheckBox(tab, Indexed("Flip_VF_CheckBox", n - 1), colX[1] + 40, y, 22, 18, "", false,
+                                   2 * (n - 1) + 1);
+        v->setAccessibleName(WindowName(n, "vertical flip"));
+        ShowFor(v, sya::Shown{}, n);
     }
 }
 
@@ -409,16 +483,25 @@ void TSYA_Panel::BuildGPITab() {
     for (int p = 1; p <= kGpiPins; ++p) {
         const sya::GpiPinPlace place = sya::GpiPinPlaceOf(p);
         const float x = colX[place.column];
-        const float y = 58 + place.row * 22;
+        const float y = kGpiPinTop + place.row * kGpiPinPitch;
         GPI_PinNameLabels[size_t(p - 1)] =
             NewLabel(tab, Indexed("GPI_PinNameLabels", p - 1), Q(sya::GpiPinCaption(p)), x, y, 65, 20);
         GPI_PinDescLabels[size_t(p - 1)] = NewLabelEx(tab, Indexed("GPI_PinDescLabels", p - 1), "", x + 70, y,
                                                       float(sya::GpiPinDescWidth(p, 16)), 20, TextAlign::Leading,
                                                       kLabelColour);
     }
+    GPI_TerminalBlockImage = new GpiTerminalBlock(tab, GPI_PinDescLabels);
+    GPI_TerminalBlockImage->setObjectName("GPI_TerminalBlockImage");
+    GPI_TerminalBlockImage->setAccessibleName("GPI terminal block, pins 1 to 8");
+    PlaceDesign(GPI_TerminalBlockImage, 420, 150, float(sya::kGpiPictureWidth), float(sya::kGpiPictureHeight));
+    ShowFor(GPI_TerminalBlockImage, "GPI_TerminalBlockImage");
+    // The 37-pin connector below the three pin columns, as wide as its proportions let it be there.
     if (GPIImage) {
         GPIImage->setParent(tab);
-        PlaceDesign(GPIImage, 420, 150, float(sya::kGpiPictureWidth), float(sya::kGpiPictureHeight));
+        GPIImage->setAccessibleName("GPI connector, pins 1 to 37");
+        const float top = kGpiPinTop + 13 * kGpiPinPitch + 2, height = kGpiConnectorHeight;
+        const float width = height * kGpiConnectorAspect;
+        PlaceDesign(GPIImage, (700 - width) / 2, top, width, height);
         ShowFor(GPIImage, "GPI_Image1");
     }
 }

@@ -133,19 +133,53 @@ TEST(SyaDemoBench, DemoUnitsShowTheirSettings) {
     EXPECT_EQ(d.panel->MainTabControl->findChild<QComboBox*>("Control_Test_Audio_ComboBox")->currentIndex(), 1);
 }
 
-// The six-window demo unit comes as from the factory: its flash holds every default layout (SD outputs
-// 4:3, gap 2, the editor's defaults), so the layout editor shows real layouts before any update.
-TEST(SyaDemoBench, TheSixWindowUnitStartsWithItsFactoryLayouts) {
+// Every demo multiviewer comes as from the factory: the layout editor, reading the unit's flash as the
+// panel does when the unit is selected (mode 1920x1080, all windows, layout 1), shows the factory layout
+// worked out by hand, and no note. SD outputs 4:3, gap 2 (the editor's defaults); the RV-FOLD 3 keeps
+// its layouts at 300000h.
+struct FactoryWindow {
+    int window;  // 1-based
+    uint32_t q_x, q_y, q_w, q_h, umd_x, umd_y;
+    uint8_t umd_s, tally_s;
+};
+struct FactoryCase {
+    const char* serial;
+    uint32_t windows;
+    std::vector<FactoryWindow> expected;
+};
+
+TEST(SyaDemoBench, EveryMultiviewerStartsWithItsFactoryLayouts) {
+    const FactoryCase cases[] = {
+        // 2 x 2 of 960 x 540: UMDs 512 wide (size 32) at x + 224, 32 above y + 513
+        {"GEA10033", 4, {{1, 0, 0, 960, 540, 224, 481, 2, 31}, {4, 960, 540, 960, 540, 1184, 1021, 2, 31}}},
+        {"JUC10044", 4, {{1, 0, 0, 960, 540, 224, 481, 2, 31}, {2, 960, 0, 960, 540, 1184, 481, 2, 31}}},
+        // 6 windows: two of 960 x 720 on top, four of 480 x 360 below (UMDs size 16 at x + 112)
+        {"SYA20117", 6, {{1, 0, 0, 960, 720, 224, 652, 2, 31}, {3, 0, 720, 480, 360, 112, 1046, 1, 15}}},
+        // 4 x 4 of 480 x 270: UMDs size 16, 16 above y + 256
+        {"HNA30021", 16, {{1, 0, 0, 480, 270, 112, 240, 1, 15}, {16, 1440, 810, 480, 270, 1552, 1050, 1, 15}}},
+    };
     DemoBench d;
-    const std::vector<uint8_t>& flash = d.session->bench().Find("SYA20117")->Parts().flash->Memory();
-    const std::vector<uint8_t> area = SYA_BuildDefaultLayoutArea(6, true, 2);
-    ASSERT_GE(flash.size(), kSyaLayoutBase + area.size());
-    EXPECT_TRUE(std::equal(area.begin(), area.end(), flash.begin() + kSyaLayoutBase));
-    // Read through the link, as the editor reads it, the area is the same.
-    std::vector<uint8_t> read;
-    ASSERT_TRUE(d.Select("SYA20117"));
-    ASSERT_TRUE(SYA_ReadLayoutArea(*d.usb, uint32_t(d.devices->currentIndex()), 6, false, read, false));
-    EXPECT_EQ(read, area);
+    for (const FactoryCase& c : cases) {
+        SCOPED_TRACE(c.serial);
+        ASSERT_TRUE(d.Select(c.serial));
+        const TSYA_LayoutEditor& editor = *d.panel->LayoutEditor;
+        ASSERT_TRUE(editor.LastRead().Is(3, c.windows, 0));
+        EXPECT_FALSE(editor.Blank());
+        EXPECT_EQ(editor.Layouts_NoteLabel->text(), "");
+        for (const FactoryWindow& w : c.expected) {
+            SCOPED_TRACE(w.window);
+            const SYA_LAYOUT_TYPE& r = editor.SYA_layout[size_t(w.window - 1)];
+            EXPECT_EQ(r.q_x, w.q_x);
+            EXPECT_EQ(r.q_y, w.q_y);
+            EXPECT_EQ(r.q_w, w.q_w);
+            EXPECT_EQ(r.q_h, w.q_h);
+            EXPECT_EQ(r.umd_x, w.umd_x);
+            EXPECT_EQ(r.umd_y, w.umd_y);
+            EXPECT_EQ(r.umd_s, w.umd_s);
+            EXPECT_EQ(r.tally_s, w.tally_s);
+            EXPECT_EQ(editor.Layouts_Windows_X_ComboTrackBar[size_t(w.window - 1)]->Value(), w.q_x);
+        }
+    }
 }
 
 TEST(SyaDemoBench, RoutingOutputSelectAndAllOnWriteExactlyTheirRegisters) {

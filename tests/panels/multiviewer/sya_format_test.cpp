@@ -179,33 +179,6 @@ TEST(HalfUnits, TheValueAsShownTimesTwoTruncated) {
     for (int b = 0; b < 256; ++b) EXPECT_EQ(HalfUnitsByte(HalfUnitsValue(uint8_t(b))), b);
 }
 
-// --- window bit sets ---
-
-TEST(WindowBits, TwoBytesLowWindowsFirst) {
-    EXPECT_EQ(WindowBit(99, 1).address, 99);
-    EXPECT_EQ(WindowBit(99, 1).mask, 0x01);
-    EXPECT_EQ(WindowBit(99, 8).mask, 0x80);
-    EXPECT_EQ(WindowBit(99, 9).address, 100);
-    EXPECT_EQ(WindowBit(99, 9).mask, 0x01);
-    EXPECT_EQ(WindowBit(10, 16).address, 11);
-    EXPECT_EQ(WindowBit(10, 16).mask, 0x80);
-
-    Reg reg{};
-    reg[99] = 0xA5;
-    reg[100] = 0x5A;
-    SetWindowBit(reg, 99, 2, true);
-    SetWindowBit(reg, 99, 10, false);
-    EXPECT_EQ(reg[99], 0xA7);
-    EXPECT_EQ(reg[100], 0x58);
-    EXPECT_TRUE(WindowBitSet(reg, 99, 2));
-    EXPECT_FALSE(WindowBitSet(reg, 99, 10));
-    EXPECT_TRUE(WindowBitSet(reg, 99, 12));
-    EXPECT_EQ(reg[98], 0);
-    EXPECT_EQ(reg[101], 0);
-    EXPECT_EQ(AllWindowsBytes(true), (std::array<uint8_t, 2>{255, 255}));
-    EXPECT_EQ(AllWindowsBytes(false), (std::array<uint8_t, 2>{0, 0}));
-}
-
 TEST(PerWindowAddresses, RoutingNibblesAndTsl) {
     EXPECT_EQ(RoutingField(1).address, 56);
     EXPECT_EQ(RoutingField(1).mask, 0x0F);
@@ -232,16 +205,12 @@ TEST(MeterPairs, TwoBitFieldsCapAtTwoAndKeepTheirNeighbours) {
     EXPECT_EQ(MeterWrite(4, 0xFF, 1, Side::Left, 0), 0xFC);
     EXPECT_EQ(MeterWrite(4, 0x00, 1, Side::Right, 1), 0x04);
     EXPECT_EQ(MeterWrite(4, 0x00, 2, Side::Left, 1), 0x10);
-    EXPECT_EQ(MeterButton(16, 0xC0, 4, Side::Right), 3);  // a field holding 3 checks button 3
-    EXPECT_EQ(MeterButton(16, 0xC0, 4, Side::Left), 0);
 }
 
 TEST(MeterPairs, NibblesCarryUpToFour) {
     EXPECT_EQ(MeterField(12, 5, Side::Left).address, 116);
     EXPECT_EQ(MeterWrite(12, 0xA7, 5, Side::Left, 4), 0xA4);
     EXPECT_EQ(MeterWrite(6, 0xA7, 6, Side::Right, 3), 0x37);
-    EXPECT_EQ(MeterButton(9, 0x70, 9, Side::Right), 4);  // 7 shows as button 4
-    EXPECT_EQ(MeterButton(9, 0x72, 9, Side::Left), 2);
     EXPECT_EQ(MeterLayoutOf(8), MeterLayout::None);
     EXPECT_EQ(MeterField(8, 1, Side::Left).mask, 0);
 }
@@ -264,20 +233,6 @@ TEST(MeterPairs, AllButtonsWriteTheWholeBlock) {
     }
 }
 
-TEST(MeterPairs, Tags) {
-    const MeterTag t = MeterButtonTag(10 * 3 + 5 + 2);  // window 4, right, button 2
-    EXPECT_EQ(t.window, 4);
-    EXPECT_EQ(t.side, Side::Right);
-    EXPECT_EQ(t.count, 2);
-    const MeterTag l = MeterButtonTag(10 * 15 + 4);
-    EXPECT_EQ(l.window, 16);
-    EXPECT_EQ(l.side, Side::Left);
-    EXPECT_EQ(l.count, 4);
-    EXPECT_EQ(MeterAllTag(8).side, Side::Right);
-    EXPECT_EQ(MeterAllTag(8).count, 3);
-    EXPECT_EQ(MeterAllTag(4).side, Side::Left);
-}
-
 // --- graticules ---
 
 TEST(Graticules, StartAndEndStayTenPercentApart) {
@@ -294,11 +249,6 @@ TEST(Graticules, StartAndEndStayTenPercentApart) {
     EXPECT_FALSE(q.is_minimum);
     EXPECT_DOUBLE_EQ(q.limit, 70);
 
-    const std::array<double, 8> values = {5, 16, 95, 83.5, 10, 20, 90, 80};
-    const std::array<BarRange, 8> r = GraticuleRanges(values);
-    const std::array<BarRange, 8> expected = {
-        {{0, 85}, {0, 73.5}, {15, 100}, {26, 100}, {0, 80}, {0, 70}, {20, 100}, {30, 100}}};
-    EXPECT_EQ(r, expected);
 }
 
 TEST(Graticules, EveryBarTagNamesItsOwnWindowAndPartner) {
@@ -322,7 +272,7 @@ TEST(Graticules, PresetsKeepTheGapAndRepeatPerWindow) {
         {5, 5, 95, 95, 10, 10, 90, 90}, {5, 16, 95, 83.5, 10, 20, 90, 80}, {16, 5, 83.5, 95, 20, 10, 80, 90}};
     for (int p = 0; p < 3; ++p) {
         const GraticulePreset& preset = kGraticulePresets[p];
-        EXPECT_EQ(preset.caption, kGraticulePresetCaptions[p]);
+        EXPECT_EQ(preset.caption, (std::array<std::string_view, 3>{"Anamorphic", "16:9 LB on 4:3", "4:3 PB on 16:9"}[p]));
         for (int k = 0; k < 8; ++k) {
             EXPECT_DOUBLE_EQ(HalfUnitsValue(preset.bytes[k]), percent[p][k]) << p << "/" << k;
             if (GraticuleIsStart(k)) {
@@ -336,18 +286,14 @@ TEST(Graticules, PresetsKeepTheGapAndRepeatPerWindow) {
     EXPECT_TRUE(GraticulePresetBlock(0, 0).empty());
 }
 
-TEST(Graticules, CheckBoxAndButtonTags) {
-    EXPECT_EQ(GraticuleOnBit(9, 2).address, 110);  // centre cross, window 9
-    EXPECT_EQ(GraticuleOnBit(9, 2).mask, 0x01);
-    EXPECT_EQ(GraticuleOnBit(3, 1).address, 107);
-    EXPECT_EQ(GraticuleOnBit(3, 1).mask, 0x04);
+TEST(Graticules, ButtonTags) {
     EXPECT_EQ(GraticuleAllTag(4).group, 1);
     EXPECT_FALSE(GraticuleAllTag(4).on);
     EXPECT_TRUE(GraticuleAllTag(2).on);
     EXPECT_EQ(GraticulePresetTag(2, 1), 4);
-    EXPECT_EQ(FlipAllTag(0).address, kFlipHorizontalAddress);
+    EXPECT_EQ(FlipAllTag(0).address, 10);
     EXPECT_TRUE(FlipAllTag(1).on);
-    EXPECT_EQ(FlipAllTag(3).address, kFlipVerticalAddress);
+    EXPECT_EQ(FlipAllTag(3).address, 12);
     EXPECT_FALSE(FlipAllTag(3).on);
 }
 

@@ -108,8 +108,14 @@ TEST(Shown, TabsAndRowsOfTheModelsThatLackThem) {
     EXPECT_FALSE(ShownOf("GPI_ConfigComboBox").For(kSYA));
     EXPECT_FALSE(ShownOf("GPI_Labels").For(kSYA));
     EXPECT_TRUE(ShownOf("GPI_ConfigComboBox").For(kHNA));
-    EXPECT_TRUE(ShownOf("GPI_Image1").For(kJUD));
-    EXPECT_FALSE(ShownOf("GPI_Image1").For(kTBA));
+    // the 37-pin connector drawing on the models with that connector, the 8-pin block on the others
+    EXPECT_FALSE(ShownOf("GPI_Image1").For(kJUD));
+    EXPECT_FALSE(ShownOf("GPI_Image1").For(kJUC));
+    EXPECT_TRUE(ShownOf("GPI_Image1").For(kTBA));
+    EXPECT_TRUE(ShownOf("GPI_Image1").For(kSYA));
+    EXPECT_TRUE(ShownOf("GPI_TerminalBlockImage").For(kJUC));
+    EXPECT_TRUE(ShownOf("GPI_TerminalBlockImage").For(kJUD));
+    EXPECT_FALSE(ShownOf("GPI_TerminalBlockImage").For(kHNA));
     // the RV-FOLD 3's Setup tab starts with "Auto Save"
     EXPECT_FALSE(ShownOf("Setup_LCDOffTimeComboBox").For(kJUC));
     EXPECT_FALSE(ShownOf("Setup_ReturnToStatusTimeComboBox").For(kUKA));
@@ -155,11 +161,24 @@ TEST(ItemLists, TheFirmwaresOwnSpellings) {
 TEST(ItemLists, OutputFormatsShortListIsTheLongOneWithoutPsf) {
     ASSERT_EQ(kOutFormatLongItems.size(), 26u);
     ASSERT_EQ(kOutFormatShortItems.size(), 21u);
-    std::vector<std::string_view> without_psf;
-    for (std::string_view s : kOutFormatLongItems)
-        if (s.find("psf") == std::string_view::npos) without_psf.push_back(s);
+    const std::vector<std::string_view> long_list = {
+        "SD 720x480i59.94",     "SD 720x576i50",       "HD 1920x1080i60",   "HD 1920x1080i59.94",
+        "HD 1920x1080i50",      "HD 1920x1080psf30",   "HD 1920x1080psf29.97", "HD 1920x1080psf25",
+        "HD 1920x1080psf24",    "HD 1920x1080psf23.98", "HD 1920x1080p30",   "HD 1920x1080p29.97",
+        "HD 1920x1080p25",      "HD 1920x1080p24",     "HD 1920x1080p23.98", "HD 1280x720p60",
+        "HD 1280x720p59.94",    "HD 1280x720p50",      "HD 1280x720p30",    "HD 1280x720p29.97",
+        "HD 1280x720p25",       "HD 1280x720p24",      "HD 1280x720p23.98", "3G 1920x1080p60",
+        "3G 1920x1080p59.94",   "3G 1920x1080p50"};
+    const std::vector<std::string_view> short_list = {
+        "SD 720x480i59.94",  "SD 720x576i50",      "HD 1920x1080i60",    "HD 1920x1080i59.94",
+        "HD 1920x1080i50",   "HD 1920x1080p30",    "HD 1920x1080p29.97", "HD 1920x1080p25",
+        "HD 1920x1080p24",   "HD 1920x1080p23.98", "HD 1280x720p60",     "HD 1280x720p59.94",
+        "HD 1280x720p50",    "HD 1280x720p30",     "HD 1280x720p29.97",  "HD 1280x720p25",
+        "HD 1280x720p24",    "HD 1280x720p23.98",  "3G 1920x1080p60",    "3G 1920x1080p59.94",
+        "3G 1920x1080p50"};
+    EXPECT_EQ(std::vector<std::string_view>(kOutFormatLongItems.begin(), kOutFormatLongItems.end()), long_list);
     EXPECT_EQ(std::vector<std::string_view>(kOutFormatShortItems.begin(), kOutFormatShortItems.end()),
-              without_psf);
+              short_list);
     EXPECT_EQ(kOutFormatShortItems[16], "HD 1280x720p24");
     EXPECT_EQ(OutFormatItems(kGEA).size(), 21u);
     EXPECT_EQ(OutFormatItems(kEWA).size(), 21u);

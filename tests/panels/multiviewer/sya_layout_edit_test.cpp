@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -205,14 +207,14 @@ TEST(SyaPreview, WindowsScaledWithColoursAndAspectTexts) {
     EXPECT_FLOAT_EQ(windows[1].x0, 144.0f);
     EXPECT_FLOAT_EQ(windows[1].x1, 1919 * 0.15f);
     EXPECT_FLOAT_EQ(windows[1].y1, 539 * 0.15f);
-    EXPECT_EQ(windows[0].colour, sya_colour::kDeepPink);
-    EXPECT_EQ(windows[1].colour, sya_colour::kRoyalBlue);
+    EXPECT_EQ(windows[0].colour, 0xFFFF1493u);  // deep pink
+    EXPECT_EQ(windows[1].colour, 0xFF4169E1u);  // royal blue
     const auto numbers = Of(all, SyaPreviewElement::What::Number);
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_EQ(numbers[0].text, "1 FL");
     EXPECT_EQ(numbers[1].text, "2");
-    EXPECT_EQ(numbers[0].colour, sya_colour::kMagenta);
-    EXPECT_EQ(numbers[1].colour, sya_colour::kBlue);
+    EXPECT_EQ(numbers[0].colour, 0xFFFF00FFu);  // magenta
+    EXPECT_EQ(numbers[1].colour, 0xFF80A0FFu);  // light blue: pure blue is unreadable on the preview
     EXPECT_TRUE(Of(all, SyaPreviewElement::What::Umd).empty()) << "boxes only on their sub-tabs";
 }
 
@@ -247,19 +249,53 @@ TEST(SyaPreview, OverlapsInRedButWindowOneNever) {
     const auto all = SYA_PreviewElements(2, 3, r, overlap, text, o);
     const auto windows = Of(all, SyaPreviewElement::What::Window);
     ASSERT_EQ(windows.size(), 3u);
-    EXPECT_EQ(windows[0].colour, sya_colour::kDeepPink);
-    EXPECT_EQ(windows[1].colour, sya_colour::kRed);
-    EXPECT_EQ(windows[2].colour, sya_colour::kRed);
+    EXPECT_EQ(windows[0].colour, 0xFFFF1493u);
+    EXPECT_EQ(windows[1].colour, 0xFFFF0000u);
+    EXPECT_EQ(windows[2].colour, 0xFFFF0000u);
     const auto umds = Of(all, SyaPreviewElement::What::Umd);
     const auto status = Of(all, SyaPreviewElement::What::Status);
     ASSERT_EQ(umds.size(), 3u);
     ASSERT_EQ(status.size(), 3u);
     // On the "Status" sub-tab the status box is strong, the UMD box pale.
-    EXPECT_EQ(umds[0].colour, sya_colour::kLightPink);
-    EXPECT_EQ(umds[1].colour, sya_colour::kRed);
-    EXPECT_EQ(umds[2].colour, sya_colour::kLightBlue);
-    EXPECT_EQ(status[0].colour, sya_colour::kDeepPink);
-    EXPECT_EQ(status[2].colour, sya_colour::kRoyalBlue);
+    EXPECT_EQ(umds[0].colour, 0xFFFFB6C1u);  // light pink
+    EXPECT_EQ(umds[1].colour, 0xFFFF0000u);
+    EXPECT_EQ(umds[2].colour, 0xFFADD8E6u);  // light blue
+    EXPECT_EQ(status[0].colour, 0xFFFF1493u);
+    EXPECT_EQ(status[2].colour, 0xFF4169E1u);
+}
+
+// Contrast ratio of two sRGB colours (relative luminance, ratio (L1 + 0.05) / (L2 + 0.05)).
+double Luminance(uint32_t argb) {
+    auto channel = [](uint32_t c8) {
+        const double c = c8 / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((argb >> 16) & 0xFF) + 0.7152 * channel((argb >> 8) & 0xFF) + 0.0722 * channel(argb & 0xFF);
+}
+double Contrast(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every window number the preview writes is readable on the preview's ground (the window's dark grey,
+// 23262Bh): at least 4.5:1 for window 1, the other windows and overlapping ones.
+TEST(SyaPreview, WindowNumbersKeepAContrastOfFourAndAHalfToOne) {
+    EXPECT_NEAR(Contrast(0xFF000000, 0xFFFFFFFF), 21.0, 1e-9);  // the formula's own ends
+    EXPECT_LT(Contrast(0xFF0000FF, 0xFF23262B), 2.0);  // the blue that was drawn before
+    std::array<SYA_LAYOUT_TYPE, 3> r{Window(0, 0, 400, 400), Window(500, 100, 300, 300),
+                                     Window(700, 300, 300, 300)};
+    std::array<bool, 15> overlap{};
+    overlap[1] = true;  // window 3 (drawn red)
+    const auto all = SYA_PreviewElements(2, 3, r, overlap, {}, SyaPreviewOptions{});
+    const auto numbers = Of(all, SyaPreviewElement::What::Number);
+    ASSERT_EQ(numbers.size(), 3u);
+    EXPECT_EQ(sya_colour::kPreviewBackground, 0xFF23262Bu);
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.text);
+        EXPECT_GE(Contrast(n.colour, 0xFF23262B), 4.5) << std::hex << n.colour;
+    }
+    EXPECT_NE(numbers[0].colour, numbers[1].colour);
+    EXPECT_NE(numbers[1].colour, numbers[2].colour) << "an overlapping window's number stands out";
 }
 
 TEST(SyaPreview, ShowOptionsAndSubTabsChooseTheElements) {
@@ -310,6 +346,46 @@ TEST(SyaPreview, ElementsOutsideThePreviewAreLeftOut) {
     EXPECT_TRUE(Of(all, SyaPreviewElement::What::Window).empty());
     EXPECT_TRUE(Of(all, SyaPreviewElement::What::Umd).empty());
     EXPECT_EQ(Of(all, SyaPreviewElement::What::Status).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The line that says why "Write" is off names the overlapping windows and text boxes.
+TEST(SyaOverlapNote, NamesWhatOverlaps) {
+    // Text boxes placed apart in each window's own corner: UMD at the top, status 40 lines below.
+    auto apart = [](SYA_LAYOUT_TYPE r) {
+        r.umd_x = r.q_x, r.umd_y = r.q_y, r.fs_x = r.q_x, r.fs_y = r.q_y + 40;
+        return r;
+    };
+    std::array<SYA_LAYOUT_TYPE, 4> r{apart(Window(0, 0, 960, 540)), apart(Window(960, 0, 960, 540)),
+                                     apart(Window(0, 540, 960, 540)), apart(Window(960, 540, 960, 540))};
+    EXPECT_TRUE(SYA_Overlaps(4, r).empty());
+    EXPECT_EQ(SYA_OverlapNote(SYA_Overlaps(4, r)), "");
+
+    std::array<SYA_LAYOUT_TYPE, 4> moved = r;
+    moved[2].q_x = 960, moved[2].q_y = 539;  // window 3 over window 2's last line and all of window 4
+    EXPECT_EQ(SYA_OverlapNote(SYA_Overlaps(4, moved)), "Write is off: windows 2 and 3 overlap; windows 3 and 4 overlap.");
+
+    moved = r;
+    moved[0].umd_x = 960, moved[0].umd_y = 40;  // window 1's UMD on window 2's status line
+    moved[3].fs_y = moved[3].umd_y;             // window 4's status on its own UMD
+    EXPECT_EQ(SYA_OverlapNote(SYA_Overlaps(4, moved)),
+              "Write is off: the UMD of window 1 overlaps the status of window 2; the UMD and the status of "
+              "window 4 overlap.");
+
+    // Window 1 overlapping others is allowed and not named; more than three pairs are counted.
+    moved = r;
+    for (auto& w : moved) w.q_x = 0, w.q_y = 0;
+    const std::string note = SYA_OverlapNote(SYA_Overlaps(4, moved));
+    EXPECT_EQ(note, "Write is off: windows 2 and 3 overlap; windows 2 and 4 overlap; windows 3 and 4 overlap.");
+    moved[0].umd_y = moved[1].umd_y = moved[2].umd_y = moved[3].umd_y = 500;
+    EXPECT_EQ(SYA_OverlapNote(SYA_Overlaps(4, moved)),
+              "Write is off: windows 2 and 3 overlap; windows 2 and 4 overlap; windows 3 and 4 overlap (and 2 "
+              "more).");  // the UMDs of windows 1 and 3, and of 2 and 4
 }
 
 }  // namespace

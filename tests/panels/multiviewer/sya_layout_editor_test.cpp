@@ -9,6 +9,7 @@
 #include <QTest>
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "../../common/panel_test_host.h"
 #include "../../link/flash/flash_fixture.h"
@@ -40,7 +41,8 @@ class LayoutEditorTest : public FlashTest {
             enables.push_back(e);
             host.busy = !e;
         };
-        editor = new TSYA_LayoutEditor(&page, *usb, host, h, QRectF(0, 0, 700, 306));
+        h.select = [this](uint32_t m, uint32_t w, uint32_t l) { mode = m, windows = w, layout = l; };
+        editor = new TSYA_LayoutEditor(&page, *usb, host, h, QRectF(0, 0, 700, 360));
         page.resize(720, 420);
     }
     std::vector<uint8_t> FlashRange(uint32_t address, uint32_t n) {
@@ -157,14 +159,38 @@ TEST_F(LayoutEditorTest, WriteStoresExactlyThePackedRecords) {
     ASSERT_TRUE(editor->Layouts_WriteButton->isEnabled());
 
     const uint32_t address = kSyaLayoutBase + SYA_LayoutAddress(3, 4, 0);
-    std::vector<uint8_t> want = FlashRange(address, 4 * 128);
-    SyaScaleFactors sf{};
-    SYA_CalcScaleFactors(3, 4, expected, sf, kNumWindows, true);
-    for (uint32_t k = 0; k < 4; ++k) SYA_PackWindow(want, k * 128, expected[k], sf[k], kNumWindows);
     const std::vector<uint8_t> before = Area();
 
     editor->Layouts_WriteButton->click();
-    EXPECT_EQ(FlashRange(address, 4 * 128), want);
+    // The records as the unit's FPGA reads them (general record layout, bit b of a record is bit b % 8 of
+    // its byte b / 8): the edited fields, and window 1's scaler fields worked out by hand. Window 1 is
+    // 960 x 540 at (0, 0) with a 12-pixel border: a 936 x 526.5 picture (16:9, letterboxed) from line
+    // 6.75, so columns 12 to 947 and lines 6 to 532; the down-scale ratios are 936 / 1280 and 936 / 1920
+    // with 17 fraction bits.
+    const std::vector<uint8_t> records = FlashRange(address, 4 * 128);
+    auto bits = [&](uint32_t window, uint32_t offset, uint32_t width) {
+        uint32_t v = 0;
+        for (uint32_t i = 0; i < width; ++i) {
+            const uint32_t b = (window - 1) * 1024 + offset + i;
+            v |= uint32_t((records[b / 8] >> (b % 8)) & 1) << i;
+        }
+        return v;
+    };
+    const struct {
+        const char* field;
+        uint32_t window, offset, width, value;
+    } fields[] = {
+        {"q_x", 2, 0, 11, 960},           {"end x", 2, 11, 11, 1919},
+        {"end y", 3, 33, 11, 1079},       {"b_w", 1, 474, 11, 12},
+        {"umd_s", 3, 518, 2, 1},          {"sd_in_aspect", 4, 46, 2, 1},
+        {"tally_s", 1, 566, 6, 31},       {"h_x_down_1280", 1, 48, 1, 1},
+        {"h_x_dc_clip_width_1280", 1, 72, 11, 936},  {"h_x_dc_roi_1280", 1, 94, 17, 95846},
+        {"h_x_dc_roi_1920", 1, 111, 17, 63897},      {"h_x_uc_poly_step_1920", 1, 145, 17, 65536},
+        {"h_x_out_width", 1, 162, 11, 936},          {"h_y_out_height", 1, 209, 11, 527},
+        {"h_xi_start", 1, 249, 11, 12},   {"h_xi_last", 1, 260, 11, 947},
+        {"h_yi_start", 1, 271, 11, 6},    {"h_yi_last", 1, 282, 11, 532},
+    };
+    for (const auto& f : fields) EXPECT_EQ(bits(f.window, f.offset, f.width), f.value) << f.field << " of window " << f.window;
     const std::vector<uint8_t> after = Area();
     const uint32_t at = SYA_LayoutAddress(3, 4, 0);
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + at, before.begin()));
@@ -201,6 +227,92 @@ TEST_F(LayoutEditorTest, WriteRefusedWhileWindowsOrTextsOverlapButWindowOneIsExe
     EXPECT_FALSE(editor->Layouts_WriteButton->isEnabled());
     editor->Layouts_WriteButtonClick();
     EXPECT_EQ(Area(), before);
+}
+
+// "Write" off: the line under the buttons names the windows and text boxes that overlap.
+TEST_F(LayoutEditorTest, TheNoteSaysWhichWindowsOverlap) {
+    editor->Layouts_Change();
+    EXPECT_EQ(editor->Layouts_NoteLabel->text(), "");
+    Commit(editor->Layouts_Windows_X_ComboTrackBar[2], 100);  // window 3 over window 4
+    EXPECT_FALSE(editor->Layouts_WriteButton->isEnabled());
+    EXPECT_EQ(editor->Layouts_NoteLabel->text(), "Write is off: windows 3 and 4 overlap.");
+    Commit(editor->Layouts_Windows_X_ComboTrackBar[2], 0);
+    EXPECT_EQ(editor->Layouts_NoteLabel->text(), "");
+    Commit(editor->Layouts_UMDs_Y_ComboTrackBar[1], editor->SYA_layout[1].fs_y);
+    Commit(editor->Layouts_UMDs_X_ComboTrackBar[1], editor->SYA_layout[1].fs_x);
+    EXPECT_EQ(editor->Layouts_NoteLabel->text(), "Write is off: the UMD and the status of window 2 overlap.");
+    EXPECT_FALSE(editor->Layouts_WriteButton->isEnabled());
+    EXPECT_FALSE(editor->Layouts_NoteLabel->isHidden());
+}
+
+// Moving the lists away from unwritten edits asks first: No keeps the edits and sets the lists back,
+// Yes reads the layout chosen. Without edits, or after Write, nothing is asked.
+TEST_F(LayoutEditorTest, ChangingTheLayoutWithUnwrittenEditsAsksFirst) {
+    editor->Layouts_Change();
+    layout = 1;
+    editor->Layouts_Change();
+    EXPECT_TRUE(host.dialogs.shown.empty()) << "no edits: nothing to ask";
+    EXPECT_TRUE(editor->LastRead().Is(3, 4, 1));
+
+    Commit(editor->Layouts_Windows_BW_ComboTrackBar[0], 12);
+    EXPECT_TRUE(editor->Edited());
+    const std::string question =
+        "The layout shown has changes that are not written to the unit. Discard them and show the layout chosen?";
+    for (auto [m, w, l] : {std::tuple{2u, 4u, 1u}, std::tuple{3u, 3u, 1u}, std::tuple{3u, 4u, 7u}}) {
+        SCOPED_TRACE(std::to_string(m) + "/" + std::to_string(w) + "/" + std::to_string(l));
+        host.dialogs = ScriptedDialogService{};
+        host.dialogs.answers = {DialogButton::No};
+        mode = m, windows = w, layout = l;
+        editor->Layouts_Change();
+        ASSERT_EQ(host.dialogs.shown.size(), 1u);
+        EXPECT_EQ(host.dialogs.shown[0].text.toStdString(), question);
+        EXPECT_EQ(host.dialogs.shown[0].defaultButton, DialogButton::No);
+        EXPECT_EQ(std::tuple(mode, windows, layout), std::tuple(3u, 4u, 1u)) << "the lists are set back";
+        EXPECT_EQ(editor->SYA_layout[0].b_w, 12u) << "the edit is kept";
+        EXPECT_TRUE(editor->Edited());
+    }
+    // Yes: the other layout is read, the edit is gone.
+    host.dialogs = ScriptedDialogService{};
+    host.dialogs.answers = {DialogButton::Yes};
+    layout = 2;
+    editor->Layouts_Change();
+    EXPECT_EQ(host.dialogs.shown.size(), 1u);
+    EXPECT_TRUE(editor->LastRead().Is(3, 4, 2));
+    EXPECT_FALSE(editor->Edited());
+    // Written edits are no longer unwritten.
+    Commit(editor->Layouts_Windows_BW_ComboTrackBar[0], 8);
+    editor->Layouts_WriteButton->click();
+    EXPECT_FALSE(editor->Edited());
+    host.dialogs = ScriptedDialogService{};
+    layout = 3;
+    editor->Layouts_Change();
+    EXPECT_TRUE(host.dialogs.shown.empty());
+    EXPECT_TRUE(editor->LastRead().Is(3, 4, 3));
+}
+
+// A unit whose layout area is erased: the editor shows no windows at 1919,1079 but says that no layouts
+// are stored; "Default" then gives a layout to write.
+TEST_F(LayoutEditorTest, AnErasedLayoutAreaSaysSoInsteadOfShowingWindows) {
+    const std::vector<uint8_t> erased(SYA_LayoutAreaSize(kNumWindows), 0xFF);
+    FlashOf(kSya).Write(kSyaLayoutBase, erased.data(), erased.size());
+    editor->Layouts_Change();
+    EXPECT_TRUE(editor->LastRead().Is(3, 4, 0));
+    EXPECT_TRUE(editor->Blank());
+    EXPECT_EQ(editor->Layouts_NoteLabel->text(), "no layouts stored: Default or Reset All writes the factory layouts");
+    for (int k = 0; k < kSyaMaxWindows; ++k) EXPECT_TRUE(editor->Layouts_Windows_X_ComboTrackBar[k]->isHidden()) << k;
+    EXPECT_TRUE(editor->PreviewElements().empty());
+    EXPECT_FALSE(editor->Layouts_WriteButton->isEnabled());
+
+    editor->Layouts_DefaultButton->click();
+    EXPECT_FALSE(editor->Blank());
+    EXPECT_EQ(editor->Layouts_NoteLabel->text(), "");
+    EXPECT_FALSE(editor->Layouts_Windows_X_ComboTrackBar[1]->isHidden());
+    EXPECT_EQ(editor->Layouts_Windows_X_ComboTrackBar[1]->Value(), 960);
+    EXPECT_TRUE(editor->Layouts_WriteButton->isEnabled());
+    editor->Layouts_WriteButton->click();
+    editor->Layouts_Change();  // read back: stored now
+    EXPECT_FALSE(editor->Blank());
+    EXPECT_EQ(editor->SYA_layout[1].q_x, 960u);
 }
 
 TEST_F(LayoutEditorTest, DefaultComputesTheFactoryLayoutWithTheEditorsOptionsAndWritesNothing) {

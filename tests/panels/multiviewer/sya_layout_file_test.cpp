@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,6 +104,8 @@ TEST(SyaLayoutFileParse, OneSectionChangesOnlyItsLayout) {
     const SyaLayoutFileResult parsed = ParseLayoutFile("\xEF\xBB\xBF" + Lines(SmallFile()), 6);
     ASSERT_TRUE(parsed.ok) << parsed.error;
     ASSERT_EQ(parsed.sections.size(), 1u);
+    EXPECT_EQ(parsed.windows_named, 3u);
+    EXPECT_FALSE(parsed.complete) << "one layout of a hand-made file";
     EXPECT_EQ(parsed.sections[0].records[2].q_x, 800u);
     EXPECT_EQ(parsed.sections[0].records[2].am_length, 3u);
     SYA_ApplyLayoutSections(parsed.sections, area, 6, true);
@@ -202,18 +205,6 @@ TEST(SyaLayoutFileParse, RefusesBadInputWithAMessageAndNoSections) {
         {"blank line in a block", [](auto& l) { l[7] = ""; }, "NEEDS 2 VALUES, THE LINE HOLDS 0", 8},
         {"a word that is not a number", [](auto& l) { l[5] = "0 1O 400 300"; }, "\"1O\" IS NOT A NUMBER", 6},
         {"a number beyond 32 bits", [](auto& l) { l[5] = "0 10 4294967296 300"; }, "IS NOT A NUMBER", 6},
-        {"a value its field cannot hold", [](auto& l) { l[6] = "256 0"; }, "256 IS TOO LARGE", 7},
-        {"window past the right edge", [](auto& l) { l[5] = "1000 10 400 300"; },
-         "WINDOW OUTSIDE THE 1280x720", 6},
-        {"window past the bottom", [](auto& l) { l[13] = "400 500 400 300"; }, "WINDOW OUTSIDE THE 1280x720",
-         14},
-        {"window of width 0", [](auto& l) { l[5] = "0 10 0 300"; }, "WINDOW OUTSIDE", 6},
-        {"border larger than the window", [](auto& l) { l[7] = "201 4"; }, "BORDER LARGER", 6},
-        {"aspect code 3", [](auto& l) { l[6] = "0 3"; }, "UNKNOWN ASPECT CODE", 6},
-        {"UMD size code 3", [](auto& l) { l[8] = "10 270 3"; }, "SIZE CODE OUT OF RANGE", 6},
-        {"meter height code 16", [](auto& l) { l[11] = "5 390 30 0 16"; }, "SIZE CODE OUT OF RANGE", 6},
-        {"overlay outside the raster", [](auto& l) { l[10] = "1280 200 7"; }, "OVERLAY OUTSIDE THE 1280x720",
-         6},
         {"MODE without its number", [](auto& l) { l[2] = "MODE"; }, "MODE WITHOUT ITS NUMBER", 3},
         {"LAYOUT with a word", [](auto& l) { l[4] = "LAYOUT five"; }, "\"five\" IS NOT A NUMBER", 5},
         {"garbage after the header",
@@ -240,21 +231,100 @@ TEST(SyaLayoutFileParse, RefusesBadInputWithAMessageAndNoSections) {
     EXPECT_EQ(r.error, "INVALID HEADER!");
 }
 
-TEST(SyaLayoutFileParse, EveryFactoryDefaultIsAStorableRecord) {
-    // A unit holding factory defaults must load back from its own file.
+// Values the raster does not hold are kept as the unit's record keeps them: the low bits of each field
+// (11 for positions, 2 for aspects and text sizes, 6 for the tally, 5 and 4 for the meter), the window's
+// end column and line as stored. Expected values worked out by hand from those widths.
+TEST(SyaLayoutFileParse, ValuesAreKeptWithTheirFieldsWidths) {
+    struct Case {
+        const char* what;
+        size_t line;       // index in SmallFile() (window 1 of the section)
+        std::string text;  // the line's new text
+        std::function<void(SYA_LAYOUT_TYPE&)> expect;  // what the first record then holds
+    };
+    const Case cases[] = {
+        {"a window past the right edge", 5, "1000 10 400 300",
+         [](auto& r) { r.q_x = 1000, r.q_w = 400; }},
+        {"an erased window: 2047 with end 2047", 5, "2047 2047 1 1",
+         [](auto& r) { r.q_x = 2047, r.q_y = 2047, r.q_w = 1, r.q_h = 1; }},
+        {"a start beyond 11 bits", 5, "2050 10 400 300", [](auto& r) { r.q_x = 2, r.q_w = 400; }},
+        {"an end beyond 11 bits wraps before the start", 5, "2000 10 100 300",
+         [](auto& r) { r.q_x = 2000, r.q_w = 0; }},  // end 2099 kept as 51
+        {"width 0", 5, "0 10 0 300", [](auto& r) { r.q_w = 2048; }},  // end -1 kept as 2047
+        {"aspect codes 3 and 256", 6, "3 256", [](auto& r) { r.hd_in_aspect = 3, r.sd_in_aspect = 0; }},
+        {"border larger than the window", 7, "201 4", [](auto& r) { r.b_w = 201; }},
+        {"UMD size code 5", 8, "10 270 5", [](auto& r) { r.umd_s = 1; }},
+        {"tally size 64 and x 4096", 10, "4096 200 64", [](auto& r) { r.tally_x = 0, r.tally_s = 0; }},
+        {"a factory meter wrapped past the raster", 11, "5 390 2047 0 16",
+         [](auto& r) { r.am_y1 = 2047, r.am_length = 0; }},
+        {"bar width code 33", 11, "5 390 30 33 3", [](auto& r) { r.am_thickness = 1; }},
+        {"the further overlay's size 7", 12, "3000 1 7", [](auto& r) { r.tc_x = 952, r.tc_y = 1, r.tc_s = 3; }},
+    };
+    std::vector<std::string> plain = SmallFile();
+    const SyaLayoutFileResult base = ParseLayoutFile(Lines(plain), 6);
+    ASSERT_TRUE(base.ok) << base.error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> l = plain;
+        l[c.line] = c.text;
+        const SyaLayoutFileResult r = ParseLayoutFile(Lines(l), 6);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.sections.size(), 1u);
+        SYA_LAYOUT_TYPE expected = base.sections[0].records[0];
+        c.expect(expected);
+        EXPECT_EQ(r.sections[0].records[0], expected);
+        // And the unit reads back exactly that record.
+        std::vector<uint8_t> area(SYA_LayoutAreaSize(6), 0xFF);
+        SYA_ApplyLayoutSections(r.sections, area, 6, true);
+        EXPECT_EQ(SYA_UnpackWindow(area, SYA_LayoutAddress(2, 3, 5), 6), expected);
+    }
+}
+
+// The factory layouts as a unit holds them: where a window is lower than its meter (layout 31 of mode 0,
+// "Top to Bottom", with 10, 12 or 16 windows of 48, 40 or 30 lines), the unit's factory image keeps the
+// meter's top line wrapped past the raster: 2047, 2043 and 2038 in the 11-bit field for window 1.
+std::vector<uint8_t> UnitFactoryArea(uint32_t n) {
+    std::vector<uint8_t> area = SYA_BuildDefaultLayoutArea(n, true, 2);
+    const struct {
+        uint32_t windows, am_y1;
+    } wrapped[] = {{10, 2047}, {12, 2043}, {16, 2038}};
+    for (const auto& w : wrapped)
+        if (w.windows <= n) SYA_SetBits(area, SYA_LayoutAddress(0, w.windows, 30), w.am_y1, 618, 11);
+    return area;
+}
+
+// What a unit holds goes through its file and back with the file unchanged (save, load into an erased
+// unit, save again): the factory layouts of every window count, wrapped meters included, and an erased
+// area.
+TEST(SyaLayoutFileText, FactoryAndErasedAreasOfEveryWindowCountGiveTheirFileBack) {
     for (uint32_t n : {4u, 6u, 9u, 12u, 16u}) {
-        for (bool sd43 : {true, false}) {
-            const std::vector<uint8_t> area = SYA_BuildDefaultLayoutArea(n, sd43, 32);
-            for (uint32_t m = 0; m < 4; ++m)
-                for (uint32_t w = 1; w <= n; ++w)
-                    for (uint32_t l = 0; l < 32; ++l)
-                        for (uint32_t k = 0; k < w; ++k) {
-                            const SYA_LAYOUT_TYPE r =
-                                SYA_UnpackWindow(area, SYA_LayoutAddress(m, w, l) + 128 * k, n);
-                            const std::string fault = SYA_CheckLayoutRecord(m, r);
-                            ASSERT_TRUE(fault.empty()) << fault << " in mode " << m << ", " << w
-                                                       << " windows, layout " << l << ", window " << k + 1;
-                        }
+        for (bool erased : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (erased ? " windows, erased" : " windows, factory layouts"));
+            const std::vector<uint8_t> area =
+                erased ? std::vector<uint8_t>(SYA_LayoutAreaSize(n), 0xFF) : UnitFactoryArea(n);
+            const std::string text = SYA_LayoutFileText(area, n);
+            const SyaLayoutFileResult parsed = ParseLayoutFile(text, n);
+            ASSERT_TRUE(parsed.ok) << parsed.error;
+            if (!erased && n == 16) {
+                const auto strips = std::find_if(parsed.sections.begin(), parsed.sections.end(), [](const auto& s) {
+                    return s.mode == 0 && s.windows == 16 && s.layout == 30;
+                });
+                ASSERT_NE(strips, parsed.sections.end());
+                EXPECT_EQ(strips->records[0].am_y1, 2038u);
+            }
+            EXPECT_EQ(parsed.windows_named, n);
+            EXPECT_TRUE(parsed.complete);
+            if (n == 16 && erased) {
+                // Read by a six-window unit: the file still tells it comes from a 16-window unit.
+                const SyaLayoutFileResult six = ParseLayoutFile(text, 6);
+                ASSERT_TRUE(six.ok) << six.error;
+                EXPECT_EQ(six.windows_named, 16u);
+                EXPECT_TRUE(six.complete);
+                EXPECT_EQ(six.sections.size(), 4u * 6 * 32);  // its own counts' layouts only
+            }
+            std::vector<uint8_t> loaded(area.size(), 0xFF);
+            SYA_ApplyLayoutSections(parsed.sections, loaded, n, true);
+            ASSERT_TRUE(SYA_LayoutFileText(loaded, n) == text) << "the second file differs from the first";
+            if (!erased) EXPECT_TRUE(loaded == area) << "the factory area did not come back byte for byte";
         }
     }
 }

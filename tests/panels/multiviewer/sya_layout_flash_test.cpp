@@ -15,6 +15,24 @@ namespace {
 
 constexpr const char* kSya = "SYA20001";  // VGRD-6W, two-wire, 64 KiB sectors (revision 0)
 
+// A layout unlike any default: every field set, within its width.
+SyaLayout Edited(uint32_t windows) {
+    SyaLayout l{};
+    for (uint32_t k = 0; k < windows; ++k) {
+        SYA_LAYOUT_TYPE& r = l[k];
+        r.q_x = 10 + 100 * k, r.q_y = 20 + 50 * k, r.q_w = 300 + k, r.q_h = 200 + k;
+        r.hd_in_aspect = k & 1, r.sd_in_aspect = uint8_t(k % 3);
+        r.b_w = 3, r.b_h = 5;
+        r.umd_x = r.q_x + 7, r.umd_y = r.q_y + 150, r.umd_s = 1;
+        r.fs_x = r.q_x + 9, r.fs_y = r.q_y + 4, r.fs_s = 0;
+        r.tally_x = r.q_x + 11, r.tally_y = r.q_y + 13, r.tally_s = 15;
+        r.tc_x = 0, r.tc_y = 0, r.tc_s = 0;
+        r.am_x1 = r.q_x + 2, r.am_x2 = r.q_x + 290, r.am_y1 = r.q_y + 30;
+        r.am_thickness = 3, r.am_length = 2;
+    }
+    return l;
+}
+
 class SyaLayoutFlashTest : public FlashTest {
   protected:
     void SetUp() override {
@@ -34,23 +52,6 @@ class SyaLayoutFlashTest : public FlashTest {
         for (const auto& c : FlashOf(kSya).Log())
             if (c.executed && c.opcode != 0x05) ops.push_back(c.opcode);
         return ops;
-    }
-    // A layout unlike any default: every field set, within its width.
-    static SyaLayout Edited(uint32_t windows) {
-        SyaLayout l{};
-        for (uint32_t k = 0; k < windows; ++k) {
-            SYA_LAYOUT_TYPE& r = l[k];
-            r.q_x = 10 + 100 * k, r.q_y = 20 + 50 * k, r.q_w = 300 + k, r.q_h = 200 + k;
-            r.hd_in_aspect = k & 1, r.sd_in_aspect = uint8_t(k % 3);
-            r.b_w = 3, r.b_h = 5;
-            r.umd_x = r.q_x + 7, r.umd_y = r.q_y + 150, r.umd_s = 1;
-            r.fs_x = r.q_x + 9, r.fs_y = r.q_y + 4, r.fs_s = 0;
-            r.tally_x = r.q_x + 11, r.tally_y = r.q_y + 13, r.tally_s = 15;
-            r.tc_x = 0, r.tc_y = 0, r.tc_s = 0;
-            r.am_x1 = r.q_x + 2, r.am_x2 = r.q_x + 290, r.am_y1 = r.q_y + 30;
-            r.am_thickness = 3, r.am_length = 2;
-        }
-        return l;
     }
     uint32_t index = 0;
 };
@@ -166,6 +167,84 @@ TEST_F(SyaLayoutFlashTest, RomProgramWritesTheLayoutsIntoTheFreshlyProgrammedUni
     // Inside the update the FPGA is held in reset: no flash request, no reload.
     EXPECT_EQ(bench.At(0).LayoutReloads(), 0u);
     EXPECT_TRUE(usb->FPGA_LOAD_WAIT(index));
+}
+
+// The RV-FOLD 3 keeps its layouts at 300000h, the first VGRD-4W in 256 KiB erase sectors: reads and
+// writes go where each unit keeps them, and a write rewrites the one 256 KiB sector around the layout.
+class SyaLayoutFlashPlacesTest : public FlashTest {
+  protected:
+    static constexpr const char* kJuc = "JUC10001";  // RV-FOLD 3, 64 KiB sectors
+    static constexpr const char* kGea = "GEA10001";  // VGRD-4W revision 0, 256 KiB sectors
+    void SetUp() override {
+        AddBoard(kJuc);
+        AddBoard(kGea);
+        StartLink();
+    }
+    std::vector<uint8_t> Range(const char* serial, uint32_t address, uint32_t n) {
+        const std::vector<uint8_t>& m = FlashOf(serial).Memory();
+        return {m.begin() + address, m.begin() + address + n};
+    }
+    // Bits of a record as the FPGA reads them: bit b is bit b % 8 of byte b / 8.
+    static uint32_t Bits(const std::vector<uint8_t>& record, uint32_t offset, uint32_t width) {
+        uint32_t v = 0;
+        for (uint32_t i = 0; i < width; ++i) v |= uint32_t((record[(offset + i) / 8] >> ((offset + i) % 8)) & 1) << i;
+        return v;
+    }
+};
+
+TEST_F(SyaLayoutFlashPlacesTest, TheRvFold3KeepsItsLayoutsAt300000h) {
+    const uint32_t juc = IndexOf(kJuc);
+    ASSERT_TRUE(SYA_ProgramAllLayouts(*usb, juc, false, 4, true, 2, true, false, false));
+    // Layout 1 of four windows in 1920x1080 (offset 18000h + 4 x 128 x 96 = 24000h): window 2 is
+    // 960 x 540 at (960, 0), the 4-window record's end x at bit 11.
+    const std::vector<uint8_t> window2 = Range(kJuc, 0x300000 + 0x24000 + 128, 128);
+    EXPECT_EQ(Bits(window2, 0, 11), 960u);
+    EXPECT_EQ(Bits(window2, 11, 11), 1919u);
+    EXPECT_EQ(Bits(window2, 33, 11), 539u);
+
+    SyaLayout edited = Edited(4);
+    SyaLayoutSelection last;
+    ASSERT_TRUE(SYA_WriteLayout(*usb, juc, 3, 4, 0, 4, edited, true, true, false, false));
+    EXPECT_EQ(Bits(Range(kJuc, 0x300000 + 0x24000 + 128, 128), 0, 11), 110u) << "window 2's q_x";
+    // Every erase and page program since the start fell inside the three 64 KiB sectors that hold the
+    // 160 KiB area from 300000h.
+    for (const emu::FlashCommand& c : FlashOf(kJuc).Log())
+        if (c.executed && (c.opcode == 0xD8 || c.opcode == 0xD7 || c.opcode == 0x02)) {
+            EXPECT_GE(c.address, 0x300000u);
+            EXPECT_LT(c.address, 0x330000u);
+        }
+    SyaLayout read{};
+    ASSERT_TRUE(SYA_ReadLayout(*usb, juc, 3, 4, 0, 4, read, last, false, true));
+    for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(read[k], edited[k]) << "window " << k + 1;
+}
+
+TEST_F(SyaLayoutFlashPlacesTest, AWriteOnThe256KiBSectorUnitRewritesTheWholeSectorAroundTheLayout) {
+    const uint32_t gea = IndexOf(kGea);
+    ASSERT_TRUE(SYA_ProgramAllLayouts(*usb, gea, false, 4, true, 2, false, false, true));
+    // Something of the unit's own in the same 256 KiB sector, beyond the 160 KiB layout area.
+    const std::vector<uint8_t> mark = {1, 2, 3, 4, 5, 6, 7, 8};
+    FlashOf(kGea).Write(0xA30000, mark.data(), mark.size());
+    const std::vector<uint8_t> before = Range(kGea, 0xA00000, 0x40000);
+    FlashOf(kGea).ClearLog();
+
+    // Layout 32 of three windows in 720x480: offset C000h + 3 x 128 x 31 = EE80h.
+    ASSERT_TRUE(SYA_WriteLayout(*usb, gea, 0, 3, 31, 4, Edited(3), true, false, false, true));
+    std::vector<uint32_t> erases, reads;
+    for (const emu::FlashCommand& c : FlashOf(kGea).Log()) {
+        if (!c.executed) continue;
+        if (c.opcode == 0xD8 || c.opcode == 0xD7 || c.opcode == 0x20) erases.push_back(c.address);
+        if (c.opcode == 0x03 || c.opcode == 0x0B || c.opcode == 0xEB) reads.push_back(c.length);
+    }
+    EXPECT_EQ(erases, (std::vector<uint32_t>{0xA00000})) << "one 256 KiB sector erase (D8h) at its start";
+    uint32_t read_bytes = 0;
+    for (uint32_t n : reads) read_bytes += n;
+    EXPECT_GE(read_bytes, 0x40000u) << "the whole sector read before it is erased";
+    const std::vector<uint8_t> after = Range(kGea, 0xA00000, 0x40000);
+    for (uint32_t a = 0; a < after.size(); ++a) {
+        if (a >= 0xEE80 && a < 0xEE80 + 3 * 128) continue;
+        ASSERT_EQ(after[a], before[a]) << "byte " << std::hex << 0xA00000 + a << " of the sector changed";
+    }
+    EXPECT_EQ(Bits(Range(kGea, 0xA00000 + 0xEE80 + 256, 128), 0, 11), 210u) << "window 3's q_x";
 }
 
 }  // namespace

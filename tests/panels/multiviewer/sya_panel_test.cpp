@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <cmath>
+#include <QLabel>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -375,6 +381,74 @@ INSTANTIATE_TEST_SUITE_P(
                   {{112, {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C}}}},
         WriteCase{"MeterAllLeftTwoBit", "JUC00011", {{112, {0xFF, 0xFF}}}, Click(At("AudioMeters_Left_Button", 1)),
                   {{112, {0xDD, 0xDD}}}},
+        // whole bytes at their addresses (codes worked out from the item lists)
+        WriteCase{"TestAudio", "JUC00011", {{15, {0}}}, Pick("Control_Test_Audio_ComboBox", 3), {{15, {3}}}},
+        WriteCase{"Layout32", "SYA20001", {{54, {0}}}, Pick("MultiView_LayoutComboBox", 31), {{54, {31}}}},
+        WriteCase{"OnScreenInputFormatAlways", "SYA20001", {{80, {0}}},
+                  Pick("MultiView_OSINFormatEnableComboBox", 2), {{80, {2}}}},
+        WriteCase{"BackgroundYellow", "SYA20001", {{84, {0}}}, Pick("Colours_BackgroundComboBox", 6), {{84, {6}}}},
+        WriteCase{"SafeActionWhite0", "SYA20001", {{102, {0}}}, Pick("Colours_SA_Colour_ComboBox", 24),
+                  {{102, {31}}}},
+        WriteCase{"SafeTitleBlack50", "TBA00014", {{103, {0}}}, Pick("Colours_ST_Colour_ComboBox", 1), {{103, {8}}}},
+        WriteCase{"CentreCrossCyan25", "HNA00015", {{104, {0}}}, Pick("Colours_CC_Colour_ComboBox", 12),
+                  {{104, {19}}}},
+        WriteCase{"SafeActionOnWindow1", "SYA20001", {{105, {0x80, 0x00}}}, Check(At("Graticules_SA_CheckBox", 0), true),
+                  {{105, {0x81}}}},
+        WriteCase{"SafeActionOffWindow10", "TBA00014", {{105, {0xFF, 0x03}}},
+                  Check(At("Graticules_SA_CheckBox", 9), false), {{106, {0x01}}}},
+        WriteCase{"FlipHorizontalWindow4", "GEA00007", {{10, {0x01, 0x00}}}, Check(At("Flip_HF_CheckBox", 3), true),
+                  {{10, {0x09}}}},
+        WriteCase{"FlipHorizontalOffWindow1", "JUC00011", {{10, {0x0F, 0xF0}}}, Check(At("Flip_HF_CheckBox", 0), false),
+                  {{10, {0x0E}}}},
+        // every "All" button: both bytes of a window bit set, always (also when the unit holds them)
+        WriteCase{"UmdAllOnAlways", "SYA20001", {{99, {0xFF, 0xFF}}}, Click("UMDs_All_On_Button"), {{99, {0xFF, 0xFF}}}},
+        WriteCase{"UmdAllOff", "HNA00015", {{99, {0x3F, 0x81}}}, Click("UMDs_All_Off_Button"), {{99, {0x00, 0x00}}}},
+        WriteCase{"FlipAllOnHorizontal", "GEA00007", {{10, {0x01, 0x00}}}, Click(At("Flip_All_Buttons", 0)),
+                  {{10, {0xFF, 0xFF}}}},
+        WriteCase{"FlipAllOnVertical", "UKA00013", {{12, {0x00, 0x00}}}, Click(At("Flip_All_Buttons", 1)),
+                  {{12, {0xFF, 0xFF}}}},
+        WriteCase{"FlipAllOffVertical", "JUD00012", {{12, {0x0F, 0x00}}}, Click(At("Flip_All_Buttons", 3)),
+                  {{12, {0x00, 0x00}}}},
+        WriteCase{"GraticuleAllSafeActionOn", "SYA20001", {}, Click("Graticules_All_SA_On_Button"),
+                  {{105, {0xFF, 0xFF}}}},
+        WriteCase{"GraticuleAllSafeTitleOn", "UJA40001", {}, Click("Graticules_All_ST_On_Button"),
+                  {{107, {0xFF, 0xFF}}}},
+        WriteCase{"GraticuleAllCentreCrossOn", "TBA00014", {}, Click("Graticules_All_CC_On_Button"),
+                  {{109, {0xFF, 0xFF}}}},
+        WriteCase{"GraticuleAllSafeActionOff", "SYA20001", {{105, {0x3F, 0x00}}}, Click("Graticules_All_SA_Off_Button"),
+                  {{105, {0x00, 0x00}}}},
+        WriteCase{"GraticuleAllSafeTitleOff", "HNA00015", {{107, {0xFF, 0xFF}}}, Click("Graticules_All_ST_Off_Button"),
+                  {{107, {0x00, 0x00}}}},
+        // the "All" presets: 8 bytes a shown window from 128, in one transfer
+        WriteCase{"GraticuleAllAnamorphic", "SYA20001", {}, Click("Graticules_All_AN_Button"),
+                  {{128, {10, 10, 190, 190, 20, 20, 180, 180, 10, 10, 190, 190, 20, 20, 180, 180,
+                          10, 10, 190, 190, 20, 20, 180, 180, 10, 10, 190, 190, 20, 20, 180, 180,
+                          10, 10, 190, 190, 20, 20, 180, 180, 10, 10, 190, 190, 20, 20, 180, 180}}}},
+        WriteCase{"GraticuleAllLetterbox", "UJA40001", {}, Click("Graticules_All_LB_Button"),
+                  {{128, {10, 32, 190, 167, 20, 40, 180, 160, 10, 32, 190, 167, 20, 40, 180, 160,
+                          10, 32, 190, 167, 20, 40, 180, 160, 10, 32, 190, 167, 20, 40, 180, 160,
+                          10, 32, 190, 167, 20, 40, 180, 160, 10, 32, 190, 167, 20, 40, 180, 160,
+                          10, 32, 190, 167, 20, 40, 180, 160, 10, 32, 190, 167, 20, 40, 180, 160,
+                          10, 32, 190, 167, 20, 40, 180, 160}}}},
+        WriteCase{"GraticuleAllPillarbox", "SYA20001", {}, Click("Graticules_All_PB_Button"),
+                  {{128, {32, 10, 167, 190, 40, 20, 160, 180, 32, 10, 167, 190, 40, 20, 160, 180,
+                          32, 10, 167, 190, 40, 20, 160, 180, 32, 10, 167, 190, 40, 20, 160, 180,
+                          32, 10, 167, 190, 40, 20, 160, 180, 32, 10, 167, 190, 40, 20, 160, 180}}}},
+        // the meter "All" buttons: the whole pair block from 112, always
+        WriteCase{"MeterAllLeft0Nibbles", "SYA20001", {{112, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}}},
+                  Click(At("AudioMeters_Left_Button", 0)), {{112, {0x10, 0x30, 0x50, 0x70, 0x90, 0xB0}}}},
+        WriteCase{"MeterAllLeft4Nibbles", "UJA40001", {{112, {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98}}},
+                  Click(At("AudioMeters_Left_Button", 4)),
+                  {{112, {0x14, 0x24, 0x34, 0x44, 0x54, 0x64, 0x74, 0x84, 0x94}}}},
+        WriteCase{"MeterAllRight0Nibbles", "SYA20001", {{112, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}}},
+                  Click(At("AudioMeters_Right_Button", 0)), {{112, {0x02, 0x04, 0x06, 0x08, 0x0A, 0x0C}}}},
+        WriteCase{"MeterAllRight2TwoBit", "HNA00015", {{112, {0x00, 0xFF, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}}},
+                  Click(At("AudioMeters_Right_Button", 2)),
+                  {{112, {0x88, 0xBB, 0x99, 0xAA, 0xBB, 0x88, 0x99, 0xAA}}}},
+        WriteCase{"MeterAllLeft2TwoBit", "GEA00007", {{112, {0xFF, 0x00}}}, Click(At("AudioMeters_Left_Button", 2)),
+                  {{112, {0xEE, 0x22}}}},
+        WriteCase{"MeterAllRight4TwoBitUnchanged", "JUC00011", {{112, {0x5A, 0xA5}}},
+                  Click(At("AudioMeters_Right_Button", 4)), {{112, {0x5A, 0xA5}}}},
         // GPI configuration
         WriteCase{"GpiConfiguration", "HNA00015", {{86, {0}}}, Pick("GPI_ConfigComboBox", 2), {{86, {2}}}},
         WriteCase{"GpiFold", "JUD00012", {{86, {0}}}, Pick("GPI_ConfigComboBox", 1), {{86, {1}}}},
@@ -568,7 +642,8 @@ struct GpiCase {
     int config_items;  // 0: the list is hidden
     std::vector<std::pair<int, const char*>> pins;  // pin, label
     int pins_shown;
-    bool picture;
+    bool connector37;  // the 37-pin connector drawing
+    bool terminal8;    // the 8-pin terminal block
 };
 
 class SyaGpi : public ::testing::TestWithParam<GpiCase> {};
@@ -583,7 +658,8 @@ TEST_P(SyaGpi, LabelsThePinsOnTheTab) {
     if (c.config_items > 0) {
         EXPECT_EQ(p.GPI_ConfigComboBox->count(), c.config_items);
     }
-    EXPECT_EQ(!p.GPIImage->isHidden(), c.picture);
+    EXPECT_EQ(!p.GPIImage->isHidden(), c.connector37);
+    EXPECT_EQ(!p.GPI_TerminalBlockImage->isHidden(), c.terminal8);
     for (int pin = 1; pin <= 37; ++pin) EXPECT_EQ(!p.GPI_PinNameLabels[size_t(pin - 1)]->isHidden(), pin <= c.pins_shown);
     EXPECT_EQ(p.GPI_PinNameLabels[11]->text(), "PIN 12 =");
     for (const auto& [pin, label] : c.pins) EXPECT_EQ(p.GPI_PinDescLabels[size_t(pin - 1)]->text(), label) << pin;
@@ -595,15 +671,33 @@ INSTANTIATE_TEST_SUITE_P(
         GpiCase{"SYA20001", 0, 0,
                 {{3, "Window 1 Tally Green"}, {22, "Window 2 Tally Green"}, {18, "MultiView Select"},
                  {37, "Output Select Toggle"}, {1, "Ground"}, {2, "RS485+"}},
-                37, false},
-        GpiCase{"HNA00015", 2, 3, {{10, "Window 1 Select"}, {29, "Window 2 Select"}}, 37, false},
+                37, true, false},
+        GpiCase{"HNA00015", 2, 3, {{10, "Window 1 Select"}, {29, "Window 2 Select"}}, 37, true, false},
         GpiCase{"TBA00014", 1, 2,
                 {{9, "Not Used"}, {28, "Not Used"}, {10, "Not Used"}, {29, "Not Used"}, {11, "Not Used"},
                  {30, "Not Used"}},
-                37, false},
-        GpiCase{"JUD00012", 1, 2, {{7, "MultiView Select"}, {8, "Ground"}}, 8, true},
-        GpiCase{"JUC00011", 0, 2, {{7, "Toggle Outputs between MultiView, In1, In2, In3 and In4"}}, 8, true}),
+                37, true, false},
+        GpiCase{"JUD00012", 1, 2, {{7, "MultiView Select"}, {8, "Ground"}}, 8, false, true},
+        GpiCase{"JUC00011", 0, 2, {{7, "Toggle Outputs between MultiView, In1, In2, In3 and In4"}}, 8, false, true}),
     [](const auto& info) { return std::string(info.param.serial).substr(0, 3); });
+
+// The RV-FOLD 3's terminal block shows the pins' functions: another configuration redraws it.
+TEST(SyaPanel, TheTerminalBlockDrawsThePinsOfTheConfigurationInForce) {
+    SyaBench b({{.serial = "JUC00011"}});
+    b.Unit().SetRegisters(86, {0});
+    ASSERT_TRUE(b.Poll());
+    b.panel->MainTabControl->setCurrentIndex(sya::kGPITab);
+    QWidget* block = b.panel->GPI_TerminalBlockImage;
+    ASSERT_FALSE(block->isHidden());
+    EXPECT_GE(block->width(), 200);
+    const QImage config0 = block->grab().toImage();
+    b.SetAndPoll(86, {1});
+    ASSERT_EQ(b.panel->GPI_PinDescLabels[0]->text(), "Input 1 Select");
+    const QImage config1 = block->grab().toImage();
+    EXPECT_NE(config0, config1);
+    b.SetAndPoll(86, {0});
+    EXPECT_EQ(block->grab().toImage(), config0);
+}
 
 TEST(SyaPanel, AGpiValueBeyondTheListShowsNoItemAndRelabelsOnce) {
     SyaBench b({{.serial = "TBA00014"}});
@@ -623,6 +717,115 @@ TEST(SyaPanel, AGpiValueBeyondTheListShowsNoItemAndRelabelsOnce) {
     h.panel->GPI_PinDescLabels[9]->setText("marker");
     h.Poll();
     EXPECT_EQ(h.panel->GPI_PinDescLabels[9]->text(), "marker");  // not relabelled on the next poll
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+// --- readable and accessible ---
+
+// Per-window controls whose column caption stands far above them carry their own accessible name.
+TEST(SyaPanel, PerWindowControlsHaveAccessibleNames) {
+    SyaBench b({{.serial = "HNA00015"}});
+    ASSERT_TRUE(b.Poll());
+    auto name = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(b.panel->UMDs_TextEdit[4]), "Window 5 UMD text");
+    EXPECT_EQ(name(b.Find<QSpinBox>(At("UMDs_TSL_Address_SpinBox", 15))), "Window 16 TSL address");
+    EXPECT_EQ(name(b.Find<QCheckBox>(At("UMDs_EnableCheckBox", 0))), "Window 1 UMD enable");
+    EXPECT_EQ(name(b.Find<QCheckBox>(At("Graticules_CC_CheckBox", 2))), "Window 3 centre cross on");
+    EXPECT_EQ(name(b.Radios(At("AudioMeters_Right_Enable_RadioButtons", 1))[2]), "Window 2 2 pairs on the right");
+    EXPECT_EQ(b.panel->LayoutEditor->Layouts_Aspects_SDInAspect_ComboBox[3]->accessibleName(),
+              "Window 4 Aspects SD In Aspect");
+    // every UMD text and TSL address of every window has one
+    for (int n = 0; n < 16; ++n) {
+        EXPECT_FALSE(name(b.panel->UMDs_TextEdit[size_t(n)]).isEmpty()) << n;
+        EXPECT_FALSE(name(b.Find<QSpinBox>(At("UMDs_TSL_Address_SpinBox", n))).isEmpty()) << n;
+    }
+}
+
+// Texts whole: the editor's column captions fit their labels (the two "Aspects" captions used to read
+// "D In Aspe"), and the A.M. tab has headings over its per-window buttons.
+TEST(SyaPanel, CaptionsFitAndTheMeterColumnsHaveHeadings) {
+    SyaBench b({{.serial = "SYA20001"}});
+    ASSERT_TRUE(b.Poll());
+    int captions = 0;
+    for (QLabel* l : b.panel->LayoutEditor->findChildren<QLabel*>()) {
+        if (!l->objectName().endsWith("Caption")) continue;
+        ++captions;
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->objectName().toStdString();
+    }
+    EXPECT_EQ(captions, 22);
+    EXPECT_EQ(b.Find<QLabel>("Layouts_Aspects_HDInAspect_ComboBoxCaption")->text(), "HD In Aspect");
+    EXPECT_EQ(b.Find<QLabel>("AudioMeters_LeftColumnCaption")->text(), "Left Pairs");
+    EXPECT_EQ(b.Find<QLabel>("AudioMeters_RightColumnCaption")->text(), "Right Pairs");
+    for (int k = 0; k < 5; ++k) {
+        QLabel* number = b.Find<QLabel>(At("AudioMeters_LeftPairCaptions", k));
+        EXPECT_EQ(number->text(), QString::number(k));
+        EXPECT_FALSE(number->isHidden()) << k;  // five pairs a side on the six-window model
+        // over its column of buttons
+        QRadioButton* button = b.Radios(At("AudioMeters_Left_Enable_RadioButtons", 0))[size_t(k)];
+        EXPECT_LT(std::abs(number->geometry().center().x() - button->geometry().center().x()), button->width());
+        EXPECT_LT(number->geometry().bottom(), button->geometry().top());
+    }
+}
+
+// The Graticules tab scrolls sideways; the window numbers stay at the left edge of its view.
+TEST(SyaPanel, GraticuleWindowNumbersStayInViewWhenScrolledSideways) {
+    SyaBench b({{.serial = "SYA20001"}});
+    ASSERT_TRUE(b.Poll());
+    b.panel->MainTabControl->setCurrentIndex(sya::kGraticulesTab);
+    QScrollArea* box = b.panel->Graticules_ScrollBox;
+    box->resize(300, box->height());  // narrower than its columns
+    QApplication::processEvents();
+    QScrollBar* h = box->horizontalScrollBar();
+    ASSERT_GT(h->maximum(), 0);
+    h->setValue(h->maximum());
+    QApplication::processEvents();
+    for (int n = 0; n < 6; ++n) {
+        QLabel* number = b.Find<QLabel>(At("Graticules_WindowLabels", n));
+        const QPoint left = number->mapTo(box->viewport(), QPoint(0, 0));
+        EXPECT_GE(left.x(), 0) << n;
+        EXPECT_LT(left.x(), 8) << n;
+        EXPECT_EQ(number->text(), QString::number(n + 1));
+    }
+    h->setValue(0);
+    EXPECT_EQ(b.Find<QLabel>(At("Graticules_WindowLabels", 0))->mapTo(box->viewport(), QPoint(0, 0)).x(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::test
+
+namespace vantrel::test {
+namespace {
+
+// The Layouts tab's lists with unwritten edits in the editor: the question comes first, No puts the
+// lists back without reading, Yes reads the layout chosen.
+TEST(SyaPanel, TheLayoutListsAskBeforeDroppingUnwrittenEdits) {
+    SyaBench b({{.serial = "SYA20001"}});
+    ASSERT_TRUE(b.Poll());
+    TSYA_LayoutEditor& editor = *b.panel->LayoutEditor;
+    ASSERT_TRUE(editor.LastRead().Is(3, 6, 0));
+    editor.Layouts_DefaultButton->click();  // the factory layout in the editor, not written
+    ASSERT_TRUE(editor.Edited());
+    b.host.dialogs.answers = {DialogButton::No};
+    b.panel->Layouts_LayoutsComboBox->setCurrentIndex(4);
+    ASSERT_EQ(b.host.dialogs.shown.size(), 1u);
+    EXPECT_EQ(b.panel->Layouts_LayoutsComboBox->currentIndex(), 0);
+    EXPECT_TRUE(editor.LastRead().Is(3, 6, 0));
+    EXPECT_TRUE(editor.Edited());
+    b.Poll();  // the refresh leaves the edits alone
+    EXPECT_TRUE(editor.Edited());
+    b.host.dialogs.answers = {DialogButton::Yes};
+    b.panel->Layouts_ModeComboBox->setCurrentIndex(1);
+    EXPECT_EQ(b.host.dialogs.shown.size(), 2u);
+    EXPECT_TRUE(editor.LastRead().Is(1, 6, 0));
+    EXPECT_FALSE(editor.Edited());
 }
 
 }  // namespace
