@@ -184,6 +184,38 @@ TEST_F(SerialNumberingTest, ReSerialAllNumbersEveryUnitGoingOnPastFailures) {
     ASSERT_TRUE(Listed({"ZNA10001", "ZNA00005", "ZNA00006", "ZNA00007"}));
 }
 
+// A numbering that fails after the EEPROM took the new serial (its user area or its port cycle): the
+// unit has the serial, so the digits move on and the next unit gets the next one.
+TEST_F(SerialNumberingTest, ReSerialAllCountsAUnitWhoseEepromTookTheSerialBeforeALaterStepFailed) {
+    struct Case {
+        const char* what;
+        const char* call;
+        const char* message;
+    } cases[] = {{"user area", "FT_EE_UAWrite", "Failed 2"}, {"port cycle", "FT_CyclePort", "Failed 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        emu::Device& first = QuickUnit("ZNA10001");
+        emu::Device& second = QuickUnit("ZNA10002");
+        factory.enabled = true;
+        Start();
+        ASSERT_TRUE(Listed({"ZNA10001", "ZNA10002"}));
+        first.FailCalls(c.call);
+        ChooseCode("ZNA", "00005");
+        dialogs.answers = {Button::Yes};
+
+        form->ReSerialAllButton->click();
+
+        EXPECT_EQ(Shown(), (QStringList{"Do you wish to give all 2 attached devices new serials, ZNA00005 to "
+                                        "ZNA00006?\r\nTheir custom names are cleared.",
+                                        c.message}));
+        EXPECT_EQ(first.PendingSerial(), "ZNA00005");
+        EXPECT_EQ(second.PendingSerial(), "ZNA00006");
+        EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00007");
+        ExpectReleased();
+    }
+}
+
 TEST_F(SerialNumberingTest, ReSerialAllRefusesAUnitWhoseChipDoesNotFitTheCode) {
     emu::Device& kj = QuickUnit("KJB00007");
     emu::Device& zna = QuickUnit("ZNA10234");
