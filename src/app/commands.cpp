@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/update_safety.h"
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
 #include "link/link_hold.h"
@@ -146,6 +147,35 @@ QString TDeviceCommands::RunningVersion(uint32_t index) {
     return QString("%1.%2").arg(major).arg(minor);
 }
 
+FirmwareVersionNumber TDeviceCommands::ContainerVersion(uint32_t index, uint32_t unit_num) const {
+    const TUSB& usb = *form_.usb;
+    if (usb.Images) {
+        const char* serial = usb.DevInfo[index].Serial;
+        if (const std::optional<UnitFirmware> unit =
+                usb.Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof usb.DevInfo[index].Serial))))
+            return {unit->major, unit->minor};
+    }
+    const FIRMWARE_TYPE& fw = FirmwareOfRow(unit_num);
+    return {uint16_t(fw.fw_major), uint16_t(fw.fw_minor)};
+}
+
+QString TDeviceCommands::BackupText(const QStringList& names) {
+    return names.isEmpty() ? QString() : "saved before the update: " + names.join(", ");
+}
+
+bool TDeviceCommands::BackUp(uint32_t index, BackupScope scope, UnitBackup& files) {
+    const BackupResult backup =
+        BackUpUnit(*form_.usb, index, form_.BackupFolder(), QDateTime::currentDateTime(), scope);
+    if (backup.ok) {
+        files = backup.files;
+        return true;
+    }
+    ClearStatus();
+    Error("THE BACKUP OF DEVICE " + SerialOf(index) + " COULD NOT BE WRITTEN: " + backup.error +
+          "!\r\nNothing was written to any device.");
+    return false;
+}
+
 QString TDeviceCommands::UpdatedText(const std::vector<std::pair<QString, QString>>& serialVersions) {
     std::vector<std::pair<QString, QStringList>> groups;  // version, serials
     for (const auto& [serial, version] : serialVersions) {
@@ -214,12 +244,29 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
             ClearStatus();
             return;
         }
-        if (version == VERSION_LATEST &&
-            !form_.Dialogs().AskYesNo(
-                "Device " + serial + " already has the latest firmware, are you sure you wish to continue?",
-                DialogKind::Warning)) {
+        // The question names the unit, what it runs and what the file holds; the one for a unit already
+        // on the file's version is the long-standing one, followed by what the update replaces.
+        const FirmwareVersionNumber running{major, minor};
+        const FirmwareVersionNumber container = ContainerVersion(index, unit_num);
+        const VersionStanding standing = CompareFirmware(version, running, container);
+        const BackupScope scope = BackupScopeOf(usb.DevInfo[index].Serial, standing);
+        const QString folder = form_.BackupFolder();
+        if (standing == VersionStanding::Same) {
+            if (!form_.Dialogs().AskYesNo(
+                    "Device " + serial + " already has the latest firmware, are you sure you wish to continue?",
+                    DialogKind::Warning))
+                return;
+            if (scope.layouts && !form_.Dialogs().AskYesNo(ReplacedQuestion({}, {serial}, folder), DialogKind::Warning))
+                return;
+        } else if (!form_.Dialogs().AskYesNo(UpdateQuestion(serial, standing, running, container, scope, folder),
+                                             standing == VersionStanding::Newer ? DialogKind::Warning
+                                                                                : DialogKind::Confirmation)) {
             return;
         }
+        // What the update replaces is kept before anything is written; a backup that cannot be written
+        // stops the update here.
+        UnitBackup backup;
+        if (!BackUp(index, scope, backup)) return;
         form_.DevicesOff(false);
 
         QString done;
@@ -248,7 +295,11 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
             }
         }();
         ClearStatus();
-        if (!done.isEmpty()) form_.SetStatusText(done, false);
+        const QString saved = BackupText(backup.Names());
+        if (!done.isEmpty())
+            form_.SetStatusText(saved.isEmpty() ? done : done + "; " + saved, false);
+        else if (!saved.isEmpty())
+            form_.SetStatusText(serial + " " + saved, false);
     });
 }
 
@@ -264,6 +315,14 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
     bool clearStatus = true;
     // What the units updated without a failed step run now, for the status line at the end.
     std::vector<std::pair<QString, QString>> done;
+    // Per unit: the version before and after, its backup, or why it failed; shown at the end once the
+    // first unit was touched.
+    UpdateAccount account;
+    bool touched = false;
+    std::vector<bool> programmed;
+    const auto prefix = [&](uint32_t k, uint32_t n) {
+        form_.StatusPrefix = QString("Unit %1 of %2: ").arg(k).arg(n);
+    };
     Guarded([&] {
         const DialogButton answer =
             form_.Dialogs().AskYesNoCancel(kUpdateAllQuestion, DialogKind::Confirmation);
@@ -274,6 +333,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
 
         // Versions: which units to update. The first missing unit ends the command before anything is
         // written.
+        std::vector<VersionStanding> standing(n, VersionStanding::Same);
         for (uint32_t i = 0; i < n; ++i) {
             uint16_t major = 0, minor = 0;
             uint32_t unit_num = 0;
@@ -286,19 +346,56 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             }
             usb.DevInfo[i].UpdateRequired = all || version != VERSION_LATEST;
             usb.DevInfo[i].UpdateUnitNum = unit_num;
+            standing[i] = CompareFirmware(version, {major, minor}, ContainerVersion(i, unit_num));
+            account.Add(SerialOf(i),
+                        standing[i] == VersionStanding::NoSignature ? QString("no firmware version")
+                                                                    : FirmwareVersionNumber{major, minor}.Text(),
+                        usb.DevInfo[i].UpdateRequired);
         }
         // Every image of every unit to update is there before the first unit is touched.
         for (uint32_t i = 0; i < n; ++i) {
             if (usb.DevInfo[i].UpdateRequired && !ImagesPresent(i)) return;
         }
+        // What the update replaces beyond the firmware is asked for before anything is read or written.
+        std::vector<uint32_t> marked;
+        QStringList downgrades, multiviewers;
+        std::vector<BackupScope> scope(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!usb.DevInfo[i].UpdateRequired) continue;
+            marked.push_back(i);
+            scope[i] = BackupScopeOf(usb.DevInfo[i].Serial, standing[i]);
+            if (standing[i] == VersionStanding::Newer) downgrades << SerialOf(i);
+            if (scope[i].layouts) multiviewers << SerialOf(i);
+        }
+        if ((!downgrades.isEmpty() || !multiviewers.isEmpty()) &&
+            !form_.Dialogs().AskYesNo(ReplacedQuestion(downgrades, multiviewers, form_.BackupFolder()),
+                                      DialogKind::Warning))
+            return;
+        const auto step = [&](uint32_t i) {
+            const auto at = std::find(marked.begin(), marked.end(), i);
+            prefix(uint32_t(at - marked.begin()) + 1, uint32_t(marked.size()));
+        };
+        // Backups of every unit to update before the first one is written to.
+        for (uint32_t i : marked) {
+            step(i);
+            form_.SetStatusText(form_.StatusPrefix + QString("Saving the settings of %1").arg(SerialOf(i)), true);
+            if (!BackUp(i, scope[i], account.Find(SerialOf(i))->backup)) return;
+        }
+        touched = true;
+        programmed.assign(n, false);
         std::vector<bool> clean(n);
         for (uint32_t i = 0; i < n; ++i) clean[i] = usb.DevInfo[i].UpdateRequired;
+        const auto failed = [&](uint32_t i, const char* what) {
+            clean[i] = false;
+            account.Fail(SerialOf(i), what);
+        };
 
         // MCUs (a unit without one answers "not applicable" and passes).
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
+            step(i);
             if (usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, i) == TUSB::PROGRAM_FAILED) {
-                clean[i] = false;
+                failed(i, "the MCU");
                 if (!StepQuestion("PROGRAMMING OF MCU ", i)) return;
             }
         }
@@ -306,8 +403,9 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         // Chip erases, only started: the units erase at the same time.
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
+            step(i);
             if (!usb.FPGA_ERASE(i, false)) {
-                clean[i] = false;
+                failed(i, "the erase");
                 if (!StepQuestion("ERASING OF DEVICE ", i)) return;
             }
         }
@@ -315,10 +413,12 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         // Programs: each waits for its erase, programs, verifies, writes the ROM images and releases.
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
+            step(i);
             if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, i, false, true, VerifyAfterProgram()) ==
                 TUSB::PROGRAM_DONE) {
+                programmed[i] = true;
                 if (!UpdateROM(i, usb.DevInfo[i].UpdateUnitNum)) {
-                    clean[i] = false;
+                    failed(i, "the ROM images");
                     if (!StepQuestion("PROGRAMMING OF ROM ", i)) {
                         // The unit is still open with its FPGA held in reset: let it go before stopping.
                         usb.USB_FLASH_PROGRAM_FINISH();
@@ -326,11 +426,11 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
                     }
                 }
                 if (!usb.USB_FLASH_PROGRAM_FINISH()) {
-                    clean[i] = false;
+                    failed(i, "the release");
                     if (!StepQuestion("RELEASING ", i)) return;
                 }
             } else {
-                clean[i] = false;
+                failed(i, "the FPGA image");
                 const bool next = StepQuestion("PROGRAMMING OF FPGA ", i);
                 ClearStatus();
                 if (!next) {
@@ -342,19 +442,45 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
 
         // Starts: every unit, marked or not, must answer again.
         for (uint32_t i = 0; i < n; ++i) {
+            prefix(i + 1, n);
             if (!usb.FPGA_LOAD_WAIT(i)) {
-                clean[i] = false;
+                failed(i, "the start");
                 if (!AskContinue("Device " + SerialOf(i) + " did not start!")) return;
             }
         }
+        form_.StatusPrefix.clear();
         for (uint32_t i = 0; i < n; ++i) {
-            if (!clean[i]) continue;
+            if (!usb.DevInfo[i].UpdateRequired || !account.Find(SerialOf(i))->failure.isEmpty()) continue;
             const QString version = RunningVersion(i);
-            if (!version.isEmpty()) done.emplace_back(SerialOf(i), version);
+            account.Find(SerialOf(i))->after = version.isEmpty() ? QString("no answer") : version;
+            if (clean[i] && !version.isEmpty()) done.emplace_back(SerialOf(i), version);
         }
     });
+    form_.StatusPrefix.clear();
+    // A run that stopped early: what the units it reached run now.
+    if (touched) {
+        Guarded([&] {
+            for (uint32_t i = 0; i < account.Entries().size() && i < programmed.size(); ++i) {
+                UpdateAccount::Entry& e = *account.Find(SerialOf(i));
+                if (!e.updated || !e.failure.isEmpty() || !e.after.isEmpty() || e.stopped_before) continue;
+                if (!programmed[i]) {
+                    e.stopped_before = true;
+                    continue;
+                }
+                const QString version = RunningVersion(i);
+                e.after = version.isEmpty() ? QString("programmed, not started yet") : version;
+            }
+        });
+    }
     if (clearStatus) ClearStatus();
-    if (!done.empty()) form_.SetStatusText(UpdatedText(done), false);
+    QStringList saved;
+    for (const UpdateAccount::Entry& e : account.Entries()) saved << e.backup.Names();
+    if (!done.empty())
+        form_.SetStatusText(UpdatedText(done) + (saved.isEmpty() ? QString() : "; " + BackupText(saved)), false);
+    else if (!saved.isEmpty())
+        form_.SetStatusText(BackupText(saved), false);
+    if (touched) form_.Dialogs().MessageDlg("Update All Devices:\r\n" + account.Text(), DialogKind::Information,
+                                            {DialogButton::Ok}, DialogButton::Ok);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/update_safety.h"
+
 namespace vantrel {
 
 class TMainForm;
@@ -76,6 +78,13 @@ class TDeviceCommands {
     // The firmware version unit `index` runs as read back from it ("<major>.<minor>"), or an empty
     // text when it cannot be read.
     QString RunningVersion(uint32_t index);
+    // The firmware version the container holds for unit `index` (catalogue row `unit_num`).
+    FirmwareVersionNumber ContainerVersion(uint32_t index, uint32_t unit_num) const;
+    // Backs up what `scope` covers of unit `index` into the window's backup folder; false, after the
+    // message naming the unit and the reason (nothing was written to any unit), when it cannot.
+    bool BackUp(uint32_t index, BackupScope scope, UnitBackup& files);
+    // "saved before the update: <files>", or nothing without files.
+    static QString BackupText(const QStringList& names);
     // The status line and the progress bar cleared (the progress bar without, the text with message
     // processing).
     void ClearStatus();

@@ -137,7 +137,10 @@ void SaveLayouts(LayoutCommandHost& h) {
                 return;
             }
             const QString failure = WriteLayoutFile(path, SYA_LayoutFileText(area, unit.num_windows));
-            if (!failure.isEmpty()) h.host.Dialogs().Error(failure);
+            if (!failure.isEmpty())
+                h.host.Dialogs().Error(failure);
+            else
+                h.host.ShowStatus(QString("Layouts of %1 saved to %2").arg(SerialOf(h.usb, index), path));
         });
 }
 
@@ -179,7 +182,10 @@ void OpenLayouts(LayoutCommandHost& h) {
                     SYA_ApplyLayoutSections(parsed.sections, area, unit.num_windows, sd43);
                     return true;
                 });
-            if (!written) dialogs.Error("PROGRAMMING OF FLASH FAILED!");
+            if (!written)
+                dialogs.Error("PROGRAMMING OF FLASH FAILED!");
+            else
+                h.host.ShowStatus(QString("Layouts from %1 written to %2").arg(path, SerialOf(h.usb, index)));
             if (h.reload_editor) h.reload_editor();
         });
 }

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QResizeEvent>
 #include <QSettings>
 #include <QThread>
@@ -16,9 +19,11 @@
 #include "app/commands.h"
 #include "app/generator_command.h"
 #include "app/diagnostics.h"
+#include "app/dialog_folders.h"
 #include "app/layout_commands.h"
 #include "app/serial_numbering.h"
 #include "app/settings_commands.h"
+#include "app/settings_file.h"
 #include "app/ui_clock.h"
 #include "firmware/catalogue.h"
 #include "firmware/container_images.h"
@@ -38,10 +43,16 @@ namespace {
 constexpr int kDesignWidth = 720;
 constexpr int kDesignHeight = 526;
 constexpr int kStatusBarHeight = 22;
+// The design surface's font size at scale 1 (TScaledLayout's base).
+constexpr int kDesignFontPixels = 12;
 constexpr int kProgressLeft = 226;
 // The progress bar shows float ranges (counts of bytes, seconds) on an integer bar of this resolution.
 constexpr int kProgressSteps = 10000;
 constexpr int kVersion[3] = {3, 0, 6};
+const char* const kCloseWhenDoneQuestion =
+    "A command is still working on the devices.\r\n"
+    " - Click Yes to close the window when it has finished\r\n"
+    " - Click No to keep the window open";
 
 }  // namespace
 
@@ -184,10 +195,12 @@ void TMainForm::CreateMenu() {
         connect(a, &QAction::triggered, this, handler);
         return a;
     };
+    // A separator is "-" in the menu's design; as a Qt action it carries no text, which some styles
+    // would draw as a section title (a stray glyph before the line).
     auto separator = [](QMenu* menu, const char* name) {
         QAction* a = menu->addSeparator();
         a->setObjectName(name);
-        a->setText("-");
+        a->setProperty("designText", "-");
         return a;
     };
     MM_File = MenuBar1->addMenu("&File");
@@ -197,6 +210,19 @@ void TMainForm::CreateMenu() {
         item(MM_File, "MM_LoadSettings", "&Load Settings", [this] { Settings->MM_LoadSettingsClick(); });
     MM_SaveSettings =
         item(MM_File, "MM_SaveSettings", "&Save Settings", [this] { Settings->MM_SaveSettingsClick(); });
+    // The quick-load keys with the file each would load for the selected unit.
+    MM_QuickLoad = MM_File->addMenu("&Quick Load");
+    MM_QuickLoad->setObjectName("MM_QuickLoad");
+    MM_QuickLoad->menuAction()->setObjectName("MM_QuickLoad");
+    for (int n = 1; n <= 12; ++n) {
+        QAction* a = MM_QuickLoad->addAction(QString("F%1").arg(n));
+        a->setObjectName(QString("MM_QuickLoad_F%1").arg(n));
+        connect(a, &QAction::triggered, this, [this, n] {
+            log::Write(log::Kind::Command, "menu Quick Load F" + std::to_string(n));
+            Settings->Settings_Load_Action(F_Settings_Load_Actions[size_t(n - 1)]);
+        });
+    }
+    connect(MM_QuickLoad, &QMenu::aboutToShow, this, [this] { FillQuickLoadMenu(); });
     MM_N1 = separator(MM_File, "MM_N1");
     MM_SYA_LoadLayouts =
         item(MM_File, "MM_SYA_LoadLayouts", "L&oad Layouts", [this] { MM_SYA_LoadLayoutsClick(*this); });
@@ -314,6 +340,12 @@ void TMainForm::FormCreate() {
     // Every box and file dialog also goes to the diagnostic log.
     logging_dialogs_ = std::make_unique<LoggingDialogService>(*dialogs_);
     dialogs_ = logging_dialogs_.get();
+    // File dialogs start where a file of their kind was last chosen, else in the documents folder.
+    folder_dialogs_ = std::make_unique<FolderMemoryDialogService>(
+        *dialogs_, options_.documents_folder.isEmpty() ? FolderMemoryDialogService::DocumentsFolder()
+                                                       : options_.documents_folder,
+        [this](const QString& kind, const QString& folder) { RememberFolder(kind, folder); });
+    dialogs_ = folder_dialogs_.get();
 
     usb = new TUSB(*this, *clock_, options_.library);  // a missing driver library ends FormCreate here
     // Firmware comes from the container beside the program; the readers' messages go to the error box.
@@ -341,8 +373,8 @@ void TMainForm::FormCreate() {
 
     for (const DEVICE_CODE_TYPE& row : DEVICE_CODE_TABLE) NewDeviceSerialComboBox->addItem(row.code);
     NewDeviceSerialComboBox->setCurrentIndex(27);
-    // The start-up code's radix; the name edit keeps "INVALID!" until the code or the digits change.
-    Serials->TakeRadixOfSelectedCode();
+    // The start-up selection takes effect as a change of the selection does: model name and radix.
+    Serials->NewDeviceSerialComboBoxChange();
     connect(NewDeviceSerialComboBox, &QComboBox::currentIndexChanged, this,
             [this] { Serials->NewDeviceSerialComboBoxChange(); });
 
@@ -392,18 +424,43 @@ void TMainForm::ShowFactoryControls() {
     // The device list makes room for the new-serial controls beside it, and the button row for the
     // four factory buttons.
     PlaceDesign(DevicesComboBox, 8, 22, 238, 26);
-    const struct {
-        QPushButton* button;
-        float x, w;
-    } row[] = {{LoadDefaultsButton, 8, 92},  {UpdateDeviceButton, 104, 100}, {UpdateMCUButton, 208, 80},
-               {ResetFPGAButton, 292, 36}, {ReSerialAllButton, 332, 78},   {SerialCurrentButton, 414, 81}};
-    for (const auto& b : row) PlaceDesign(b.button, b.x, 56, b.w, 26);
+    FitButtonRow({LoadDefaultsButton, UpdateDeviceButton, UpdateMCUButton, ResetFPGAButton, ReSerialAllButton,
+                  SerialCurrentButton},
+                 8, 56, 487, 26);
     for (QWidget* w : std::initializer_list<QWidget*>{
              NewDeviceSerialCheckBox, NewDeviceSerialComboBox, NewDeviceSerialEdit, NewDeviceNameEdit,
              ReSerialAllButton, SerialCurrentButton, UpdateMCUButton, ResetFPGAButton}) {
         w->show();
     }
     MM_GenerateIncDat->setVisible(true);
+}
+
+void TMainForm::FitButtonRow(const std::vector<QPushButton*>& row, float x, float y, float width, float height) {
+    // Each button gets its text's width and a margin; the row's room left over is shared out. Where the
+    // texts do not fit at the surface's font, the letters of the row are set closer together (the font
+    // size itself stays the surface's, so it still scales with the window).
+    constexpr float kGap = 4, kMargin = 12;
+    const float room = width - kGap * float(row.size() - 1);
+    std::vector<float> need(row.size());
+    float total = 0;
+    for (const int spacing : {100, 96, 92, 88, 84}) {
+        total = 0;
+        for (size_t i = 0; i < row.size(); ++i) {
+            QFont own;  // nothing set but the spacing: size and family are inherited
+            if (spacing != 100) own.setLetterSpacing(QFont::PercentageSpacing, spacing);
+            row[i]->setFont(own);
+            QFont measured = row[i]->font();
+            measured.setPixelSize(kDesignFontPixels);
+            need[i] = float(QFontMetricsF(measured).horizontalAdvance(row[i]->text())) + kMargin;
+            total += need[i];
+        }
+        if (total <= room) break;
+    }
+    const float extra = std::max(0.0f, (room - total) / float(row.size()));
+    for (size_t i = 0; i < row.size(); ++i) {
+        PlaceDesign(row[i], x, y, need[i] + extra, height);
+        x += need[i] + extra + kGap;
+    }
 }
 
 void TMainForm::FormClose() {
@@ -453,15 +510,31 @@ void TMainForm::TakeWorkerLabel() {
         const std::lock_guard<std::mutex> lock(label_mutex_);
         text = label_mailbox_;
     }
-    if (MFStatusLabel) MFStatusLabel->setText(QString::fromLocal8Bit(text.c_str()));
+    if (!MFStatusLabel) return;
+    if (clock_ && clock_->NowMs() < status_held_until_ms_ && !MFStatusLabel->text().isEmpty()) return;
+    MFStatusLabel->setText(QString::fromLocal8Bit(text.c_str()));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // A command or handler that holds the link is still on the stack (it processes events while it
-    // waits): finish it first, then close.
+    // waits): the window cannot go under it.
     if (!closed_ && usb && (usb->Dev_Changing || usb->BUS_Accessing || App_Busy || closing_)) {
         event->ignore();
-        QTimer::singleShot(50, this, [this] { close(); });
+        // A long command (an update, a numbering, a layout write) asks, once; a handler that only holds
+        // the link for a moment is waited for.
+        if (!close_when_done_ && (App_Busy || usb->Dev_Changing)) {
+            if (!dialogs_->AskYesNo(kCloseWhenDoneQuestion, DialogKind::Confirmation)) return;
+            close_when_done_ = true;
+            const QString note = "The window closes when the running command has finished";
+            SetStatusText(StatusPrefix.isEmpty() ? note : StatusPrefix + note, false);
+        }
+        if (!close_retry_pending_) {
+            close_retry_pending_ = true;
+            QTimer::singleShot(50, this, [this] {
+                close_retry_pending_ = false;
+                close();
+            });
+        }
         return;
     }
     FormClose();
@@ -485,7 +558,15 @@ void TMainForm::MM_VerifyProgramClick() {
 namespace {
 constexpr const char* kVerifyKey = "Options/VerifyAfterProgram";
 constexpr const char* kGeometryKey = "Window/Geometry";
+constexpr const char* kFolderKey = "Folders/";
 }  // namespace
+
+void TMainForm::RememberFolder(const QString& kind, const QString& folder) {
+    if (options_.settings_file.isEmpty() || kind.isEmpty()) return;
+    QSettings settings(options_.settings_file, QSettings::IniFormat);
+    settings.setValue(kFolderKey + kind, folder);
+    settings.sync();
+}
 
 void TMainForm::RestoreChoices() {
     if (options_.settings_file.isEmpty()) return;
@@ -493,6 +574,9 @@ void TMainForm::RestoreChoices() {
     MM_VerifyProgram->setChecked(settings.value(kVerifyKey, false).toBool());
     const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
     if (!geometry.isEmpty()) restoreGeometry(geometry);
+    for (const QString& key : settings.allKeys())
+        if (key.startsWith(kFolderKey))
+            folder_dialogs_->SetFolder(key.mid(int(std::strlen(kFolderKey))), settings.value(key).toString());
 }
 
 void TMainForm::SaveChoices() {
@@ -545,6 +629,28 @@ void TMainForm::UpdateCommandStates() {
     }
 }
 
+void TMainForm::FillQuickLoadMenu() {
+    const int item = DevicesComboBox->currentIndex();
+    const uint32_t index = item > 0 ? static_cast<uint32_t>(item) : 0u;
+    const bool unit = usb && !App_Busy && usb->NumDevices > 0 && index < usb->NumDevices &&
+                      SettingsHeaderForSerial(usb->DevInfo[index].Serial).has_value();
+    const QString code = unit ? QString::fromLatin1(usb->DevInfo[index].Serial, 3) : QString();
+    const QList<QAction*> keys = MM_QuickLoad->actions();
+    for (int n = 1; n <= keys.size(); ++n) {
+        QAction* a = keys[n - 1];
+        const std::optional<QString> path = unit ? Settings->FindQuickLoadFile(code, n) : std::nullopt;
+        QString text = QString("F%1: ").arg(n);
+        if (!unit)
+            text += "no device selected";
+        else if (path)
+            text += QDir::toNativeSeparators(*path);
+        else
+            text += "no " + TSettingsCommands::QuickLoadFileName(code, n);
+        a->setText(QString(text).replace("&", "&&"));
+        a->setEnabled(path.has_value());
+    }
+}
+
 void TMainForm::MM_SaveDiagnosticLogClick() {
     if (App_Busy || closed_) return;
     if (!options_.log_file) {
@@ -558,6 +664,8 @@ void TMainForm::MM_SaveDiagnosticLogClick() {
     std::string error;
     if (!options_.log_file->SaveCopy(path->toStdString(), error))
         dialogs_->Error(QString("SAVING THE DIAGNOSTIC LOG FAILED!\n%1").arg(QString::fromStdString(error)));
+    else
+        SetStatusText("Diagnostic log saved to " + *path, false);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -613,22 +721,35 @@ bool TMainForm::ScanStep() {
         f.Scan_Req = true;
         return false;
     }
+    // The scan counts a fresh bridge chip met in the factory configuration without writing its slot
+    // (it comes back numbered after its port cycle): such a slot, blank or still holding a unit listed
+    // elsewhere, is not a unit to list.
+    std::vector<USB_DEVICE_LIST_TYPE> scanned;
+    const uint32_t counted = std::min<uint32_t>(usb->t_NumDevices.load(), kMaxDevices);
+    for (uint32_t i = 0; i < counted; ++i) {
+        const USB_DEVICE_LIST_TYPE& d = usb->t_DevInfo[i];
+        const bool blank = d.Serial[0] == 0;
+        const bool twice = std::any_of(scanned.begin(), scanned.end(), [&](const USB_DEVICE_LIST_TYPE& e) {
+            return std::strncmp(e.Serial, d.Serial, 9) == 0;
+        });
+        if (!blank && !twice) scanned.push_back(d);
+    }
+    const uint32_t found = static_cast<uint32_t>(scanned.size());
     uint32_t sel = 0;
-    const uint32_t found = std::min<uint32_t>(usb->t_NumDevices.load(), kMaxDevices);
     if (found > 0) {
         const int item = DevicesComboBox->currentIndex();
         const uint32_t cur = item >= 1 ? static_cast<uint32_t>(item) : 0u;
         if (usb->NumDevices > 0 && cur < usb->DevInfo.size()) {
             for (uint32_t i = 0; i < found; ++i) {
-                if (std::strncmp(usb->t_DevInfo[i].Serial, usb->DevInfo[cur].Serial, 9) == 0) {
+                if (std::strncmp(scanned[i].Serial, usb->DevInfo[cur].Serial, 9) == 0) {
                     sel = i;
                     break;
                 }
             }
         }
     }
-    LogArrivalsAndRemovals(found);
-    if (found > 0) std::copy_n(usb->t_DevInfo.begin(), found, usb->DevInfo.begin());
+    LogArrivalsAndRemovals(scanned);
+    if (found > 0) std::copy_n(scanned.begin(), found, usb->DevInfo.begin());
     usb->NumDevices = found;
     FillDeviceList(sel);
     f.Scan_Req = false;
@@ -636,21 +757,21 @@ bool TMainForm::ScanStep() {
     return true;
 }
 
-void TMainForm::LogArrivalsAndRemovals(uint32_t found) {
+void TMainForm::LogArrivalsAndRemovals(const std::vector<USB_DEVICE_LIST_TYPE>& scanned) {
     auto serial = [](const USB_DEVICE_LIST_TYPE& d) { return std::string(d.Serial, strnlen(d.Serial, 8)); };
     auto describe = [&](const USB_DEVICE_LIST_TYPE& d) {
         return std::string(d.Name, strnlen(d.Name, 20)) + " " + serial(d);
     };
-    auto in = [&](const std::vector<USB_DEVICE_LIST_TYPE>& list, uint32_t n, const std::string& s) {
-        return std::any_of(list.begin(), list.begin() + n, [&](const auto& d) { return serial(d) == s; });
+    auto in = [&](auto first, auto last, const std::string& s) {
+        return std::any_of(first, last, [&](const auto& d) { return serial(d) == s; });
     };
     const uint32_t shown = std::min<uint32_t>(usb->NumDevices, kMaxDevices);
+    const auto shownEnd = usb->DevInfo.begin() + shown;
     for (uint32_t i = 0; i < shown; ++i)
-        if (!in(usb->t_DevInfo, found, serial(usb->DevInfo[i])))
+        if (!in(scanned.begin(), scanned.end(), serial(usb->DevInfo[i])))
             log::Write(log::Kind::Device, "removed: " + describe(usb->DevInfo[i]));
-    for (uint32_t i = 0; i < found; ++i)
-        if (!in(usb->DevInfo, shown, serial(usb->t_DevInfo[i])))
-            log::Write(log::Kind::Device, "arrived: " + describe(usb->t_DevInfo[i]));
+    for (const USB_DEVICE_LIST_TYPE& d : scanned)
+        if (!in(usb->DevInfo.begin(), shownEnd, serial(d))) log::Write(log::Kind::Device, "arrived: " + describe(d));
 }
 
 void TMainForm::ReportRefusedUnits() {
@@ -667,18 +788,25 @@ void TMainForm::ReportRefusedUnits() {
 void TMainForm::FillDeviceList(uint32_t select) {
     // Rebuilt when the scan changed the list, when the list is empty, and after DevicesOff emptied it
     // to "None" (the units may still be there with nothing changed).
+    QStringList items;
+    for (uint32_t i = 0; i < usb->NumDevices; ++i) {
+        const USB_DEVICE_LIST_TYPE& d = usb->DevInfo[i];
+        QString text = BytesToStr(d.Name, 20) + " (" + BytesToStr(d.Serial, 8);
+        if (d.CustomName[0] != 0) text += " / " + BytesToStr(d.CustomName, 16);
+        items.append(text + ")");
+    }
+    QStringList current;
+    for (int i = 0; i < DevicesComboBox->count(); ++i) current << DevicesComboBox->itemText(i);
+    // A scan that met a fresh chip in the factory configuration reports a change every time; a list
+    // that reads the same is left alone (an open drop-down and the selection with it).
+    const bool same = usb->NumDevices > 0 && items == current && !list_emptied_ &&
+                      DevicesComboBox->currentIndex() == static_cast<int>(std::min(select, usb->NumDevices - 1));
+    if (same) usb->Changed = false;
     if (usb->Changed || DevicesComboBox->count() < 1 || list_emptied_) {
         DevicesComboBox->setEnabled(false);
         Filling_Devices = true;
         DevicesComboBox->clear();
         if (usb->NumDevices > 0) {
-            QStringList items;
-            for (uint32_t i = 0; i < usb->NumDevices; ++i) {
-                const USB_DEVICE_LIST_TYPE& d = usb->DevInfo[i];
-                QString text = BytesToStr(d.Name, 20) + " (" + BytesToStr(d.Serial, 8);
-                if (d.CustomName[0] != 0) text += " / " + BytesToStr(d.CustomName, 16);
-                items.append(text + ")");
-            }
             DevicesComboBox->addItems(items);
             DevicesComboBox->setCurrentIndex(static_cast<int>(std::min(select, usb->NumDevices - 1)));
         } else {
@@ -802,11 +930,19 @@ void TMainForm::SetStatusText(const QString& text, bool process) {
         // A text longer than the status line is read whole by hovering over it.
         MFStatusLabel->setToolTip(text);
     }
+    // A result or an error stays readable a while before the polling's "Scan" / "Read" replaces it.
+    if (!text.isEmpty() && clock_) status_held_until_ms_ = clock_->NowMs() + kStatusHoldMs;
     if (process) ProcessMessages();
 }
 
 void TMainForm::SetStatusText(const std::string& text) {
-    SetStatusText(QString::fromStdString(text), false);
+    const QString t = QString::fromStdString(text);
+    SetStatusText(t.isEmpty() || StatusPrefix.isEmpty() ? t : StatusPrefix + t, false);
+}
+
+QString TMainForm::BackupFolder() const {
+    if (!options_.backup_folder.isEmpty()) return options_.backup_folder;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("backups");
 }
 
 std::string TMainForm::StatusText() const {

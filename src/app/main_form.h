@@ -46,6 +46,7 @@
 namespace vantrel {
 
 class TDeviceCommands;
+class FolderMemoryDialogService;
 class TSettingsCommands;
 class TSerialNumbering;
 class TZNA_Panel;
@@ -76,6 +77,11 @@ struct MainFormOptions {
     // and position), as an INI file written through a temporary file renamed into place. Empty: they
     // live in memory only and every run starts from the defaults.
     QString settings_file;
+    // Where a firmware update keeps the settings and layouts it replaces: empty = "backups" in the
+    // user's data folder for the program.
+    QString backup_folder;
+    // Where a file dialog starts the first time: empty = the user's documents folder.
+    QString documents_folder;
 };
 
 class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, public MessageSink {
@@ -103,8 +109,11 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void FormClose();
     void FormResize();
     bool Closed() const { return closed_; }
+    // Closing was asked for while a long command ran, and the window closes once it has finished.
+    bool ClosesWhenDone() const { return close_when_done_; }
 
-    // Sets MFStatusLabel when the text differs; lets the window process events when `process`.
+    // Sets MFStatusLabel when the text differs; lets the window process events when `process`. A text
+    // that is not empty stays at least five seconds before the worker's "Scan" / "Read" replace it.
     void SetStatusText(const QString& text, bool process);
 
     // --- menu, buttons and actions ---
@@ -113,6 +122,8 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     // Help > "Save Diagnostic Log…": copies the log to a file the user picks.
     void MM_SaveDiagnosticLogClick();
     void MAC_Command_Q_ActionExecute() {}
+    // Names, for the selected unit, the file each quick-load key would load (disabled where none).
+    void FillQuickLoadMenu();
 
     // Enables each command of the window that can act now and disables the others: by whether a unit (of
     // the right family) is selected, the generator by whether it has its folders, and none while a long
@@ -139,6 +150,11 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void SetAppBusy(bool busy) override { App_Busy = busy; }
     void ShowStatus(const QString& text) override { SetStatusText(text, false); }
 
+    // The folder firmware updates keep their backups in.
+    QString BackupFolder() const;
+    // Put before every status text the link reports while set ("Unit 2 of 5: ").
+    QString StatusPrefix;
+
     // The factory configuration the window was built with.
     const FactoryConfig& Factory() const { return options_.factory; }
 
@@ -164,6 +180,7 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     QMenu* MM_File = nullptr;
     QAction* MM_LoadSettings = nullptr;
     QAction* MM_SaveSettings = nullptr;
+    QMenu* MM_QuickLoad = nullptr;  // "&Quick Load": F1 to F12 with the file each would load
     QAction* MM_N1 = nullptr;
     QAction* MM_SYA_LoadLayouts = nullptr;
     QAction* MM_SYA_SaveLayouts = nullptr;
@@ -227,9 +244,11 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void FormCreate();
     // The controls FormCreate hides, shown again in the factory configuration.
     void ShowFactoryControls();
+    // Places a row of buttons across `width` design units so that every text fits.
+    void FitButtonRow(const std::vector<QPushButton*>& row, float x, float y, float width, float height);
     void LayoutStatusBar();
     // Logs the units that came and went between the list shown and the scan's list of `found` units.
-    void LogArrivalsAndRemovals(uint32_t found);
+    void LogArrivalsAndRemovals(const std::vector<USB_DEVICE_LIST_TYPE>& scanned);
     // Says once a run, for each unit the system would not let this user open, which unit and what to
     // do.
     void ReportRefusedUnits();
@@ -241,6 +260,9 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     std::unique_ptr<Clock> own_clock_;
     std::unique_ptr<DialogService> own_dialogs_;
     std::unique_ptr<DialogService> logging_dialogs_;
+    std::unique_ptr<FolderMemoryDialogService> folder_dialogs_;
+    // Keeps the folder last chosen for a kind of file in the remembered choices.
+    void RememberFolder(const QString& kind, const QString& folder);
     std::set<std::string> refused_reported_;
     Clock* clock_ = nullptr;
     DialogService* dialogs_ = nullptr;
@@ -249,6 +271,9 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     float progress_value_ = 0;
     bool closed_ = false;
     bool closing_ = false;
+    // Closing was asked for during a long command: the window closes when the command has finished.
+    bool close_when_done_ = false;
+    bool close_retry_pending_ = false;  // a close is tried again shortly
     bool list_emptied_ = false;
     // The worker's last status text, picked up on the user-interface thread when the pipe wakes it.
     void TakeWorkerLabel();
@@ -257,6 +282,10 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     int label_pipe_[2] = {-1, -1};
     QSocketNotifier* label_notifier_ = nullptr;  // DevicesOff emptied the list: the next scan rebuilds it
     uint64_t cycles_ = 0;
+    // The polling's "Scan" / "Read" leave the status line alone until then (the clock's milliseconds):
+    // a command's result or error stays kStatusHoldMs in view.
+    static constexpr uint64_t kStatusHoldMs = 5000;
+    uint64_t status_held_until_ms_ = 0;
     // What a command needs to act: only that no long operation holds the window (Free), a listed unit,
     // a selected unit the catalogue knows, a selected multiviewer; or it is not part of this build.
     // GeneratorFolders: the factory configuration with a settings file naming the generator's folders.

@@ -7,7 +7,9 @@
 
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
+#include "link/bridge_record.h"
 #include "link/link_hold.h"
+#include "platform/log.h"
 #include "panels/common/cutils.h"
 
 namespace vantrel {
@@ -154,6 +156,8 @@ void TSerialNumbering::ReSerialAllButtonClick() {
     Identity id;
     if (!TakeIdentity(id)) return;
     const uint32_t count = usb->NumDevices;
+    if (!form_.Dialogs().AskYesNo(ReSerialAllQuestion(count, id.code, id.digits, id.radix), DialogKind::Warning))
+        return;
     usb->StatusBarInit(0, static_cast<float>(count), true);
     try {
         for (uint32_t i = 0; i < count; ++i) {
@@ -181,6 +185,37 @@ void TSerialNumbering::ReSerialAllButtonClick() {
     form_.DevicesOff(true);
 }
 
+QString TSerialNumbering::ReSerialAllQuestion(uint32_t units, const std::string& code, const std::string& digits,
+                                              int radix) {
+    std::string last = digits;
+    for (uint32_t i = 1; i < units; ++i) last = NextSerialDigits(last, radix);
+    const QString first = QString::fromStdString(code + digits);
+    const QString range = units == 1 ? first : first + " to " + QString::fromStdString(code + last);
+    return (units == 1 ? QString("Do you wish to give the 1 attached device the new serial %1?").arg(range)
+                       : QString("Do you wish to give all %1 attached devices new serials, %2?").arg(units).arg(range)) +
+           "\r\nTheir custom names are cleared.";
+}
+
+QString TSerialNumbering::FreshChipRefusal(const FT_DEVICE_LIST_INFO_NODE& node, const Identity* id) {
+    const QString chip = QString::fromLatin1(node.SerialNumber, int(strnlen(node.SerialNumber, 16)));
+    const QString description = QString::fromLatin1(node.Description, int(strnlen(node.Description, 64)));
+    const QString named = description.isEmpty() ? chip : chip + " (" + description + ")";
+    // A unit's bridge is a FIFO chip; a UART is somebody's serial cable.
+    if (description.contains("UART", Qt::CaseInsensitive))
+        return "The USB serial adapter " + named + " is not a device's bridge: it is left alone.";
+    if (!id) return "The fresh bridge chip " + named + " was not numbered: the new serial's digits are INVALID!";
+    const std::string serial = id->code + id->digits;
+    const BridgeType needed = BridgeTypeOfSerial(serial);
+    if (node.Type != BridgeDeviceType(needed)) {
+        const char* fitted = node.Type == FT_DEVICE_232R       ? "FT245R"
+                             : node.Type == FT_DEVICE_X_SERIES ? "FT240X"
+                                                               : "an unknown bridge chip";
+        return QString("The fresh bridge chip %1 is an %2, but a %3 needs an %4: it was not numbered.")
+            .arg(named, fitted, QString::fromStdString(serial), BridgeTypeName(needed));
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Fresh bridge chips met by a scan
 
@@ -206,11 +241,22 @@ void TSerialNumbering::NumberFreshChip(const FT_DEVICE_LIST_INFO_NODE& node) {
     // The scan holds the link; every command and panel handler stays out until the chip is done.
     FlagScope busy(form_.App_Busy, true);
     FlagScope changing(usb->Dev_Changing, true);
-    Identity id;
-    if (!TakeIdentity(id)) return;
-    const Texts t = TextsOf(id);
     char present[17] = {};
     std::memcpy(present, node.SerialNumber, strnlen(node.SerialNumber, 16));
+    Identity id;
+    const bool valid = TakeIdentity(id);
+    const QString refusal = FreshChipRefusal(node, valid ? &id : nullptr);
+    if (!refusal.isEmpty()) {
+        // Said once a chip and run: the scan goes on listing the units, and the next scans leave the
+        // chip alone without a word.
+        if (refused_chips_.insert(present).second) {
+            log::Write(log::Kind::Device, refusal.toStdString());
+            form_.SetStatusText(refusal, false);
+            form_.Dialogs().Error(refusal);
+        }
+        return;
+    }
+    const Texts t = TextsOf(id);
     try {
         usb->USB_AVR_PROGRAM_SERIAL(present, reinterpret_cast<const uint8_t*>(t.serial));
         bool written = false;

@@ -8,7 +8,9 @@
 // it comes back under the new serial.
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,11 @@ class TSerialNumbering {
     // Numbers one fresh chip (user-interface thread).
     void NumberFreshChip(const FT_DEVICE_LIST_INFO_NODE& node);
 
+    // The question before "Re-Serial All": how many units get which serials, and that their custom
+    // names are cleared.
+    static QString ReSerialAllQuestion(uint32_t units, const std::string& code, const std::string& digits,
+                                       int radix);
+
   private:
     // The selected code's row, code, model name and radix, and the digits; false (and "INVALID!" in the
     // name edit) when the digits are not valid.
@@ -71,6 +78,11 @@ class TSerialNumbering {
     };
     static Texts TextsOf(const Identity& id);
     void SetDigits(const std::string& digits);
+    // Why a fresh chip met by a scan is not numbered (a serial adapter, invalid digits, a chip of another
+    // kind than the new serial's code needs), or an empty text when it may be.
+    static QString FreshChipRefusal(const FT_DEVICE_LIST_INFO_NODE& node, const Identity* id);
+    // The chips refused this run (their serials): each is reported once.
+    std::set<std::string> refused_chips_;
 
     TMainForm& form_;
 };

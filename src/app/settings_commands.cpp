@@ -143,7 +143,10 @@ void TSettingsCommands::MM_SaveSettingsClick() {
         SettingsBlock block;
         std::copy(usb.rx_reg.begin(), usb.rx_reg.end(), block.begin());
         const QString failure = SaveFile(*path, *header, block);
-        if (!failure.isEmpty()) Error(failure);
+        if (!failure.isEmpty())
+            Error(failure);
+        else
+            form_.SetStatusText(QString("Settings of %1 saved to %2").arg(SerialOf(usb, index), *path), false);
     });
 }
 
@@ -183,6 +186,7 @@ void TSettingsCommands::MM_LoadSettingsClick() {
                 return;
             }
             WriteBlock(usb, index, *FindDeviceRowForSerial(usb.DevInfo[index].Serial), parsed.block);
+            form_.SetStatusText(QString("Settings from %1 loaded into %2").arg(*path, SerialOf(usb, index)), false);
         }
         RequestRead(usb, index);  // also after a cancelled dialog
     });
@@ -224,14 +228,31 @@ void TSettingsCommands::Settings_Load_Action(const QObject* sender) {
         const int n = sender->property("tag").toInt() + 1;
         const QString code = QString::fromLatin1(serial, 3);
         const std::optional<QString> path = FindQuickLoadFile(code, n);
-        if (!path) return;
+        // No box on any path; the status line says why nothing was loaded.
+        const QString key = QString("F%1: ").arg(n);
+        if (!path) {
+            form_.SetStatusText(key + "no " + QuickLoadFileName(code, n) + " beside the program or in " +
+                                    QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                false);
+            return;
+        }
         QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly)) return;
+        if (!file.open(QIODevice::ReadOnly)) {
+            form_.SetStatusText(key + "cannot open " + *path, false);
+            return;
+        }
         const QByteArray bytes = file.read(kSettingsFileSize);
         file.close();
         const ParsedSettings parsed = ParseSettingsFile(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                                         static_cast<size_t>(bytes.size()), *header);
-        if (!parsed.ok()) return;
+        if (!parsed.ok()) {
+            form_.SetStatusText(key + *path +
+                                    (parsed.error == SettingsFileError::Short
+                                         ? QString(" is not a settings file")
+                                         : " is the file of another model, not of a " + code),
+                                false);
+            return;
+        }
         usb.StatusMessage(QString("%1_F%2").arg(code).arg(n).toStdString(), true);
         usb.Sleep(100);
         WriteBlock(usb, index, *FindDeviceRowForSerial(serial), parsed.block);

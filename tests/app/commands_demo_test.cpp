@@ -45,12 +45,17 @@ TEST_F(CommandsTest, UpdateAllOnTheDemoBenchBringsEveryUnitToTheCatalogue) {
     ASSERT_EQ(units.size(), 8u);
     ASSERT_EQ(form->usb->NumDevices, 8u);
     probe->Clear();
-    dialogs.answers = {Button::Yes};
+    // Yes to the first question and to the one on the multiviewers' layouts.
+    dialogs.answers = {Button::Yes, Button::Yes};
 
     Commands().MM_UpdateAllDevicesClick();
 
-    EXPECT_EQ(Shown(), QStringList{kUpdateAllText});
+    EXPECT_EQ(ShownSteps(), QStringList{kUpdateAllText});
     ExpectReleased();
+    // Every unit's settings, and the layouts of the five multiviewers, were kept first.
+    const QStringList kept = BackupFiles();
+    EXPECT_EQ(kept.filter(".kds").size(), 8) << kept.join(" ").toStdString();
+    EXPECT_EQ(kept.filter(".mvl").size(), 5) << kept.join(" ").toStdString();
     for (const Unit& u : units) {
         EXPECT_TRUE(SameVersion(Running(*u.device), Latest(u.serial.substr(0, 3)))) << u.serial;
     }

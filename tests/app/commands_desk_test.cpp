@@ -106,8 +106,8 @@ TEST_F(CommandsTest, DeviceListCannotBeSwitchedWhileACommandWorks) {
         QString during;  // the status line at which the user tries to switch the list
         QStringList answers;
     } cases[] = {
-        {"Update Firmware", Command::Update, "Programming Flash KJB20001", {}},
-        {"Update All Devices", Command::UpdateAll, "Programming Flash KJB20001", {"Yes"}},
+        {"Update Firmware", Command::Update, "Programming Flash KJB20001", {"Yes"}},
+        {"Update All Devices", Command::UpdateAll, "Unit 1 of 2: Programming Flash KJB20001", {"Yes"}},
         {"Reset All Devices", Command::ResetAll, "Reseting KJB20001", {"Yes"}},
     };
     for (const Case& c : cases) {
@@ -139,10 +139,11 @@ TEST_F(CommandsTest, DeviceListCannotBeSwitchedWhileACommandWorks) {
         if (c.command == Command::Update) {
             EXPECT_TRUE(SameVersion(Running(first), Latest("KJB")));
             EXPECT_TRUE(FlashOf(second).Log().empty());
-            EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001"));
+            EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001") + "; " + SavedText({"KJB20001"}));
         }
         if (c.command == Command::UpdateAll) {
-            EXPECT_EQ(form->MFStatusLabel->text(), RunText({"KJB20001", "KJB20002"}));
+            EXPECT_EQ(form->MFStatusLabel->text(),
+                      RunText({"KJB20001", "KJB20002"}) + "; " + SavedText({"KJB20001", "KJB20002"}));
             EXPECT_EQ(form->MFStatusLabel->toolTip(), form->MFStatusLabel->text()) << "hover shows it whole";
         }
         ExpectReleased();
@@ -158,8 +159,10 @@ TEST_F(CommandsTest, WindowKeepsRepaintingDuringAnUpdate) {
     Unit("KJB20001", kOld);
     ProgressStatus gaps;
     YieldingClock yielding(clock, gaps);
-    form = std::make_unique<TMainForm>(
-        test_common::HandDrivenOptions(emu::InProcessLibrary(bench()), yielding, dialogs, worker_pace_));
+    MainFormOptions o =
+        test_common::HandDrivenOptions(emu::InProcessLibrary(bench()), yielding, dialogs, worker_pace_);
+    o.backup_folder = BackupFolder();
+    form = std::make_unique<TMainForm>(o);
     form->usb->Images = std::make_shared<ContainerImages>(SharedContainerDir(), form.get());
     Cycles(1);
     QTimer pass;
@@ -167,12 +170,13 @@ TEST_F(CommandsTest, WindowKeepsRepaintingDuringAnUpdate) {
     QObject::connect(&pass, &QTimer::timeout, [&] { gaps.Yielded(); });
     pass.start();
     gaps.ResetGaps();
+    dialogs.answers = {Button::Yes};
 
     Commands().UpdateDeviceButtonClick();
     gaps.Yielded();
 
-    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
-    EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001"));
+    EXPECT_EQ(ShownSteps(), QStringList{}) << Shown().join(" | ").toStdString();
+    EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001") + "; " + SavedText({"KJB20001"}));
     EXPECT_LT(gaps.longest_gap, std::chrono::milliseconds(100));
     RecordProperty("longest_gap_us", std::to_string(gaps.longest_gap.count() / 1000));
 }

@@ -51,15 +51,21 @@ TEST_F(CommandsTest, UnitUnpluggedAtEachUpdatePhaseIsFoundAgainAndUpdates) {
         Start();
         form->MM_VerifyProgram->setChecked(r.verify);
         OnStatus(r.status, [&d] { d.UnplugAtWrite(1); });
+        dialogs.answers = {Button::Yes};
 
         Commands().UpdateDeviceButtonClick();
 
         EXPECT_TRUE(StatusSeen(r.status)) << "the phase was reached";
         EXPECT_FALSE(d.Present()) << "unplugged";
-        EXPECT_EQ(Shown(), r.boxes);
-        for (const auto& box : dialogs.shown) EXPECT_EQ(box.kind, DialogKind::Error);
+        EXPECT_EQ(ShownSteps(), r.boxes);
+        for (const auto& box : dialogs.shown) {
+            if (!IsUpdateQuestion(box.text)) {
+                EXPECT_EQ(box.kind, DialogKind::Error);
+            }
+        }
         EXPECT_FALSE(d.IsOpen());
-        EXPECT_EQ(form->MFStatusLabel->text(), "");
+        // What the update replaced was kept before the unit was touched.
+        EXPECT_EQ(form->MFStatusLabel->text(), QString(r.serial) + " " + SavedText({r.serial}));
         ExpectReleased();
 
         // Plugged back: the worker's next scan lists it again.
@@ -70,12 +76,13 @@ TEST_F(CommandsTest, UnitUnpluggedAtEachUpdatePhaseIsFoundAgainAndUpdates) {
             << form->DevicesComboBox->itemText(0).toStdString();
 
         dialogs.shown.clear();
-        if (r.imageComplete) dialogs.answers = {Button::Yes};
+        // Yes to the question, and to the one on the layouts of a multiviewer already up to date.
+        dialogs.answers = {Button::Yes, Button::Yes};
         Commands().UpdateDeviceButtonClick();
 
         const QStringList asked = {QString("Device ") + r.serial +
                                    " already has the latest firmware, are you sure you wish to continue?"};
-        EXPECT_EQ(Shown(), r.imageComplete ? asked : QStringList{});
+        EXPECT_EQ(ShownSteps(), r.imageComplete ? asked : QStringList{});
         EXPECT_TRUE(HoldsLatestImage(d));
         EXPECT_TRUE(SameVersion(Running(d), Latest(std::string(r.serial).substr(0, 3))));
         ExpectReleased();

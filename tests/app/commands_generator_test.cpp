@@ -117,8 +117,9 @@ TEST_F(GeneratorCommandTest, RebuildsTheContainerAtTheCompiledPlacesAndUnitsUpda
 
     // The old unit takes the new container's image (written bit-reversed, read back straight) and runs it.
     form->usb->Images = std::make_shared<ContainerImages>(debug, form.get());
+    dialogs.answers = {Button::Yes};
     Commands().UpdateDeviceButtonClick();
-    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
+    EXPECT_EQ(ShownSteps(), QStringList{}) << Shown().join(" | ").toStdString();
     EXPECT_TRUE(Programmed(kjb));
     const uint32_t kjbRecord = DEVICE_CODE_TABLE[*FindDeviceCode("KJB")].fw_index;
     EXPECT_TRUE(HoldsAt(FlashOf(kjb).Memory(), 0, test_common::BuildOutputFpgaImage(kjbRecord)));
@@ -128,6 +129,7 @@ TEST_F(GeneratorCommandTest, RebuildsTheContainerAtTheCompiledPlacesAndUnitsUpda
     // The MCU image comes from the new container too.
     Cycles(1);
     Select(1);
+    dialogs.shown.clear();
     Commands().UpdateMCUButtonClick();
     EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
     const uint32_t ukaRecord = DEVICE_CODE_TABLE[*FindDeviceCode("UKA")].fw_index;

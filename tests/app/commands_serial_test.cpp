@@ -79,9 +79,9 @@ TEST_F(SerialNumberingTest, TheControlsFollowTheCodeAndTheDigits) {
     for (QWidget* w : {static_cast<QWidget*>(form->NewDeviceSerialComboBox), static_cast<QWidget*>(form->SerialCurrentButton),
                        static_cast<QWidget*>(form->ReSerialAllButton)})
         EXPECT_FALSE(w->isHidden()) << w->objectName().toStdString();
-    // Row 27 at the start, its radix taken; the name edit shows "INVALID!" until a change.
+    // Row 27 at the start, taking effect as a change does: its radix and its model's name.
     EXPECT_EQ(form->NewDeviceSerialComboBox->currentText(), "YRB");
-    EXPECT_EQ(form->NewDeviceNameEdit->text(), "INVALID!");
+    EXPECT_EQ(form->NewDeviceNameEdit->text(), "12G-TWINE");
     EXPECT_EQ(Tag(form->NewDeviceSerialCheckBox), 16);
     EXPECT_TRUE(form->NewDeviceSerialCheckBox->isChecked());
 
@@ -164,9 +164,12 @@ TEST_F(SerialNumberingTest, ReSerialAllNumbersEveryUnitGoingOnPastFailures) {
     first.FailCalls("FT_EE_Program");  // its EEPROM is not written: the next unit gets its serial
     // uja's MCU does not answer: its EEPROM is still written.
     ChooseCode("ZNA", "00005");
+    dialogs.answers = {Button::Yes};
     form->ReSerialAllButton->click();
 
-    EXPECT_EQ(Shown(), (QStringList{"Failed 1", "Failed writing MCU serial to UJA40512 to ZNA00005"}));
+    EXPECT_EQ(Shown(), (QStringList{"Do you wish to give all 4 attached devices new serials, ZNA00005 to "
+                                    "ZNA00008?\r\nTheir custom names are cleared.",
+                                    "Failed 1", "Failed writing MCU serial to UJA40512 to ZNA00005"}));
     EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00008");
     EXPECT_TRUE(StatusSeen("ZNA10001 to ZNA00005"));
     EXPECT_TRUE(StatusSeen("UJA40512 to ZNA00005"));
@@ -181,6 +184,38 @@ TEST_F(SerialNumberingTest, ReSerialAllNumbersEveryUnitGoingOnPastFailures) {
     ASSERT_TRUE(Listed({"ZNA10001", "ZNA00005", "ZNA00006", "ZNA00007"}));
 }
 
+// A numbering that fails after the EEPROM took the new serial (its user area or its port cycle): the
+// unit has the serial, so the digits move on and the next unit gets the next one.
+TEST_F(SerialNumberingTest, ReSerialAllCountsAUnitWhoseEepromTookTheSerialBeforeALaterStepFailed) {
+    struct Case {
+        const char* what;
+        const char* call;
+        const char* message;
+    } cases[] = {{"user area", "FT_EE_UAWrite", "Failed 2"}, {"port cycle", "FT_CyclePort", "Failed 3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        emu::Device& first = QuickUnit("ZNA10001");
+        emu::Device& second = QuickUnit("ZNA10002");
+        factory.enabled = true;
+        Start();
+        ASSERT_TRUE(Listed({"ZNA10001", "ZNA10002"}));
+        first.FailCalls(c.call);
+        ChooseCode("ZNA", "00005");
+        dialogs.answers = {Button::Yes};
+
+        form->ReSerialAllButton->click();
+
+        EXPECT_EQ(Shown(), (QStringList{"Do you wish to give all 2 attached devices new serials, ZNA00005 to "
+                                        "ZNA00006?\r\nTheir custom names are cleared.",
+                                        c.message}));
+        EXPECT_EQ(first.PendingSerial(), "ZNA00005");
+        EXPECT_EQ(second.PendingSerial(), "ZNA00006");
+        EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00007");
+        ExpectReleased();
+    }
+}
+
 TEST_F(SerialNumberingTest, ReSerialAllRefusesAUnitWhoseChipDoesNotFitTheCode) {
     emu::Device& kj = QuickUnit("KJB00007");
     emu::Device& zna = QuickUnit("ZNA10234");
@@ -188,9 +223,11 @@ TEST_F(SerialNumberingTest, ReSerialAllRefusesAUnitWhoseChipDoesNotFitTheCode) {
     Start();
     ASSERT_TRUE(Listed({"KJB00007", "ZNA10234"}));
     ChooseCode("ZNA", "00001");
+    dialogs.answers = {Button::Yes};
     form->ReSerialAllButton->click();
-    EXPECT_EQ(Shown(),
-              QStringList{"KJB00007 carries FT240X, but a ZNA00001 needs an FT245R: its EEPROM was not written"});
+    EXPECT_EQ(Shown(), (QStringList{"Do you wish to give all 2 attached devices new serials, ZNA00001 to "
+                                    "ZNA00002?\r\nTheir custom names are cleared.",
+                                    "KJB00007 carries FT240X, but a ZNA00001 needs an FT245R: its EEPROM was not written"}));
     EXPECT_FALSE(kj.LastEepromProgram());
     EXPECT_EQ(zna.PendingSerial(), "ZNA00001");
     EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00002");
@@ -217,6 +254,65 @@ TEST_F(SerialNumberingTest, FreshChipsAreNumberedDuringTheScanOnTheWindowsThread
         EXPECT_EQ(bench().At(i).Stats().calls["FT_EEPROM_Program"], 1u);
     }
     ExpectReleased();
+}
+
+TEST_F(SerialNumberingTest, ScanWithChipsThatCannotBeNumberedSaysSoOnceAndListsEveryUnit) {
+    // Somebody's serial cable, a fresh FT245R (the start-up code YRB needs an FT240X), a fresh FT240X,
+    // then two units.
+    bench().AddDevice({.serial = "A10KZP3Q", .description = "FT232R USB UART", .vendor_id = 0x0403,
+                       .product_id = 0x6001, .reenumeration_ms = 0});
+    bench().AddDevice({.serial = "FT7QX2A1", .description = "FT245R USB FIFO", .vendor_id = 0x0403,
+                       .product_id = 0x6001, .reenumeration_ms = 0});
+    bench().AddDevice({.serial = "DK0XQ5AB", .description = "FT240X USB FIFO", .vendor_id = 0x0403,
+                       .product_id = 0x6015, .reenumeration_ms = 0});
+    Unit("ZNA10001");
+    Unit("YRB00100");
+    factory.enabled = true;
+    Start(false);
+    // The start-up selection took effect: the code's model name, not "INVALID!".
+    EXPECT_EQ(form->NewDeviceSerialComboBox->currentText(), "YRB");
+    EXPECT_EQ(form->NewDeviceNameEdit->text(), "12G-TWINE");
+    ASSERT_TRUE(Listed({"YRB00000", "ZNA10001", "YRB00100"}));
+    Cycles(5);  // scan after scan meets the two refused chips again
+
+    const QStringList refusals{
+        "The USB serial adapter A10KZP3Q (FT232R USB UART) is not a device's bridge: it is left alone.",
+        "The fresh bridge chip FT7QX2A1 (FT245R USB FIFO) is an FT245R, but a YRB00000 needs an FT240X: it was "
+        "not numbered."};
+    EXPECT_EQ(Shown(), refusals);
+    EXPECT_FALSE(bench().At(0).LastEepromProgram());
+    EXPECT_FALSE(bench().At(1).LastEepromProgram());
+    EXPECT_EQ(bench().At(0).Stats().calls["FT_OpenEx"], 0u) << "the cable is not even opened";
+    EXPECT_EQ(bench().At(2).PendingSerial(), "YRB00000");
+    EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00001");
+    EXPECT_EQ(ListedSerials(), (QStringList{"YRB00000", "ZNA10001", "YRB00100"}));
+    EXPECT_EQ(form->DevicesGroupBox->title(), "Available Devices = 3 ");
+    ExpectReleased();
+}
+
+TEST_F(SerialNumberingTest, ReSerialAllAskedNoChangesNothing) {
+    emu::Device& first = QuickUnit("ZNA10001");
+    emu::Device& second = QuickUnit("SYA20002");
+    factory.enabled = true;
+    Start();
+    ASSERT_TRUE(Listed({"ZNA10001", "SYA20002"}));
+    ChooseCode("ZNA", "00005");
+    dialogs.answers = {Button::No};
+
+    form->ReSerialAllButton->click();
+
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Do you wish to give all 2 attached devices new serials, ZNA00005 to "
+                                     "ZNA00006?\r\nTheir custom names are cleared.");
+    EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Warning);
+    EXPECT_EQ(dialogs.shown[0].defaultButton, Button::No);
+    for (emu::Device* d : {&first, &second}) {
+        EXPECT_FALSE(d->LastEepromProgram()) << d->Serial();
+        EXPECT_EQ(d->CustomName(), "Bay 1");
+    }
+    EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00005");
+    ExpectReleased();
+    EXPECT_EQ(ListedSerials(), (QStringList{"ZNA10001", "SYA20002"}));
 }
 
 TEST_F(SerialNumberingTest, WithInvalidDigitsNoFreshChipIsNumberedAndOutsideTheFactoryNoneIs) {

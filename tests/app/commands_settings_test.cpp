@@ -18,6 +18,7 @@
 
 #include "../common/demo_bench.h"
 #include "app/settings_commands.h"
+#include "app/layout_commands.h"
 #include "commands_test_base.h"
 #include "panels/common/combo_track_bar.h"
 
@@ -151,6 +152,42 @@ class SettingsTest : public CommandsTest {
 };
 
 // ---------------------------------------------------------------------------------------------------
+
+TEST_F(SettingsTest, FileDialogsStartInTheDocumentsThenWhereTheirKindWasLastChosen) {
+    Unit("SYA20117");
+    const fs::path docs = scratch.Path() / "docs";
+    const fs::path racks = scratch.Path() / "racks";
+    fs::create_directories(docs);
+    fs::create_directories(racks);
+    documents = Path(docs);
+    optionsFile = Path(scratch.Path() / "options.ini");
+    Begin();
+    ASSERT_NE(QDir(Path(ProgramDir())).absolutePath(), QDir(documents).absolutePath());
+
+    // First time: the documents folder, for settings and for layouts alike.
+    dialogs.fileAnswers = {Path(racks / "SYA20117.kds")};
+    S().MM_SaveSettingsClick();
+    dialogs.fileAnswers = {std::nullopt};
+    MM_SYA_SaveLayoutsClick(*form);
+    // Then a settings dialog starts where the last settings file was chosen; layouts still in the
+    // documents folder.
+    dialogs.fileAnswers = {std::nullopt};
+    S().MM_LoadSettingsClick();
+    ASSERT_EQ(dialogs.fileRequests.size(), 3u);
+    EXPECT_EQ(dialogs.fileRequests[0].directory, documents);
+    EXPECT_EQ(dialogs.fileRequests[1].directory, documents);
+    EXPECT_EQ(dialogs.fileRequests[2].directory, Path(racks));
+
+    // The next run remembers it.
+    form.reset();
+    dialogs.fileRequests.clear();
+    Begin();
+    dialogs.fileAnswers = {std::nullopt};
+    S().MM_LoadSettingsClick();
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(dialogs.fileRequests[0].directory, Path(racks));
+    ExpectReleased();
+}
 
 TEST_F(SettingsTest, SaveThenLoadRestoresRegisters6To511OfEachKindOfUnit) {
     struct Case {
@@ -411,7 +448,8 @@ TEST_F(SettingsTest, F5LoadsSYA_F5FromTheProgramFolderThenTheUsersDataFolder) {
         EXPECT_EQ(Shown(), QStringList{});
         EXPECT_TRUE(dialogs.fileRequests.empty());
         EXPECT_EQ(From6(sya), c.loaded ? Settings(*c.loaded) : before);
-        EXPECT_EQ(Status(), c.loaded ? "SYA_F5" : "");
+        EXPECT_EQ(Status(), c.loaded ? QString("SYA_F5")
+                                     : "F5: no SYA_F5.kds beside the program or in " + Path(DataDir()));
         EXPECT_EQ(ReadRequested(1), c.loaded.has_value());
         // Nothing is read before the write: one opening for the write and one for the read asked for
         // after it (served once the link is back), none without a file.
@@ -424,6 +462,39 @@ TEST_F(SettingsTest, F5LoadsSYA_F5FromTheProgramFolderThenTheUsersDataFolder) {
     sya.SetRegisters(6, before);
     QuickLoad(6);
     EXPECT_EQ(From6(sya), before);
+}
+
+// File > Quick Load names the file each key would load for the selected unit; a key without a usable
+// file says why on the status line.
+TEST_F(SettingsTest, QuickLoadMenuNamesEachKeysFileAndKeysSayWhyNothingLoaded) {
+    Unit("ZNA10234");
+    emu::Device& sya = Unit("SYA20117");
+    Begin();
+    Select(1);
+    fs::remove_all(DataDir() / "SYA_F6.kds");
+    WriteFile(ProgramDir() / "SYA_F5.kds", FileOf("SYA", Settings(5)));
+    WriteFile(ProgramDir() / "SYA_F7.kds", FileOf("ZNA", Settings(7)));  // a converter's file, renamed
+    emit form->MM_QuickLoad->aboutToShow();
+    const QList<QAction*> keys = form->MM_QuickLoad->actions();
+    ASSERT_EQ(keys.size(), 12);
+    EXPECT_EQ(keys[4]->text(), "F5: " + Path(ProgramDir() / "SYA_F5.kds"));
+    EXPECT_TRUE(keys[4]->isEnabled());
+    EXPECT_EQ(keys[5]->text(), "F6: no SYA_F6.kds");
+    EXPECT_FALSE(keys[5]->isEnabled());
+    EXPECT_TRUE(keys[6]->isEnabled());
+
+    // The menu's F5 loads as the key does.
+    keys[4]->trigger();
+    EXPECT_EQ(From6(sya), Settings(5));
+    EXPECT_EQ(Status(), "SYA_F5");
+    ExpectReleased();
+    Cycles(1);
+    const Bytes loaded = From6(sya);
+    QuickLoad(7);
+    EXPECT_EQ(Status(), "F7: " + Path(ProgramDir() / "SYA_F7.kds") + " is the file of another model, not of a SYA");
+    EXPECT_EQ(From6(sya), loaded);
+    EXPECT_EQ(Shown(), QStringList{});
+    ExpectReleased();
 }
 
 // A multiviewer is never asked, by a load, to hand over its flash or to reload its layouts; a

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 #include <array>
 #include <chrono>
@@ -67,6 +68,7 @@ class CommandsTest : public ::testing::Test {
     void Fresh() {
         TearDown();
         bench_ = std::make_unique<emu::Bench>(clock);
+        QDir(BackupFolder()).removeRecursively();  // each case its own backups
         dialogs.shown.clear();
         dialogs.answers.clear();
         dialogs.onShow = nullptr;
@@ -98,6 +100,9 @@ class CommandsTest : public ::testing::Test {
         MainFormOptions o =
             test_common::HandDrivenOptions(emu::InProcessLibrary(bench()), clock, dialogs, worker_pace_);
         o.factory = factory;
+        o.backup_folder = BackupFolder();
+        o.documents_folder = documents;
+        o.settings_file = optionsFile;
         form = std::make_unique<TMainForm>(o);
         form->usb->Images = std::make_shared<ContainerImages>(firmwareDir, form.get());
         Cycles(1);
@@ -139,6 +144,49 @@ class CommandsTest : public ::testing::Test {
         for (auto& [text, act] : triggers_) {
             if (act && t == text) std::exchange(act, nullptr)();
         }
+    }
+
+    // --- backups of the updates ---
+    QString BackupFolder() const { return QString::fromStdString(scratch.Dir() + "backups"); }
+    // The files in the backup folder, by name.
+    QStringList BackupFiles() const {
+        return QDir(BackupFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // The status line's "saved before the update: ..." for these units, in their order, as the folder
+    // holds their files.
+    QString SavedText(const std::vector<std::string>& serials) const {
+        QStringList names;
+        for (const std::string& s : serials)
+            for (const QString& f : BackupFiles())
+                if (f.startsWith(QString::fromStdString(s) + "_")) names << f;
+        return "saved before the update: " + names.join(", ");
+    }
+    // The boxes shown but the account at the end of "Update All Devices".
+    QStringList ShownButAccount() const {
+        QStringList texts;
+        for (const auto& s : dialogs.shown)
+            if (!IsAccount(s)) texts << s.text;
+        return texts;
+    }
+    // The boxes shown but the questions before an update writes (the unit's versions and backup; what
+    // "Update All" replaces) and the account at its end: the steps' own boxes.
+    QStringList ShownSteps() const {
+        QStringList texts;
+        for (const auto& s : dialogs.shown)
+            if (!IsAccount(s) && !IsUpdateQuestion(s.text) && !IsReplacedQuestion(s.text)) texts << s.text;
+        return texts;
+    }
+    static bool IsUpdateQuestion(const QString& text) { return text.endsWith("\r\n\r\nDo you wish to update it?"); }
+    static bool IsReplacedQuestion(const QString& text) {
+        return text.contains("saved first in") && text.endsWith("\r\n\r\nDo you wish to continue?");
+    }
+    static bool IsAccount(const ScriptedDialogService::Shown& s) {
+        return s.kind == DialogKind::Information && s.text.startsWith("Update All Devices:\r\n");
+    }
+    const ScriptedDialogService::Shown* Account() const {
+        for (const auto& s : dialogs.shown)
+            if (IsAccount(s)) return &s;
+        return nullptr;
     }
 
     // --- the state after a command ---
@@ -216,6 +264,10 @@ class CommandsTest : public ::testing::Test {
     CommandsScratch scratch;
     // The configuration Start builds the window in (not the factory configuration by default).
     FactoryConfig factory;
+    // Where file dialogs start the first time (empty: the user's documents folder), and the file of the
+    // remembered choices (empty: none).
+    QString documents;
+    QString optionsFile;
     std::unique_ptr<TMainForm> form;
 
   private:

@@ -12,17 +12,19 @@ namespace {
 // ---------------------------------------------------------------------------------------------------
 // Update Firmware
 
-TEST_F(CommandsTest, OldUnitIsUpdatedWithoutAskingAndComesBackBlack) {
+TEST_F(CommandsTest, OldUnitIsUpdatedAfterTheQuestionAndComesBackBlack) {
     emu::Device& kjb = Unit("KJB20001", emu::FirmwareVersion{1, 0});
     Start();
     TPanelBase* panel = form->ZNA_Panel;
     ASSERT_FALSE(panel->MainTabControl->isHidden());
     EXPECT_EQ(panel->Status_FirmwareVersionEdit->text(), "1.0, UPDATE REQUIRED!");
     EXPECT_EQ(panel->FirmwareColour(), kFirmwareUpdateColour);
+    dialogs.answers = {Button::Yes};
 
     Commands().UpdateDeviceButtonClick();
 
-    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
+    EXPECT_EQ(ShownSteps(), QStringList{}) << Shown().join(" | ").toStdString();
+    EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(Programmed(kjb));
     EXPECT_TRUE(HoldsLatestImage(kjb));
     EXPECT_TRUE(SameVersion(Running(kjb), Latest("KJB")));
@@ -32,7 +34,9 @@ TEST_F(CommandsTest, OldUnitIsUpdatedWithoutAskingAndComesBackBlack) {
     EXPECT_TRUE(StatusSeen("Erasing Flash KJB20001"));
     EXPECT_TRUE(StatusSeen("Programming Flash KJB20001"));
     EXPECT_FALSE(StatusSeen("Verifying FPGA KJB20001"));
-    EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001"));  // what the unit now runs
+    // What the unit now runs, and where its settings were kept.
+    EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001") + "; " + SavedText({"KJB20001"}));
+    EXPECT_EQ(BackupFiles().size(), 1u);
     EXPECT_TRUE(form->MFProgressBar->isHidden());
     EXPECT_TRUE(panel->MainTabControl->isHidden());
     ExpectReleased();
@@ -85,10 +89,12 @@ TEST_F(CommandsTest, TheSelectedUnitIsTheOneUpdated) {
     Start();
     Select(1);
     FlashOf(first).ClearLog();
+    dialogs.answers = {Button::Yes};
 
     Commands().UpdateDeviceButtonClick();
 
-    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1u) << Shown().join(" | ").toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith("Device KJB20002 runs firmware 1.0"));
     EXPECT_TRUE(FlashOf(first).Log().empty());
     EXPECT_TRUE(SameVersion(Running(first), {1, 0}));
     EXPECT_TRUE(SameVersion(Running(second), Latest("KJB")));
@@ -218,18 +224,23 @@ TEST_F(CommandsTest, EachFailedStepShowsItsMessage) {
         if (c.arrange) c.arrange(*this, d);
         FlashOf(d).ClearLog();
         const uint64_t cyclesBefore = d.Stats().port_cycles;
+        dialogs.answers = {Button::Yes};
 
         Commands().UpdateDeviceButtonClick();
 
-        EXPECT_EQ(Shown(), c.boxes(*this));
+        EXPECT_EQ(ShownSteps(), c.boxes(*this));
         for (const auto& box : dialogs.shown) {
+            if (IsUpdateQuestion(box.text)) continue;
             EXPECT_EQ(box.kind, DialogKind::Error);
             EXPECT_EQ(box.buttons, std::vector<Button>{Button::Ok});
         }
-        EXPECT_EQ(!FlashOf(d).Log().empty(), c.flashTouched);
+        // Erased or programmed (a multiviewer's backup reads its flash first).
+        EXPECT_EQ(Executed(d, 0xC7) || Executed(d, 0x02), c.flashTouched);
         EXPECT_EQ(StatusSeen(QString("Loading ") + c.serial), c.waitedForStart);
         EXPECT_EQ(d.Stats().port_cycles - cyclesBefore, c.portCycles);
-        EXPECT_EQ(form->MFStatusLabel->text(), "");
+        // A unit that was asked about had its settings kept first; the status line names the file.
+        const bool asked = !dialogs.shown.empty() && IsUpdateQuestion(dialogs.shown[0].text);
+        EXPECT_EQ(form->MFStatusLabel->text(), asked ? QString(c.serial) + " " + SavedText({c.serial}) : QString());
         EXPECT_TRUE(form->MFProgressBar->isHidden());
         ExpectReleased();
     }
@@ -239,10 +250,11 @@ TEST_F(CommandsTest, MultiviewerUpdateWritesTheFactoryLayoutsBeforeTheRelease) {
     VANTREL_SKIP_UNDER_SANITIZERS();
     emu::Device& juc = Unit("JUC10001", kOld);
     Start();
+    dialogs.answers = {Button::Yes};
 
     Commands().UpdateDeviceButtonClick();
 
-    EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
+    EXPECT_EQ(ShownSteps(), QStringList{}) << Shown().join(" | ").toStdString();
     EXPECT_TRUE(HoldsLatestImage(juc));
     // The RV-FOLD 3 carries layout set 1: four windows at 300000h, computed with the panel's "4:3"
     // default SD output aspect and gap of 2.
@@ -422,7 +434,8 @@ TEST_F(CommandsTest, UpdateAllFirstQuestionChoosesTheUnits) {
 
         Commands().MM_UpdateAllDevicesClick();
 
-        ASSERT_EQ(dialogs.shown.size(), 1u) << Shown().join(" | ").toStdString();
+        ASSERT_EQ(ShownButAccount().size(), 1u) << Shown().join(" | ").toStdString();
+        EXPECT_EQ(Account() != nullptr, c.answer != Button::Cancel);
         EXPECT_EQ(dialogs.shown[0].text, kUpdateAllText);
         EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Confirmation);
         EXPECT_EQ(dialogs.shown[0].buttons, (std::vector<Button>{Button::Yes, Button::No, Button::Cancel}));
@@ -446,8 +459,9 @@ TEST_F(CommandsTest, UpdateAllFirstQuestionChoosesTheUnits) {
         }
         // The end names what every updated unit now runs (both types' latest firmware is the same version).
         ASSERT_TRUE(SameVersion(Latest("KJA"), Latest("KJB")));
-        const QString runs = c.answer == Button::Yes    ? RunText({"KJA30001", "KJB20001"})
-                             : c.answer == Button::No ? RunsText("KJB20001")
+        const QString runs = c.answer == Button::Yes
+                                 ? RunText({"KJA30001", "KJB20001"}) + "; " + SavedText({"KJA30001", "KJB20001"})
+                             : c.answer == Button::No ? RunsText("KJB20001") + "; " + SavedText({"KJB20001"})
                                                       : QString();
         EXPECT_EQ(form->MFStatusLabel->text(), runs);
         ExpectReleased();
@@ -465,23 +479,23 @@ TEST_F(CommandsTest, UpdateAllFailedStepAsksWhetherToGoOn) {
         QStringList later;  // boxes after the question
         bool secondUpdated;
     } cases[] = {
-        // The version read opens once; the erase's open fails.
+        // The version read and the backup's read of the settings open once each; the erase's open fails.
         {"erase, stop",
-         [](emu::Device& d) { d.FailCalls("FT_OpenEx", {.skip = 1, .count = 1}); },
+         [](emu::Device& d) { d.FailCalls("FT_OpenEx", {.skip = 2, .count = 1}); },
          "ERASING OF DEVICE KJB20001 FAILED!" + kNext,
          Button::No,
          {},
          false},
         // Going on, the unerased first unit is programmed over its old image and does not start.
         {"erase, go on",
-         [](emu::Device& d) { d.FailCalls("FT_OpenEx", {.skip = 1, .count = 1}); },
+         [](emu::Device& d) { d.FailCalls("FT_OpenEx", {.skip = 2, .count = 1}); },
          "ERASING OF DEVICE KJB20001 FAILED!" + kNext,
          Button::Yes,
          {"Device KJB20001 did not start!" + kNext},
          true},
-        // The version read and the erase open; the program's open fails.
+        // The version read, the backup and the erase open; the program's open fails.
         {"program, stop",
-         [](emu::Device& d) { d.FailCalls("FT_OpenEx", {.skip = 2, .count = 1}); },
+         [](emu::Device& d) { d.FailCalls("FT_OpenEx", {.skip = 3, .count = 1}); },
          "PROGRAMMING OF FPGA KJB20001 FAILED!" + kNext,
          Button::No,
          {},
@@ -501,14 +515,14 @@ TEST_F(CommandsTest, UpdateAllFailedStepAsksWhetherToGoOn) {
 
         QStringList expected{kUpdateAllText, c.question};
         expected << c.later;
-        EXPECT_EQ(Shown(), expected);
+        EXPECT_EQ(ShownButAccount(), expected);
         ASSERT_GE(dialogs.shown.size(), 2u);
         EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Error);
         EXPECT_EQ(dialogs.shown[1].buttons, (std::vector<Button>{Button::Yes, Button::No}));
         EXPECT_EQ(dialogs.shown[1].defaultButton, Button::No);
         EXPECT_EQ(SameVersion(Running(second), Latest("KJB")), c.secondUpdated);
         EXPECT_EQ(Executed(second, 0x02), c.secondUpdated);
-        EXPECT_EQ(form->MFStatusLabel->text(), "");
+        EXPECT_EQ(form->MFStatusLabel->text(), SavedText({"KJB20001", "KJB20002"}));
         ExpectReleased();
     }
 }
@@ -520,13 +534,16 @@ TEST_F(CommandsTest, UpdateAllMcuPassAsksOnlyForUnitsWhoseMcuFails) {
     Start();
     FlashOf(kjb).ClearLog();
     FlashOf(uka).ClearLog();
-    dialogs.answers = {Button::Yes, Button::No};
+    // Yes to the first question and to the one on the multiviewer's layouts.
+    dialogs.answers = {Button::Yes, Button::Yes, Button::No};
 
     Commands().MM_UpdateAllDevicesClick();
 
-    EXPECT_EQ(Shown(), (QStringList{kUpdateAllText, "PROGRAMMING OF MCU UKA10001 FAILED!" + kNext}));
+    EXPECT_EQ(ShownSteps(), (QStringList{kUpdateAllText, "PROGRAMMING OF MCU UKA10001 FAILED!" + kNext}));
     EXPECT_TRUE(FlashOf(kjb).Log().empty());
-    EXPECT_TRUE(FlashOf(uka).Log().empty());
+    // The multiviewer's layouts were read for its backup; nothing was erased or programmed.
+    EXPECT_FALSE(Executed(uka, 0xC7) || Executed(uka, 0x02));
+    EXPECT_TRUE(Executed(uka, 0x03) || Executed(uka, 0x0B) || Executed(uka, 0xEB));
     ExpectReleased();
 }
 
@@ -563,16 +580,21 @@ TEST_F(CommandsTest, UpdateAllReleaseAndRomQuestions) {
         Fresh();
         emu::Device& d = Unit(c.serial, kOld);
         Start();
-        const QString programming = QString("Programming Flash ") + c.serial;
+        // The status line names the unit's place among the units updated.
+        const QString programming = QString("Unit 1 of 1: Programming Flash ") + c.serial;
         if (std::string(c.serial) == "KJB20001")
             OnStatus(programming, [&d] { d.FailCalls("FT_SetBitMode", {.skip = 0, .count = 1}); });
         else
-            OnStatus("Programming Layouts JUC10001", [&d] { d.FailCalls("FT_Write", {.skip = 0, .count = 1}); });
-        dialogs.answers = {Button::Yes, Button::No};
+            OnStatus("Unit 1 of 1: Programming Layouts JUC10001",
+                     [&d] { d.FailCalls("FT_Write", {.skip = 0, .count = 1}); });
+        // The multiviewer's layouts are asked about before anything is written.
+        dialogs.answers = {Button::Yes};
+        if (std::string(c.serial) == "JUC10001") dialogs.answers.push_back(Button::Yes);
+        dialogs.answers.push_back(Button::No);
 
         Commands().MM_UpdateAllDevicesClick();
 
-        EXPECT_EQ(Shown(), (QStringList{kUpdateAllText, c.question}));
+        EXPECT_EQ(ShownSteps(), (QStringList{kUpdateAllText, c.question}));
         EXPECT_FALSE(StatusSeen(QString("Loading ") + c.serial));  // no start pass after No
         ExpectReleased();
         if (std::string(c.serial) == "JUC10001") {

@@ -2,6 +2,7 @@
 // window's factory controls, and the worker's scan with test features (fresh bridge chips handed to
 // the factory numbering).
 #include <QAction>
+#include <QFontMetricsF>
 #include <atomic>
 
 #include "../common/build_tree.h"
@@ -151,6 +152,23 @@ void ExpectConfiguration(FactoryWindowTest& t, bool factory) {
     }
     EXPECT_EQ(t.form->DescribeState().filter("FACTORY").join("|"), factory ? "FACTORY without settings file" : "");
     t.form.reset();  // the worker ends before `chips` goes
+}
+
+TEST_F(FactoryWindowTest, TheButtonRowShowsEveryTextWhole) {
+    FactoryConfig config;
+    config.enabled = true;
+    StartWith(config);
+    form->MFScaledLayout->SetScale(1);
+    int right = 0;
+    for (QPushButton* b : {form->LoadDefaultsButton, form->UpdateDeviceButton, form->UpdateMCUButton,
+                           form->ResetFPGAButton, form->ReSerialAllButton, form->SerialCurrentButton}) {
+        SCOPED_TRACE(b->text().toStdString());
+        // The text and the frame on both sides fit; the buttons stay in their order without overlapping.
+        EXPECT_LE(QFontMetricsF(b->font()).horizontalAdvance(b->text()) + 8, b->width());
+        EXPECT_GE(b->x(), right);
+        right = b->x() + b->width();
+    }
+    EXPECT_LE(right, form->DevicesGroupBox->width());
 }
 
 TEST_F(FactoryWindowTest, GenerateWithoutSettingsFileSaysWhatItNeeds) {

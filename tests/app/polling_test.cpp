@@ -236,12 +236,30 @@ TEST_F(PollingTest, SelectionChangeWhileACommandHoldsTheLinkLeavesItHeld) {
     EXPECT_EQ(ShownPanel(), "TSYA_Panel");
 }
 
-TEST_F(PollingTest, CloseWaitsForACommandThatHoldsTheLink) {
+TEST_F(PollingTest, CloseDuringACommandThatHoldsTheLinkAsksAndWaitsForIt) {
     Add("ZNA10234");
     Start();
     Cycles(1);
     form->usb->Dev_Changing = true;
+    // No: the window stays, also once the command has finished.
+    dialogs.answers = {DialogButton::No};
     form->close();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "A command is still working on the devices.\r\n - Click Yes to close the window "
+                                     "when it has finished\r\n - Click No to keep the window open");
+    EXPECT_EQ(dialogs.shown[0].defaultButton, DialogButton::No);
+    EXPECT_FALSE(form->Closed());
+    form->usb->Dev_Changing = false;
+    Cycles(2);
+    EXPECT_FALSE(form->Closed());
+    // Yes: it closes when the command has finished, and not before.
+    form->usb->Dev_Changing = true;
+    dialogs.answers = {DialogButton::Yes};
+    form->close();
+    form->close();  // asked once
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_TRUE(form->ClosesWhenDone());
+    EXPECT_EQ(form->MFStatusLabel->text(), "The window closes when the running command has finished");
     EXPECT_FALSE(form->Closed());
     EXPECT_NE(form->usb, nullptr);
     form->usb->Dev_Changing = false;

@@ -55,7 +55,8 @@ TEST_F(WindowTest, ControlsCarryTheirNamesAndCaptions) {
     EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00000");
     EXPECT_EQ(form->NewDeviceSerialEdit->maxLength(), 5);
     EXPECT_EQ(form->NewDeviceSerialEdit->property("tag").toInt(), 1000);
-    EXPECT_EQ(form->NewDeviceNameEdit->text(), "INVALID!");
+    // The start-up selection (YRB) takes effect as a change of the selection does: its model's name.
+    EXPECT_EQ(form->NewDeviceNameEdit->text(), "12G-TWINE");
     EXPECT_EQ(form->NewDeviceNameEdit->property("tag").toInt(), 1001);
     ASSERT_EQ(form->NewDeviceSerialComboBox->count(), 30);
     EXPECT_EQ(form->NewDeviceSerialComboBox->currentIndex(), 27);
@@ -114,12 +115,20 @@ TEST_F(WindowTest, MenuItemsAndActions) {
     for (const Item& i : items) {
         auto* a = form->findChild<QAction*>(i.name);
         ASSERT_NE(a, nullptr) << i.name;
-        EXPECT_EQ(a->text(), i.text) << i.name;
+        if (QString(i.text) == "-") {
+            // A plain line: a separator's text would be drawn before it as a title by some styles.
+            EXPECT_TRUE(a->isSeparator()) << i.name;
+            EXPECT_EQ(a->text(), "") << i.name;
+            EXPECT_EQ(a->property("designText").toString(), i.text) << i.name;
+        } else {
+            EXPECT_EQ(a->text(), i.text) << i.name;
+        }
         EXPECT_EQ(a->isVisible(), i.visible) << i.name;
     }
     EXPECT_EQ(form->MM_File->title(), "&File");
     EXPECT_EQ(form->MM_Options->title(), "&Options");
-    EXPECT_EQ(form->MM_File->actions().size(), 7);
+    EXPECT_EQ(form->MM_File->actions().size(), 8);  // with the "&Quick Load" submenu
+    EXPECT_EQ(form->MM_QuickLoad->actions().size(), 12);
     for (int i = 0; i < 12; ++i) {
         auto* a = form->findChild<QAction*>(QString("F%1_Settings_Load_Action").arg(i + 1));
         ASSERT_NE(a, nullptr) << i;
