@@ -1,6 +1,8 @@
 // Device link: construction, status operations, discovery and custom names.
 #include "link/tusb.h"
 
+#include "devices/devices.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -91,33 +93,9 @@ void TUSB::StatusMessage(const std::string& s, bool update) {
 // Identity and discovery
 
 void TUSB::USB_Examine_Serial(const char* Serial, int8_t& Version, bool& QPI) {
-    std::string_view serial = TextOf(Serial, 9);
-    std::string_view code = serial.substr(0, 3);
-    struct Rule {
-        const char* codes;
-        int8_t version;
-        bool qpi;
-    };
-    // Later rules override earlier ones.
-    static constexpr Rule kRules[] = {
-        {"RHA RHB RHC RHD ZNA ZNB ZNC YRA JUC JUD GEA GEB SYA SYB TBA TBB HNA HNB EWA EWB", 1, false},
-        {"UJA UKA", 2, false},
-        {"KJA KJB KJC KJD RHE ZNE", 3, false},
-        {"YRB RHF", 5, true},
-    };
-    Version = -1;
-    QPI = false;
-    if (code.size() == 3) {
-        for (const Rule& rule : kRules) {
-            for (std::string_view list = rule.codes; !list.empty();) {
-                std::string_view item = list.substr(0, 3);
-                list.remove_prefix(std::min<size_t>(4, list.size()));
-                if (item == code) Version = rule.version, QPI = rule.qpi;
-            }
-        }
-    }
-    // One early unit carries a serial the program must not drive.
-    if (serial == "ZNA01001") Version = -1, QPI = false;
+    const SerialInterface unit = InterfaceOfSerial(TextOf(Serial, 9));
+    Version = unit.generation;
+    QPI = unit.qpi;
 }
 
 bool TUSB::USB_Find_Devices(bool TestFeatures) {

@@ -41,7 +41,7 @@ bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId,
     char manufacturer[] = "KALVORINE DESIGN";
     char manufacturer_id[] = "KD";
 
-    const BridgeType type = BridgeTypeOfSerial(serial);
+    const BridgeChip type = BridgeChipOfSerial(serial);
     StatusMessage(BridgeTypeName(type), true);
     BridgeRecords records = FillBridgeRecords(type, VendorId, ProductId, manufacturer, manufacturer_id,
                                               description, serial);
@@ -79,7 +79,7 @@ bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId,
         }
 
         FT_STATUS programmed =
-            type == BridgeType::FT245R
+            type == BridgeChip::FT245R
                 ? lib_.FT_EE_Program(h, &records.r)
                 : lib_.FT_EEPROM_Program(h, &records.x, sizeof records.x, manufacturer, manufacturer_id,
                                          description, serial);
