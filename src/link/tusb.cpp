@@ -46,7 +46,6 @@ TUSB::TUSB(LinkStatus& status, Clock& clock, std::shared_ptr<d2xx::SymbolSource>
         lib_.Load();
     t_DevInfo.resize(kMaxDevices);
     DevInfo.resize(kMaxDevices);
-    buffer.resize(kStagingBufferSize);
 }
 
 TUSB::~TUSB() { lib_.Unload(); }
@@ -54,40 +53,24 @@ TUSB::~TUSB() { lib_.Unload(); }
 // ---------------------------------------------------------------------------------------------------
 // Status operations
 
-void TUSB::StatusBarInit(float min, float max, bool update) {
-    status_.SetProgressRange(min, max);
-    status_.SetProgressValue(0);
-    status_.SetProgressVisible(true);
-    if (update) status_.ProcessMessages();
+void TUSB::StatusBarInit(float min, float max, bool update) { progress_.Init(min, max, update); }
+void TUSB::StatusBarInc(float Step, bool update) { progress_.Inc(Step, update); }
+void TUSB::StatusBarVal(float val, bool update) { progress_.Val(val, update); }
+void TUSB::StatusBarOff(bool update) { progress_.Off(update); }
+void TUSB::StatusOff() { progress_.Clear(); }
+void TUSB::StatusMessage(const std::string& s, bool update) { progress_.Message(s, update); }
+
+// ---------------------------------------------------------------------------------------------------
+// Bridge EEPROM
+
+bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId, uint16_t ProductId,
+                              const char* Description, const char* SerialNumber, bool Cycle,
+                              bool* EepromWritten) {
+    return eeprom_.Program(DeviceSerialNumber, VendorId, ProductId, Description, SerialNumber, Cycle,
+                           EepromWritten);
 }
 
-void TUSB::StatusBarInc(float Step, bool update) {
-    status_.SetProgressValue(status_.ProgressValue() + Step);
-    if (update) status_.ProcessMessages();
-}
-
-void TUSB::StatusBarVal(float val, bool update) {
-    status_.SetProgressValue(val);
-    if (update) status_.ProcessMessages();
-}
-
-void TUSB::StatusBarOff(bool update) {
-    status_.SetProgressVisible(false);
-    status_.SetProgressValue(0);
-    if (update) status_.ProcessMessages();
-}
-
-void TUSB::StatusOff() {
-    status_.SetStatusText("");
-    status_.SetProgressVisible(false);
-    status_.SetProgressValue(0);
-    status_.ProcessMessages();
-}
-
-void TUSB::StatusMessage(const std::string& s, bool update) {
-    if (status_.StatusText() != s) status_.SetStatusText(s);
-    if (update) status_.ProcessMessages();
-}
+bool TUSB::USB_Cycle(const char* DeviceSerialNumber) { return eeprom_.Cycle(DeviceSerialNumber); }
 
 // ---------------------------------------------------------------------------------------------------
 // Identity and discovery
