@@ -15,7 +15,7 @@ class BridgeEepromWriter {
   public:
     // `seen_devices`: the scan's memo of the driver's device count, set to 0 by a port cycle so that the
     // next scan trusts no slot.
-    BridgeEepromWriter(d2xx::Binding& lib, LinkProgress& progress, std::atomic<uint32_t>& seen_devices)
+    BridgeEepromWriter(d2xx::Binding& lib, StatusProgress& progress, std::atomic<uint32_t>& seen_devices)
         : lib_(lib), progress_(progress), seen_devices_(seen_devices) {}
 
     // Programs the bridge EEPROM of the unit opened by `present_serial` with a new identity, the record
@@ -31,7 +31,7 @@ class BridgeEepromWriter {
 
   private:
     d2xx::Binding& lib_;
-    LinkProgress& progress_;
+    StatusProgress& progress_;
     std::atomic<uint32_t>& seen_devices_;
 };
 

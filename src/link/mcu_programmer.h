@@ -16,7 +16,7 @@ namespace vantrel {
 
 class McuProgrammer {
   public:
-    McuProgrammer(BitBangPort& port, LinkProgress& progress, Clock& clock)
+    McuProgrammer(BitBangPort& port, StatusProgress& progress, Clock& clock)
         : port_(port), progress_(progress), clock_(clock) {}
 
     // Instructions on the open unit.
@@ -43,7 +43,7 @@ class McuProgrammer {
     bool WaitReady();
 
     BitBangPort& port_;
-    LinkProgress& progress_;
+    StatusProgress& progress_;
     Clock& clock_;
     std::vector<uint8_t> samples_;
 };

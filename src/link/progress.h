@@ -8,9 +8,9 @@
 
 namespace vantrel {
 
-class LinkProgress {
+class StatusProgress {
   public:
-    explicit LinkProgress(LinkStatus& status) : status_(status) {}
+    explicit StatusProgress(LinkStatus& status) : status_(status) {}
 
     void Init(float min, float max, bool update) {
         status_.SetProgressRange(min, max);

@@ -18,7 +18,7 @@ namespace vantrel {
 
 class SerialFlash {
   public:
-    SerialFlash(BitBangPort& port, FlashWire& wire, LinkProgress& progress, Clock& clock)
+    SerialFlash(BitBangPort& port, FlashWire& wire, StatusProgress& progress, Clock& clock)
         : port_(port), wire_(wire), progress_(progress), clock_(clock) {}
 
     // Polls the status until its busy and write-enable bits are clear, at most `limit_ms` of clock time;
@@ -40,7 +40,7 @@ class SerialFlash {
 
     BitBangPort& port_;
     FlashWire& wire_;
-    LinkProgress& progress_;
+    StatusProgress& progress_;
     Clock& clock_;
     std::vector<uint8_t> stage_;  // one page of staged pin bytes, reused
 };

@@ -285,7 +285,7 @@ private:
     Clock& clock_;
     d2xx::Binding lib_;
 
-    LinkProgress progress_{status_};
+    StatusProgress progress_{status_};
     BitBangPort port_{lib_, clock_};
     RegisterBus bus_{port_, clock_};
     SpiWire spi_{port_, clock_};
