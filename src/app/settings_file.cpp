@@ -48,8 +48,7 @@ ParsedSettings ParseSettingsFile(const uint8_t* data, size_t size, const Setting
 
 bool KeepsLayoutsInFlash(uint32_t row) {
     if (row >= DEVICE_CODE_TABLE.size()) return false;
-    const uint8_t rom_num = FirmwareOfRow(row).rom_num;
-    return rom_num >= 1 && rom_num <= 6;  // the layout ROM sets
+    return IsLayoutRomSet(FirmwareOfRow(row).rom_num);
 }
 
 SettingsBlock BlockForUnit(const SettingsBlock& block, uint32_t row) {

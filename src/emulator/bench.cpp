@@ -36,18 +36,8 @@ constexpr size_t kCaptureLimit = size_t{64} << 20;  // in-memory capture stops g
 }  // namespace
 
 Family FamilyOfCode(std::string_view code) {
-    const DeviceRow* row = code.size() == 3 ? FindDevice(code) : nullptr;
-    switch (row ? row->family : PanelFamily::None) {
-        case PanelFamily::Converter:
-            return Family::Converter;
-        case PanelFamily::Multiviewer:
-            return Family::Multiviewer;
-        case PanelFamily::Extended:
-            return Family::Extended;
-        case PanelFamily::None:
-            break;
-    }
-    return Family::None;
+    const DeviceRow* row = FindExactCode(code);
+    return row ? row->family : PanelFamily::None;
 }
 
 BusVariant BusOfCode(std::string_view code) {
@@ -57,8 +47,8 @@ BusVariant BusOfCode(std::string_view code) {
 }
 
 ChipType ChipOfCode(std::string_view code) {
-    const DeviceRow* row = code.size() == 3 ? FindDevice(code) : nullptr;
-    return row && row->chip == BridgeChip::FT240X ? ChipType::FT240X : ChipType::FT245R;
+    const DeviceRow* row = FindExactCode(code);
+    return row ? row->chip : BridgeChip::FT245R;
 }
 
 std::optional<std::string> ModelNameOfCode(std::string_view code) {

@@ -61,7 +61,8 @@
 
 namespace vantrel::emu {
 
-enum class ChipType { FT245R, FT240X };
+// The USB bridge chip a unit carries (the device table's chips).
+using ChipType = BridgeChip;
 
 class SerialFlash;
 class AvrMcu;
@@ -85,7 +86,7 @@ struct DeviceConfig {
     std::optional<std::string> description;  // default: the code's model name from the catalogue
     uint16_t vendor_id = 0x2E9B;
     uint16_t product_id = 0x6000;
-    std::optional<ChipType> chip;   // default: FT240X for KJA..KJD, RHE, RHF, ZNE, YRB; else FT245R;
+    std::optional<ChipType> chip;   // default: the device table's chip of the code (FT245R if none);
                                     // a fresh chip (vendor 0x0403) by its product: 0x6015 FT240X,
                                     // 0x6001 FT245R
     std::optional<BusVariant> bus;  // default: four-line for YRB/RHF, two-wire for other catalogue

@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "devices/devices.h"
+
 namespace vantrel::emu {
 
 constexpr uint32_t kBlockSize = 512;
@@ -38,7 +40,8 @@ struct FirmwareVersion {
     bool operator==(const FirmwareVersion&) const = default;
 };
 
-enum class Family { None, Converter, Multiviewer, Extended };
+// The family whose register map a unit carries: the device table's.
+using Family = PanelFamily;
 
 class RegisterFile {
   public:

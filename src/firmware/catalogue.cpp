@@ -9,39 +9,6 @@ namespace vantrel {
 #define FPGA_OUT(name) "fpga/" name "/output/" name
 #define AVR_OUT(name) "mcu/" name "/output/" name ".hex"
 
-const std::array<DEVICE_CODE_TYPE, kDeviceCodeCount> DEVICE_CODE_TABLE = {{
-    {"RHA", "RV-PQ", 10, false, false, 0},
-    {"RHB", "RV-PQ", 10, false, false, 1},
-    {"RHC", "RV-PQ", 10, false, false, 1},
-    {"RHD", "RV-PQ", 10, false, false, 2},
-    {"RHE", "RV-PQ", 16, false, false, 2},
-    {"RHF", "RW-PQ", 16, false, false, 3},
-    {"ZNA", "RV-TWINE", 10, false, false, 4},
-    {"ZNB", "RV-TWINE 2", 10, false, false, 5},
-    {"ZNC", "RV-TWINE 2", 10, false, false, 5},
-    {"ZNE", "RV-TWINE 2", 16, false, false, 6},
-    {"KJA", "RV-KJ", 33, false, false, 7},
-    {"KJB", "RV-KJ", 33, false, false, 8},
-    {"KJC", "RV-KJ", 16, false, false, 8},
-    {"KJD", "RV-KJ", 16, false, false, 9},
-    {"JUC", "RV-FOLD 3", 10, false, false, 10},
-    {"JUD", "VGRD-FOLD", 10, false, false, 11},
-    {"GEA", "VGRD-4W", 10, false, false, 12},
-    {"GEB", "VGRD-4W", 10, false, false, 12},
-    {"SYA", "VGRD-6W", 10, false, false, 13},
-    {"SYB", "VGRD-6W", 10, false, false, 13},
-    {"TBA", "VGRD-12W", 10, false, false, 14},
-    {"TBB", "VGRD-12W", 10, false, false, 14},
-    {"HNA", "VGRD-16W", 10, false, false, 15},
-    {"HNB", "VGRD-16W", 10, false, false, 15},
-    {"EWA", "VGRD-16WL", 10, false, false, 16},
-    {"EWB", "VGRD-16WL", 10, false, false, 16},
-    {"YRA", "12G-TWINE", 10, false, true, 17},
-    {"YRB", "12G-TWINE", 16, false, false, 18},
-    {"UJA", "ZB-VGRD-9W", 10, true, false, 19},
-    {"UKA", "ZB-VGRD-FOLD", 10, true, false, 20},
-}};
-
 const std::array<FIRMWARE_TYPE, kFirmwareCount> FIRMWARE_TABLE = {{
     {"RHA", 1, 7, 0x0000000, 0x2564E1, 0, 0, 0x1000000, 1, FPGA_OUT("rha"), 0, "", 0},
     {"RHB", 1, 7, 0x02564E1, 0x2564E1, 0, 0, 0x1000000, 1, FPGA_OUT("rhb"), 0, "", 0},
@@ -69,15 +36,15 @@ const std::array<FIRMWARE_TYPE, kFirmwareCount> FIRMWARE_TABLE = {{
 }};
 
 std::optional<uint32_t> FindDeviceCode(std::string_view code) {
-    for (uint32_t row = 0; row < DEVICE_CODE_TABLE.size(); ++row)
-        if (code == DEVICE_CODE_TABLE[row].code) return row;
-    return std::nullopt;
+    const DeviceRow* row = FindExactCode(code);
+    if (!row) return std::nullopt;
+    return CatalogueRowOf(*row);
 }
 
 std::optional<uint32_t> FindDeviceRowForSerial(const char* serial) {
     return FindDeviceCode(std::string_view(serial, strnlen(serial, 3)));
 }
 
-const FIRMWARE_TYPE& FirmwareOfRow(uint32_t row) { return FIRMWARE_TABLE.at(DEVICE_CODE_TABLE.at(row).fw_index); }
+const FIRMWARE_TYPE& FirmwareOfRow(uint32_t row) { return FIRMWARE_TABLE.at(DEVICE_TABLE.at(row).fw_index); }
 
 }  // namespace vantrel

@@ -1,5 +1,5 @@
-// The device catalogue compiled into the program: one row per three-letter device code, one firmware
-// record per device type (FPGA build). Constant data; nothing edits it.
+// The firmware catalogue compiled into the program: one firmware record per device type (FPGA build),
+// which the rows of the device table (devices/devices.h) point at. Constant data; nothing edits it.
 #pragma once
 
 #include <array>
@@ -7,16 +7,12 @@
 #include <optional>
 #include <string_view>
 
+#include "devices/devices.h"
+
 namespace vantrel {
 
-struct DEVICE_CODE_TYPE {
-    const char* code;        // three-letter device code: the first characters of a unit's serial
-    const char* model_name;  // model name written into a new unit's bridge description
-    uint8_t serial_radix;    // 10, 16 or 33 symbols of "0123456789ABCDEFGHJKMNPQRSTUVWXYZ"
-    bool has_mcu;            // a firmware update also programs the unit's MCU
-    bool binary_image;       // the FPGA build output is a binary file rather than Intel HEX
-    uint32_t fw_index;       // record in FIRMWARE_TABLE
-};
+// A device code's row: the device table (devices/devices.h) holds every fact about a code.
+using DEVICE_CODE_TYPE = DeviceRow;
 
 struct FIRMWARE_TYPE {
     const char* code;  // first device code of the type
@@ -34,12 +30,12 @@ struct FIRMWARE_TYPE {
     uint8_t rom_num;  // 0 none, 1..6 multiviewer layout ROM set, 7..8 extended converter ROM set
 };
 
-constexpr size_t kDeviceCodeCount = 30;
 constexpr size_t kFirmwareCount = 21;
 // Where the firmware images end and the ROM images begin in the container.
 constexpr uint32_t kFirmwareImagesEnd = 0x52EB40E;
 
-extern const std::array<DEVICE_CODE_TYPE, kDeviceCodeCount> DEVICE_CODE_TABLE;
+// The device table under the catalogue's name.
+inline constexpr const std::array<DeviceRow, kDeviceCodeCount>& DEVICE_CODE_TABLE = DEVICE_TABLE;
 extern const std::array<FIRMWARE_TYPE, kFirmwareCount> FIRMWARE_TABLE;
 
 // Row of the three-letter code (first exact match in table order), or nothing.

@@ -1,43 +1,19 @@
 #include "link/bridge_record.h"
 
-#include <algorithm>
-#include <array>
-
 namespace vantrel {
 
-namespace {
-
-constexpr std::array<std::string_view, 8> kFt240xCodes = {"KJA", "KJB", "KJC", "KJD", "RHE", "RHF", "ZNE", "YRB"};
-constexpr std::array<std::string_view, 4> kBusPoweredCodes = {"KJA", "KJB", "KJC", "KJD"};
-
-template <size_t N>
-bool CodeIn(const std::array<std::string_view, N>& codes, std::string_view serial) {
-    std::string_view code = serial.substr(0, std::min<size_t>(3, serial.size()));
-    return std::find(codes.begin(), codes.end(), code) != codes.end();
+const char* BridgeTypeName(BridgeChip type) {
+    return type == BridgeChip::FT240X ? "FT240X" : "FT245R";
 }
 
-}  // namespace
-
-BridgeType BridgeTypeOfSerial(std::string_view serial) {
-    return CodeIn(kFt240xCodes, serial) ? BridgeType::FT240X : BridgeType::FT245R;
+FT_DEVICE BridgeDeviceType(BridgeChip type) {
+    return type == BridgeChip::FT240X ? FT_DEVICE_X_SERIES : FT_DEVICE_232R;
 }
 
-const char* BridgeTypeName(BridgeType type) {
-    return type == BridgeType::FT240X ? "FT240X" : "FT245R";
-}
-
-FT_DEVICE BridgeDeviceType(BridgeType type) {
-    return type == BridgeType::FT240X ? FT_DEVICE_X_SERIES : FT_DEVICE_232R;
-}
-
-bool IsBusPoweredCode(std::string_view serial) {
-    return CodeIn(kBusPoweredCodes, serial);
-}
-
-BridgeRecords FillBridgeRecords(BridgeType type, uint16_t vendor_id, uint16_t product_id, char* manufacturer,
+BridgeRecords FillBridgeRecords(BridgeChip type, uint16_t vendor_id, uint16_t product_id, char* manufacturer,
                                 char* manufacturer_id, char* description, char* serial) {
     BridgeRecords records;
-    if (type == BridgeType::FT245R) {
+    if (type == BridgeChip::FT245R) {
         FT_PROGRAM_DATA& r = records.r;
         r.Signature1 = 0x00000000;
         r.Signature2 = 0xFFFFFFFF;
@@ -59,7 +35,7 @@ BridgeRecords FillBridgeRecords(BridgeType type, uint16_t vendor_id, uint16_t pr
         r.SerNumEnableR = 1;
         r.RIsD2XX = 1;
     } else {
-        const bool bus_powered = IsBusPoweredCode(serial ? std::string_view(serial) : std::string_view());
+        const bool bus_powered = IsBusPoweredSerial(serial ? std::string_view(serial) : std::string_view());
         FT_EEPROM_X_SERIES& x = records.x;
         x.common.deviceType = FT_DEVICE_X_SERIES;
         x.common.VendorId = vendor_id;

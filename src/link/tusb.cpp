@@ -1,6 +1,8 @@
 // Device link: construction, status operations, discovery and custom names.
 #include "link/tusb.h"
 
+#include "devices/devices.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,7 +46,6 @@ TUSB::TUSB(LinkStatus& status, Clock& clock, std::shared_ptr<d2xx::SymbolSource>
         lib_.Load();
     t_DevInfo.resize(kMaxDevices);
     DevInfo.resize(kMaxDevices);
-    buffer.resize(kStagingBufferSize);
 }
 
 TUSB::~TUSB() { lib_.Unload(); }
@@ -52,72 +53,32 @@ TUSB::~TUSB() { lib_.Unload(); }
 // ---------------------------------------------------------------------------------------------------
 // Status operations
 
-void TUSB::StatusBarInit(float min, float max, bool update) {
-    status_.SetProgressRange(min, max);
-    status_.SetProgressValue(0);
-    status_.SetProgressVisible(true);
-    if (update) status_.ProcessMessages();
+void TUSB::StatusBarInit(float min, float max, bool update) { progress_.Init(min, max, update); }
+void TUSB::StatusBarInc(float Step, bool update) { progress_.Inc(Step, update); }
+void TUSB::StatusBarVal(float val, bool update) { progress_.Val(val, update); }
+void TUSB::StatusBarOff(bool update) { progress_.Off(update); }
+void TUSB::StatusOff() { progress_.Clear(); }
+void TUSB::StatusMessage(const std::string& s, bool update) { progress_.Message(s, update); }
+
+// ---------------------------------------------------------------------------------------------------
+// Bridge EEPROM
+
+bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId, uint16_t ProductId,
+                              const char* Description, const char* SerialNumber, bool Cycle,
+                              bool* EepromWritten) {
+    return eeprom_.Program(DeviceSerialNumber, VendorId, ProductId, Description, SerialNumber, Cycle,
+                           EepromWritten);
 }
 
-void TUSB::StatusBarInc(float Step, bool update) {
-    status_.SetProgressValue(status_.ProgressValue() + Step);
-    if (update) status_.ProcessMessages();
-}
-
-void TUSB::StatusBarVal(float val, bool update) {
-    status_.SetProgressValue(val);
-    if (update) status_.ProcessMessages();
-}
-
-void TUSB::StatusBarOff(bool update) {
-    status_.SetProgressVisible(false);
-    status_.SetProgressValue(0);
-    if (update) status_.ProcessMessages();
-}
-
-void TUSB::StatusOff() {
-    status_.SetStatusText("");
-    status_.SetProgressVisible(false);
-    status_.SetProgressValue(0);
-    status_.ProcessMessages();
-}
-
-void TUSB::StatusMessage(const std::string& s, bool update) {
-    if (status_.StatusText() != s) status_.SetStatusText(s);
-    if (update) status_.ProcessMessages();
-}
+bool TUSB::USB_Cycle(const char* DeviceSerialNumber) { return eeprom_.Cycle(DeviceSerialNumber); }
 
 // ---------------------------------------------------------------------------------------------------
 // Identity and discovery
 
 void TUSB::USB_Examine_Serial(const char* Serial, int8_t& Version, bool& QPI) {
-    std::string_view serial = TextOf(Serial, 9);
-    std::string_view code = serial.substr(0, 3);
-    struct Rule {
-        const char* codes;
-        int8_t version;
-        bool qpi;
-    };
-    // Later rules override earlier ones.
-    static constexpr Rule kRules[] = {
-        {"RHA RHB RHC RHD ZNA ZNB ZNC YRA JUC JUD GEA GEB SYA SYB TBA TBB HNA HNB EWA EWB", 1, false},
-        {"UJA UKA", 2, false},
-        {"KJA KJB KJC KJD RHE ZNE", 3, false},
-        {"YRB RHF", 5, true},
-    };
-    Version = -1;
-    QPI = false;
-    if (code.size() == 3) {
-        for (const Rule& rule : kRules) {
-            for (std::string_view list = rule.codes; !list.empty();) {
-                std::string_view item = list.substr(0, 3);
-                list.remove_prefix(std::min<size_t>(4, list.size()));
-                if (item == code) Version = rule.version, QPI = rule.qpi;
-            }
-        }
-    }
-    // One early unit carries a serial the program must not drive.
-    if (serial == "ZNA01001") Version = -1, QPI = false;
+    const SerialInterface unit = InterfaceOfSerial(TextOf(Serial, 9));
+    Version = unit.generation;
+    QPI = unit.qpi;
 }
 
 bool TUSB::USB_Find_Devices(bool TestFeatures) {

@@ -1,6 +1,8 @@
-// The device link: discovery of the attached units, their identity and custom names, the FPGA register
-// bus in its two-wire and four-line variants, and the primitives that drive the bridge's pins in
-// synchronous bit-bang mode. Flash and MCU programming build on the same primitives.
+// The device link: discovery of the attached units, their identity and custom names, and the operations
+// the window runs on a unit. It is the facade over a stack of narrow faces: the bit-bang port
+// (link/bitbang_port.h) under the FPGA register bus, the serial flash written once over its one-line or
+// four-line wire (link/serial_flash.h, link/flash_wire.h, the wire chosen from the unit's row), the MCU
+// programmer (link/mcu_programmer.h) and the bridge EEPROM writer (link/bridge_eeprom.h).
 //
 // One TUSB exists for the whole program. The polling worker uses it for scans and block reads; the UI
 // thread takes it over with BUS_ACCESS / BUS_ACCESS_DONE. Every wait goes through the injected Clock,
@@ -17,10 +19,17 @@
 #include <utility>
 #include <vector>
 
+#include "link/bitbang_port.h"
+#include "link/bridge_eeprom.h"
 #include "link/clock.h"
 #include "link/d2xx_binding.h"
+#include "link/flash_wire.h"
 #include "link/image_source.h"
 #include "link/link_status.h"
+#include "link/mcu_programmer.h"
+#include "link/progress.h"
+#include "link/register_bus.h"
+#include "link/serial_flash.h"
 
 namespace vantrel {
 
@@ -39,7 +48,6 @@ struct USB_DEVICE_LIST_TYPE {
 
 constexpr uint32_t kMaxDevices = 128;
 constexpr uint32_t kRegisterBlockSize = 512;
-constexpr uint32_t kStagingBufferSize = 65536;
 
 // A request flag of the worker handshake: an atomic Boolean whose every store wakes the worker
 // (raises the handshake's WakeSignal), so that the worker can sleep until it has something to do.
@@ -156,7 +164,8 @@ public:
                       bool status_update);
     bool FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, uint8_t SE_cmd, const uint8_t* buff,
                            uint32_t address, uint32_t num_bytes, uint32_t sector_size);
-    // Page programming on the unit that is already open (address a multiple of 256).
+    // Page programming on the unit that is already open (address a multiple of 256), on one line or
+    // four: one-line calls into the serial flash.
     bool SF_SPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes);
     bool SF_QPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes);
     // Page programming of unit `index`, already open from USB_FLASH_PROGRAM, in the mode its FPGA image
@@ -167,7 +176,11 @@ public:
                               bool verify_program);
     bool USB_FLASH_PROGRAM_FINISH();
 
-    // MCU serial programming.
+    // Opens unit `index` as a firmware write leaves it for the ROM images: bit-bang with the FPGA held
+    // in reset and the pins parked on the flash.
+    bool OpenForFlash(uint32_t index);
+
+    // MCU serial programming (calls into the MCU programmer).
     bool AVR_BUFF_ADD_SB(uint8_t b);
     bool AVR_PE();
     bool AVR_REG_READ(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t& b4);
@@ -229,34 +242,22 @@ public:
     // Sleeps through the link's clock.
     void Sleep(uint32_t ms) { clock_.SleepMs(ms); }
 
-private:
-    friend class TUSBTestAccess;
-
-    // --- private primitives shared by the bus, flash and MCU operations ---
+    // --- the faces under the facade ---
+    // The bridge in bit-bang mode, and the register bus over it.
+    BitBangPort& Port() { return port_; }
+    RegisterBus& Bus() { return bus_; }
+    // Opens unit `index` in bit-bang mode (its generation and bus become DeviceVersion and QPI_PRESENT).
     bool USB_OPEN_BITBANG(uint32_t index, uint8_t mask, uint32_t baud, uint8_t preset);
-    bool USB_OPEN_BITBANG_SERIAL(const char* serial, uint8_t mask, uint32_t baud, uint8_t preset);
-    bool OpenBitbangCommon(const char* serial, uint8_t mask, uint32_t baud, uint8_t preset);
-    bool USB_CLOSE();
-    bool USB_CYCLE_CLOSE();
-    bool USB_DRAIN();
-    bool PINS_WRITE(uint8_t b);
-    bool USB_WRITE_WAIT(const uint8_t* data, uint32_t len);
-    // Polls the queues every 5 ms (at most 5000 times) until the transmit queue is empty and at least
-    // `rx` samples wait in the receive queue.
-    bool WaitQueues(uint32_t rx);
-    bool BUFF_ADD(uint8_t b);
-    bool BUFF_ADD_N(uint8_t b, uint32_t n);
-    bool BUFF_ADD_SB(uint8_t base, uint8_t v);
-    bool BUFF_ADD_QB(uint8_t base, uint8_t v);
-    // Appends a run of staged pin bytes, all or nothing.
-    bool BUFF_ADD_BYTES(const std::vector<uint8_t>& bytes);
-    bool BUFF_FLUSH();
+    // The flash wires, and the serial flash over the one of unit `index` (four lines on a QPI unit).
+    SpiWire& Spi() { return spi_; }
+    QpiWire& Qpi() { return qpi_; }
+    FlashWire& WireOf(uint32_t index);
+    SerialFlash Flash(FlashWire& wire) { return SerialFlash(port_, wire, progress_, clock_); }
+    SerialFlash FlashOf(uint32_t index) { return Flash(WireOf(index)); }
+    McuProgrammer& Mcu() { return mcu_; }
+    BridgeEepromWriter& Eeprom() { return eeprom_; }
 
-    // The frames of a register read, run on the open unit.
-    // --- serial flash and MCU primitives ---
-    // (begin flash/MCU private)
-    friend class TUSBFlashTestAccess;
-    bool SetMask(uint8_t mask);
+private:
     // The status line's name for a unit: its serial, at most nine characters.
     std::string SerialText(const char* serial) const;
     // The firmware facts of unit `index` from Images; nothing when its code is unknown or there is no
@@ -264,42 +265,10 @@ private:
     std::optional<UnitFirmware> FirmwareOfUnit(uint32_t index) const;
     // A firmware write on a link that was given no image source: says so on the status line and fails.
     uint8_t NoImageSource();
-    // Polls the flash status until its busy and write-enable bits are clear, at most `limit_ms` of clock
-    // time. `sleep_ms` between polls; `progress` advances the progress bar per busy poll.
-    bool SF_WAIT(bool (TUSB::*readStatus)(uint8_t&), uint32_t sleep_ms, bool progress, uint64_t limit_ms);
-    bool SF_SPI_READ_STATUS(uint8_t& status);
-    bool SF_QPI_READ_STATUS(uint8_t& status);
-    bool SF_QPI_ENTER();
-    bool SF_QPI_EXIT();
-    // The flash leaves QPI mode when the scope of a QpiMode ends: the exit command, then the mask that
-    // releases the data lines to the flash (tusb_flash.cpp).
-    class QpiMode;
-    bool SF_SPI_CHIP_ERASE(bool erase, bool wait);
-    bool SF_QPI_CHIP_ERASE(bool erase, bool wait);
-    bool SF_SPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd);
-    bool SF_QPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd);
-    bool SF_SPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count);
-    bool SF_QPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count);
-    bool SF_SPI_READ(uint32_t address, uint8_t* buf, uint32_t count, bool progress);
-    // Reads `count` bytes in SPI chunks into `out`, or compares them with `expect` (whichever is given).
-    bool SpiReadChunks(uint32_t address, uint8_t* out, const uint8_t* expect, uint32_t count, bool progress);
-    // Stages one MCU instruction frame.
-    bool AvrStageInstruction(uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4);
-    // Polls Poll RDY/BSY up to 100 times until the MCU is ready.
-    bool AvrWaitReady();
-    std::vector<uint8_t> flash_stage_;    // one page or chunk of staged pin bytes, reused
-    std::vector<uint8_t> flash_samples_;  // samples read back, reused
-    // (end flash/MCU private)
 
     // The first `num_bytes` of the register block, the unit's serial checked; a driver error counts as
     // a failed read (the version check and the load wait try again).
     uint8_t ReadBlockStart(uint32_t index, uint8_t* block, uint32_t num_bytes);
-    uint8_t ReadFourLine(uint8_t* buff, uint32_t address, uint32_t num_bytes);
-    uint8_t ReadTwoWire(uint8_t* buff, uint32_t address, uint32_t num_bytes);
-    // FT_Read of exactly `count` queued samples.
-    bool ReadSamples(std::vector<uint8_t>& samples, uint32_t count);
-    // Closes the open unit, ignoring errors, when a driver error cuts an operation short.
-    void AbandonHandle();
     // Runs the body of a public operation. A driver error (d2xx::LibraryError, a missing function) that
     // cuts it short closes the unit it left open and goes on to the caller; anything else passes as is.
     template <class Operation>
@@ -307,28 +276,22 @@ private:
         try {
             return std::forward<Operation>(operation)();
         } catch (const d2xx::LibraryError&) {
-            AbandonHandle();
+            port_.Abandon();
             throw;
         }
     }
-    // Sends `command`, waits for its samples, turns the bus round (drain, 50 ms), switches the direction
-    // mask to `sample_mask` and sends `clocks`, reading `count` samples into `samples`. False at the
-    // first step that fails; the caller closes the unit.
-    bool CommandThenSamples(const std::vector<uint8_t>& command, uint8_t sample_mask,
-                            const std::vector<uint8_t>& clocks, std::vector<uint8_t>& samples,
-                            uint32_t count);
-    // Makes every pin an input (the FPGA or MCU leaves reset) and writes `preset`, waits `settle_ms` (not
-    // at all for 0) and closes the unit: true once the pins are released, whatever the close answers. A
-    // failed release cycles the port and closes it.
-    bool ReleasePinsAndClose(uint8_t preset, uint32_t settle_ms);
 
     LinkStatus& status_;
     Clock& clock_;
     d2xx::Binding lib_;
 
-    FT_HANDLE ftHandle = nullptr;
-    std::vector<uint8_t> buffer;
-    uint32_t buffer_pos = 0;
+    StatusProgress progress_{status_};
+    BitBangPort port_{lib_, clock_};
+    RegisterBus bus_{port_, clock_};
+    SpiWire spi_{port_, clock_};
+    QpiWire qpi_{port_, clock_};
+    McuProgrammer mcu_{port_, progress_, clock_};
+    BridgeEepromWriter eeprom_{lib_, progress_, prev_ftNumDevices};
 };
 
 }  // namespace vantrel

@@ -1,20 +1,13 @@
-// Device link: the serial flash behind the bridge.
+// Device link: the flash operations the window runs on a unit, over the serial flash (link/serial_flash.h)
+// on the wire of the unit's bus: one line on SPI-only boards, four on QPI boards.
 //
-// The FPGA is held in reset (D5 low) so that it lets go of the flash, and flash commands are clocked
-// out of the bridge pins: on one line (SPI mode 0, D7 high routing the pins to the flash) on SPI-only
-// boards, four lines at a time (QPI, mode 3) on QPI boards. Page programs go out ten (SPI) or twenty
-// (QPI) pages per USB write with a fixed idle of 1,400 pin bytes after each page instead of a status
-// poll, so a whole image needs no USB round trip per page.
-#include <algorithm>
+// The FPGA is held in reset (D5 low) so that it lets go of the flash while the flash is written.
 #include <cstring>
 
 #include "link/pins.h"
-#include "link/staging_flash.h"
 #include "link/tusb.h"
 
 namespace vantrel {
-
-namespace flash = staging::flash;
 
 namespace {
 
@@ -23,29 +16,26 @@ constexpr uint32_t kFlashBaud = 3000000;
 using namespace pins::flash;
 constexpr uint8_t kMaskReleased = pins::kNone;
 
-constexpr uint8_t kBusyBits = 0x03;  // status: busy, write-enable latch
-constexpr uint32_t kEraseProgressMax = 1200;
-constexpr uint32_t kErasePollMs = 100;
-constexpr uint32_t kSpiBytesPerStep = flash::kPageSize * flash::kSpiPagesPerFlush;
-constexpr uint32_t kQpiBytesPerStep = flash::kPageSize * flash::kQpiPagesPerFlush;
-
-// Status waits give up after this much clock time: a flash that stays busy far beyond its longest
-// erase (or a unit whose flash does not answer, so that the status reads all ones) must not hold the
-// program in the wait for ever.
-constexpr uint64_t kChipEraseLimitMs = 600000;
-constexpr uint64_t kSectorEraseLimitMs = 60000;
-
 uint32_t CeilDiv(uint32_t n, uint32_t d) {
     return n / d + (n % d != 0);
 }
+
+// The pins of a flash operation on a unit whose flash is reached over `qpi` lines: the mask that holds
+// the FPGA in reset (or leaves it running), the preset written at the open and the level the pins park
+// at, selecting nothing.
+uint8_t HoldMask(bool qpi) { return qpi ? kHoldMaskQpi : kHoldMaskSpi; }
+uint8_t FreeMask(bool qpi) { return qpi ? kFreeMaskQpi : kFreeMaskSpi; }
+uint8_t Preset(bool qpi) { return qpi ? kPresetQpi : kPresetSpi; }
+uint8_t Park(bool qpi) { return qpi ? kParkQpi : kParkSpi; }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Helpers
 
-bool TUSB::SetMask(uint8_t mask) {
-    return lib_.FT_SetBitMode(ftHandle, mask, FT_BITMODE_SYNC_BITBANG) == FT_OK;
+FlashWire& TUSB::WireOf(uint32_t index) {
+    if (DevInfo[index].QPI_PRESENT) return qpi_;
+    return spi_;
 }
 
 std::string TUSB::SerialText(const char* serial) const {
@@ -64,245 +54,28 @@ uint8_t TUSB::NoImageSource() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Status
-
-bool TUSB::SF_SPI_READ_STATUS(uint8_t& status) {
-    // The samples of an erase command sent just before are still queued; drop them so that the 47
-    // samples read are those of this command.
-    if (!USB_DRAIN()) return false;
-    if (!BUFF_ADD_BYTES(staging::SpiReadStatus()) || !BUFF_FLUSH() ||
-        !ReadSamples(flash_samples_, flash::kSpiStatusBytes))
-        return false;
-    status = staging::DecodeSpiStatus(flash_samples_.data());
-    return true;
-}
-
-bool TUSB::SF_QPI_READ_STATUS(uint8_t& status) {
-    if (!USB_DRAIN() || !SetMask(kMaskFourLine)) return false;
-    if (!BUFF_ADD_BYTES(staging::QpiReadStatusCommand()) || !BUFF_FLUSH() || !USB_DRAIN()) return false;
-    Sleep(50);
-    if (!SetMask(kMaskQpiRead)) return false;
-    if (!BUFF_ADD_BYTES(staging::QpiReadStatusClocks()) || !BUFF_FLUSH() ||
-        !ReadSamples(flash_samples_, flash::kQpiStatusClockBytes))
-        return false;
-    status = staging::DecodeQpiStatus(flash_samples_.data());
-    return true;
-}
-
-// Polls the status register (through the SPI or QPI reader) until the busy and write-enable bits clear;
-// gives up after limit_ms of clock time.
-bool TUSB::SF_WAIT(bool (TUSB::*readStatus)(uint8_t&), uint32_t sleep_ms, bool progress, uint64_t limit_ms) {
-    uint64_t start = clock_.NowMs();
-    for (;;) {
-        uint8_t status = 0;
-        if (!(this->*readStatus)(status)) return false;
-        if (!progress) status_.ProcessMessages();
-        if (!(status & kBusyBits)) return true;
-        if (clock_.NowMs() - start >= limit_ms) return false;
-        if (progress) StatusBarInc(1, true);
-        if (sleep_ms) Sleep(sleep_ms);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------------
-// QPI mode
-
-// Every QPI sequence leaves QPI mode on its way out, whether it succeeded or not: the exit command,
-// then the mask that releases the data lines to the flash. Leave() does it before the scope ends and
-// tells whether both went through; Stay() ends the scope without a word to the flash (a driver that
-// refused a mask change is not talked to again, and a flash still erasing would ignore the exit). A
-// driver error raised in the scope passes on without the exit: the unit is abandoned anyway.
-class TUSB::QpiMode {
-  public:
-    explicit QpiMode(TUSB& usb) : usb_(usb), exceptions_(std::uncaught_exceptions()) {}
-    QpiMode(const QpiMode&) = delete;
-    QpiMode& operator=(const QpiMode&) = delete;
-    // A driver error of the exit itself reaches the caller as it would from an explicit Leave().
-    ~QpiMode() noexcept(false) {
-        if (armed_ && std::uncaught_exceptions() == exceptions_) Leave();
-    }
-    bool Leave() {
-        armed_ = false;
-        bool exitSent = usb_.SF_QPI_EXIT();
-        return usb_.SetMask(kMaskQpiRead) && exitSent;
-    }
-    void Stay() { armed_ = false; }
-
-  private:
-    TUSB& usb_;
-    int exceptions_;
-    bool armed_ = true;
-};
-
-bool TUSB::SF_QPI_ENTER() {
-    if (!USB_DRAIN() || !SetMask(kMaskQpiSingle)) return false;
-    return BUFF_ADD_BYTES(staging::QpiEnter()) && BUFF_FLUSH();
-}
-
-bool TUSB::SF_QPI_EXIT() {
-    if (!USB_DRAIN() || !SetMask(kMaskFourLine)) return false;
-    return BUFF_ADD_BYTES(staging::QpiExit()) && BUFF_FLUSH();
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Erase
-
-bool TUSB::SF_SPI_CHIP_ERASE(bool erase, bool wait) {
-    if (!USB_DRAIN()) return false;
-    StatusBarInit(0, kEraseProgressMax, true);
-    if (erase && (!BUFF_ADD_BYTES(staging::SpiChipErase()) || !BUFF_FLUSH())) return false;
-    if (wait && !SF_WAIT(&TUSB::SF_SPI_READ_STATUS, kErasePollMs, true, kChipEraseLimitMs)) return false;
-    StatusBarVal(kEraseProgressMax, true);
-    return true;
-}
-
-bool TUSB::SF_QPI_CHIP_ERASE(bool erase, bool wait) {
-    if (!USB_DRAIN()) return false;
-    StatusBarInit(0, kEraseProgressMax, true);
-    if (erase) {
-        if (!SetMask(kMaskQpiSingle)) return false;
-        if (!BUFF_ADD_BYTES(staging::QpiChipEraseSetup()) || !BUFF_FLUSH()) return false;
-        BUFF_ADD_BYTES(staging::QpiChipEraseEnter());
-        if (!SetMask(kMaskFourLine)) return false;
-    }
-    QpiMode qpi(*this);
-    // One write carries the enter-QPI command and the two QPI commands.
-    if (erase && (!BUFF_ADD_BYTES(staging::QpiChipEraseCommands()) || !BUFF_FLUSH())) return false;
-    // Without the wait the exit command below reaches a flash that is still erasing and is ignored: the
-    // flash stays in QPI mode until a later call waits for the erase and leaves QPI mode.
-    if (wait && !SF_WAIT(&TUSB::SF_QPI_READ_STATUS, kErasePollMs, true, kChipEraseLimitMs))
-        return qpi.Stay(), false;
-    if (!qpi.Leave()) return false;
-    StatusBarVal(kEraseProgressMax, true);
-    return true;
-}
-
-bool TUSB::SF_SPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd) {
-    if (!USB_DRAIN()) return false;
-    if (!BUFF_ADD_BYTES(staging::SpiSectorErase(address, SE_cmd)) || !BUFF_FLUSH()) return false;
-    return SF_WAIT(&TUSB::SF_SPI_READ_STATUS, 0, false, kSectorEraseLimitMs);
-}
-
-bool TUSB::SF_QPI_SECTOR_ERASE(uint32_t address, uint8_t SE_cmd) {
-    if (!USB_DRAIN() || !SetMask(kMaskFourLine)) return false;
-    QpiMode qpi(*this);
-    if (!BUFF_ADD_BYTES(staging::QpiSectorErase(address, SE_cmd)) || !BUFF_FLUSH() ||
-        !SF_WAIT(&TUSB::SF_QPI_READ_STATUS, 0, false, kSectorEraseLimitMs))
-        return false;
-    return qpi.Leave();
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Page programming
+// Page programming on the open unit
 
 bool TUSB::SF_SPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes) {
-    return WithUnitAbandonedOnError([&]() -> bool {
-        Sleep(500);
-        uint32_t steps = CeilDiv(num_bytes, kSpiBytesPerStep);
-        StatusBarInit(0, float(steps), true);
-        if (!USB_DRAIN()) return false;
-        uint32_t pages = 0;
-        for (uint32_t done = 0; done < num_bytes;) {
-            uint32_t n = std::min(num_bytes - done, flash::kPageSize);
-            flash_stage_.clear();
-            staging::SpiPageProgram(flash_stage_, address + done, buff + done, n);
-            if (!BUFF_ADD_BYTES(flash_stage_)) return false;
-            done += n;
-            if (++pages == flash::kSpiPagesPerFlush || done == num_bytes) {
-                pages = 0;
-                if (!BUFF_FLUSH() || !USB_DRAIN()) return false;
-                StatusBarInc(1, true);
-            }
-        }
-        StatusBarVal(float(steps), true);
-        return true;
-    });
+    return WithUnitAbandonedOnError([&] { return Flash(spi_).Program(address, buff, num_bytes); });
 }
 
 bool TUSB::SF_QPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes) {
+    return WithUnitAbandonedOnError([&] { return Flash(qpi_).Program(address, buff, num_bytes); });
+}
+
+bool TUSB::ProgramOpenUnitPages(uint32_t index, uint32_t address, const uint8_t* buff, uint32_t num_bytes) {
+    return WithUnitAbandonedOnError([&] { return FlashOf(index).Program(address, buff, num_bytes); });
+}
+
+bool TUSB::OpenForFlash(uint32_t index) {
     return WithUnitAbandonedOnError([&]() -> bool {
-        Sleep(500);
-        uint32_t steps = CeilDiv(num_bytes, kQpiBytesPerStep);
-        StatusBarInit(0, float(steps), true);
-        QpiMode qpi(*this);
-        // A write that did not go out leaves the flash in SPI mode, where the pages would be garbage.
-        if (!SF_QPI_ENTER() || !USB_DRAIN() || !SetMask(kMaskFourLine)) return false;
-        uint32_t pages = 0;
-        for (uint32_t done = 0; done < num_bytes;) {
-            uint32_t n = std::min(num_bytes - done, flash::kPageSize);
-            flash_stage_.clear();
-            staging::QpiPageProgram(flash_stage_, address + done, buff + done, n);
-            // The whole page must fit: a data byte is never staged past the end of the buffer.
-            if (!BUFF_ADD_BYTES(flash_stage_)) return false;
-            done += n;
-            if (++pages == flash::kQpiPagesPerFlush || done == num_bytes) {
-                pages = 0;
-                if (!BUFF_FLUSH() || !USB_DRAIN()) return false;
-                StatusBarInc(1, true);
-            }
-        }
-        if (!qpi.Leave()) return false;
-        StatusBarVal(float(steps), true);
+        const bool qpi = DevInfo[index].QPI_PRESENT;
+        if (!USB_OPEN_BITBANG(index, HoldMask(qpi), kFlashBaud, Preset(qpi))) return false;
+        if (!port_.PinsWrite(Park(qpi))) return port_.CycleClose(), false;
+        Sleep(100);
         return true;
     });
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Read and verify
-
-bool TUSB::SpiReadChunks(uint32_t address, uint8_t* out, const uint8_t* expect, uint32_t count,
-                         bool progress) {
-    if (progress) StatusBarInit(0, float(CeilDiv(count, flash::kSpiChunk)), true);
-    if (!USB_DRAIN()) return false;
-    std::vector<uint8_t> chunk;
-    if (expect) chunk.resize(flash::kSpiChunk);
-    for (uint32_t done = 0; done < count;) {
-        uint32_t n = std::min(count - done, flash::kSpiChunk);
-        flash_stage_.clear();
-        staging::SpiRead(flash_stage_, address, n);
-        uint32_t staged = static_cast<uint32_t>(flash_stage_.size());
-        if (!BUFF_ADD_BYTES(flash_stage_) || !BUFF_FLUSH() || !ReadSamples(flash_samples_, staged))
-            return false;
-        uint8_t* dst = expect ? chunk.data() : out + done;
-        staging::DecodeSpiRead(flash_samples_.data(), n, dst);
-        if (expect && std::memcmp(dst, expect + done, n) != 0) return false;
-        address += n;
-        done += n;
-        if (progress) StatusBarInc(1, true);
-    }
-    return true;
-}
-
-bool TUSB::SF_SPI_READ(uint32_t address, uint8_t* buf, uint32_t count, bool progress) {
-    return SpiReadChunks(address, buf, nullptr, count, progress);
-}
-
-bool TUSB::SF_SPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count) {
-    return SpiReadChunks(address, nullptr, buf, count, true);
-}
-
-bool TUSB::SF_QPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count) {
-    StatusBarInit(0, float(CeilDiv(count, flash::kQpiChunk)), true);
-    QpiMode qpi(*this);
-    if (!SF_QPI_ENTER() || !USB_DRAIN()) return false;
-    std::vector<uint8_t> chunk(std::min(count, flash::kQpiChunk));
-    for (uint32_t done = 0; done < count;) {
-        uint32_t n = std::min(count - done, flash::kQpiChunk);
-        if (!SetMask(kMaskFourLine)) return qpi.Stay(), false;
-        if (!BUFF_ADD_BYTES(staging::QpiFastReadHeader(address)) || !BUFF_FLUSH() || !USB_DRAIN()) return false;
-        Sleep(50);
-        if (!SetMask(kMaskQpiRead)) return qpi.Stay(), false;
-        flash_stage_.clear();
-        staging::QpiReadClocks(flash_stage_, n);
-        uint32_t staged = static_cast<uint32_t>(flash_stage_.size());
-        if (!BUFF_ADD_BYTES(flash_stage_) || !BUFF_FLUSH() || !ReadSamples(flash_samples_, staged)) return false;
-        staging::DecodeFourLineRead(flash_samples_.data(), n, chunk.data());
-        if (std::memcmp(chunk.data(), buf + done, n) != 0) return false;
-        address += n;
-        done += n;
-        StatusBarInc(1, true);
-    }
-    return qpi.Leave();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -310,27 +83,27 @@ bool TUSB::SF_QPI_VERIFY(uint32_t address, const uint8_t* buf, uint32_t count) {
 
 bool TUSB::FPGA_ERASE(uint32_t index, bool wait_for_erase) {
     return WithUnitAbandonedOnError([&]() -> bool {
-        bool qpi = DevInfo[index].QPI_PRESENT;
-        uint8_t preset = qpi ? kPresetQpi : kPresetSpi;
-        if (!USB_OPEN_BITBANG(index, qpi ? kHoldMaskQpi : kHoldMaskSpi, kFlashBaud, preset)) return false;
-        bool ok = PINS_WRITE(qpi ? kParkQpi : kParkSpi);
+        const bool qpi = DevInfo[index].QPI_PRESENT;
+        const uint8_t preset = Preset(qpi);
+        if (!USB_OPEN_BITBANG(index, HoldMask(qpi), kFlashBaud, preset)) return false;
+        bool ok = port_.PinsWrite(Park(qpi));
         if (ok) {
             Sleep(100);
             StatusBarVal(0, false);
             StatusMessage("Erasing " + SerialText(DevInfo[index].Serial), true);
-            ok = qpi ? SF_QPI_CHIP_ERASE(true, wait_for_erase) : SF_SPI_CHIP_ERASE(true, wait_for_erase);
+            ok = FlashOf(index).ChipErase(true, wait_for_erase);
         }
         if (ok) {
             Sleep(500);
             // All pins inputs: the FPGA leaves reset.
-            ok = SetMask(kMaskReleased) && PINS_WRITE(preset);
+            ok = port_.SetMask(kMaskReleased) && port_.PinsWrite(preset);
         }
         if (!ok) {
             StatusOff();
-            USB_CYCLE_CLOSE();
+            port_.CycleClose();
             return false;
         }
-        USB_CLOSE();
+        port_.Close();
         StatusOff();
         return true;
     });
@@ -340,19 +113,18 @@ bool TUSB::FPGA_SF_READ(uint32_t index, bool ResetFPGA, uint8_t* buff, uint32_t 
                         bool status_update) {
     return WithUnitAbandonedOnError([&]() -> bool {
         // The single-line read needs IO0 driven, also on a QPI board, whose own masks leave it to the
-        // flash; those boards are read with the SPI-only masks.
-        bool qpi = DevInfo[index].QPI_PRESENT;
-        uint8_t preset = qpi ? kPresetQpi : kPresetSpi;
-        if (!USB_OPEN_BITBANG(index, ResetFPGA ? kHoldMaskSpi : kFreeMaskSpi, kFlashBaud, preset))
+        // flash; those boards are read over one line with the SPI-only masks.
+        const uint8_t preset = Preset(DevInfo[index].QPI_PRESENT);
+        if (!USB_OPEN_BITBANG(index, ResetFPGA ? HoldMask(false) : FreeMask(false), kFlashBaud, preset))
             return false;
-        if (!PINS_WRITE(kParkSpi)) return USB_CYCLE_CLOSE(), false;
+        if (!port_.PinsWrite(Park(false))) return port_.CycleClose(), false;
         if (ResetFPGA) Sleep(100);
         if (status_update) {
             StatusBarVal(0, false);
             StatusMessage("Reading " + SerialText(DevInfo[index].Serial), true);
         }
-        bool read = SF_SPI_READ(address, buff, num_bytes, status_update);
-        if (!ReleasePinsAndClose(preset, ResetFPGA ? 500 : 0)) return false;
+        const bool read = Flash(spi_).Read(address, buff, num_bytes, status_update);
+        if (!port_.ReleaseAndClose(preset, ResetFPGA ? 500 : 0)) return false;
         if (status_update) {
             StatusBarOff(false);
             StatusMessage("", true);
@@ -367,39 +139,30 @@ bool TUSB::FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, ui
     // A sector size of 0 would divide by zero; nothing sensible can be erased with it.
     if (sector_size == 0) return false;
     return WithUnitAbandonedOnError([&]() -> bool {
-        bool qpi = DevInfo[index].QPI_PRESENT;
-        uint8_t preset = qpi ? kPresetQpi : kPresetSpi;
-        uint8_t mask =
-            qpi ? (ResetFPGA ? kHoldMaskQpi : kFreeMaskQpi) : (ResetFPGA ? kHoldMaskSpi : kFreeMaskSpi);
-        if (!USB_OPEN_BITBANG(index, mask, kFlashBaud, preset)) return false;
-        std::string serial = SerialText(DevInfo[index].Serial);
-        uint32_t sectors = CeilDiv(num_bytes, sector_size);
-        if (!PINS_WRITE(kParkSpi)) return USB_CYCLE_CLOSE(), false;
+        const bool qpi = DevInfo[index].QPI_PRESENT;
+        const uint8_t preset = Preset(qpi);
+        if (!USB_OPEN_BITBANG(index, ResetFPGA ? HoldMask(qpi) : FreeMask(qpi), kFlashBaud, preset)) return false;
+        SerialFlash flash = FlashOf(index);
+        const std::string serial = SerialText(DevInfo[index].Serial);
+        const uint32_t sectors = CeilDiv(num_bytes, sector_size);
+        // Parked as on one line, whichever the bus.
+        if (!port_.PinsWrite(Park(false))) return port_.CycleClose(), false;
         Sleep(100);
         if (erase_data) {
             StatusBarInit(0, float(sectors), false);
             StatusBarVal(0, false);
             StatusMessage("Erasing Flash " + serial, true);
             for (uint32_t k = 0; k < sectors; ++k) {
-                uint32_t at = address + k * sector_size;
-                if (!(qpi ? SF_QPI_SECTOR_ERASE(at, SE_cmd) : SF_SPI_SECTOR_ERASE(at, SE_cmd)))
-                    return USB_CYCLE_CLOSE(), false;
+                if (!flash.SectorErase(address + k * sector_size, SE_cmd)) return port_.CycleClose(), false;
                 StatusBarInc(1, true);
             }
         }
         StatusBarVal(0, false);
         StatusMessage("Programming Flash " + serial, true);
-        bool ok = qpi ? SF_QPI_FAST_PROGRAM(address, buff, num_bytes)
-                      : SF_SPI_FAST_PROGRAM(address, buff, num_bytes);
-        if (!ok) return USB_CYCLE_CLOSE(), false;
+        if (!flash.Program(address, buff, num_bytes)) return port_.CycleClose(), false;
         StatusBarOff(true);
-        return ReleasePinsAndClose(preset, 500);
+        return port_.ReleaseAndClose(preset, 500);
     });
-}
-
-bool TUSB::ProgramOpenUnitPages(uint32_t index, uint32_t address, const uint8_t* buff, uint32_t num_bytes) {
-    return DevInfo[index].QPI_PRESENT ? SF_QPI_FAST_PROGRAM(address, buff, num_bytes)
-                                      : SF_SPI_FAST_PROGRAM(address, buff, num_bytes);
 }
 
 uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool erase_program,
@@ -408,41 +171,36 @@ uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool eras
         if (!Images) return NoImageSource();
         std::optional<UnitFirmware> unit = FirmwareOfUnit(index);
         if (!unit) return PROGRAM_NOT_APPLICABLE;
-        bool qpi = DevInfo[index].QPI_PRESENT;
-        std::string serial = SerialText(DevInfo[index].Serial);
+        const std::string serial = SerialText(DevInfo[index].Serial);
 
-        if (!USB_OPEN_BITBANG(index, qpi ? kHoldMaskQpi : kHoldMaskSpi, kFlashBaud,
-                              qpi ? kPresetQpi : kPresetSpi))
-            return PROGRAM_FAILED;
-        if (!PINS_WRITE(qpi ? kParkQpi : kParkSpi)) return USB_CYCLE_CLOSE(), PROGRAM_FAILED;
-        Sleep(100);
+        if (!OpenForFlash(index)) return PROGRAM_FAILED;
 
         FirmwareImage image;
-        if (!Images->FpgaImage(*unit, program_from_hex, image, status_)) return USB_CYCLE_CLOSE(), PROGRAM_FAILED;
+        if (!Images->FpgaImage(*unit, program_from_hex, image, status_))
+            return port_.CycleClose(), PROGRAM_FAILED;
         const uint32_t size = image.size;
 
         if (size > 0) {
+            SerialFlash flash = FlashOf(index);
             auto fail = [this] {
                 StatusBarOff(true);
-                USB_CYCLE_CLOSE();
+                port_.CycleClose();
                 return PROGRAM_FAILED;
             };
             StatusMessage("Erasing Flash " + serial, true);
-            bool ok = qpi ? SF_QPI_CHIP_ERASE(erase_program, wait_for_erase)
-                          : SF_SPI_CHIP_ERASE(erase_program, wait_for_erase);
+            bool ok = flash.ChipErase(erase_program, wait_for_erase);
             StatusBarOff(true);
             if (!ok) return fail();
 
             StatusMessage("Programming Flash " + serial, true);
-            ok = qpi ? SF_QPI_FAST_PROGRAM(0, image.bytes.data(), size)
-                     : SF_SPI_FAST_PROGRAM(0, image.bytes.data(), size);
+            ok = flash.Program(0, image.bytes.data(), size);
             StatusBarOff(true);
             if (!ok) return fail();
             Sleep(500);
 
             if (verify_program) {
                 StatusMessage("Verifying FPGA " + serial, true);
-                ok = qpi ? SF_QPI_VERIFY(0, image.bytes.data(), size) : SF_SPI_VERIFY(0, image.bytes.data(), size);
+                ok = flash.Verify(0, image.bytes.data(), size);
                 StatusBarOff(true);
                 if (!ok) return fail();
             }
@@ -454,7 +212,7 @@ uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool eras
 bool TUSB::USB_FLASH_PROGRAM_FINISH() {
     return WithUnitAbandonedOnError([&]() -> bool {
         // Releasing the pins lets the FPGA leave reset and load the new image.
-        return ReleasePinsAndClose(QPI_PRESENT ? kPresetQpi : kPresetSpi, 500);
+        return port_.ReleaseAndClose(Preset(QPI_PRESENT), 500);
     });
 }
 

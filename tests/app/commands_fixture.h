@@ -25,23 +25,6 @@
 
 namespace vantrel {
 
-// Opens a unit the way the firmware write leaves it for the ROM images: bit-bang with the FPGA held in
-// reset and the pins parked on the flash.
-class TUSBFlashTestAccess {
-  public:
-    explicit TUSBFlashTestAccess(TUSB& usb) : usb_(usb) {}
-    bool OpenForFlash(uint32_t index) {
-        const bool qpi = usb_.DevInfo[index].QPI_PRESENT;
-        if (!usb_.USB_OPEN_BITBANG(index, qpi ? 0xA6 : 0xB6, 3000000, qpi ? 0x26 : 0xA4)) return false;
-        if (!usb_.PINS_WRITE(qpi ? 0x06 : 0x84)) return false;
-        usb_.Sleep(100);
-        return true;
-    }
-    bool HandleOpen() const { return usb_.ftHandle != nullptr; }
-
-  private:
-    TUSB& usb_;
-};
 
 }  // namespace vantrel
 

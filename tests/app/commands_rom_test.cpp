@@ -42,7 +42,7 @@ class RomProgramTest : public ::testing::Test {
         for (uint32_t i = 0; i < usb->NumDevices; ++i) usb->DevInfo[i] = usb->t_DevInfo[i];
         usb->Images = std::make_shared<ContainerImages>(firmwareDir);
     }
-    bool OpenForFlash() { return TUSBFlashTestAccess(*usb).OpenForFlash(0); }
+    bool OpenForFlash() { return usb->OpenForFlash(0); }
     const std::vector<uint8_t>& Flash() const { return parts.flash->Memory(); }
     std::set<uint8_t> ExecutedOpcodes() const {
         std::set<uint8_t> ops;
@@ -107,7 +107,7 @@ TEST_F(RomProgramTest, SetSevenLandsAtItsFlashAddressesFromTheContainer) {
     expected.push_back("");
     EXPECT_EQ(status.texts, expected);
     EXPECT_FALSE(status.visible);
-    EXPECT_TRUE(TUSBFlashTestAccess(*usb).HandleOpen());
+    EXPECT_TRUE(usb->Port().IsOpen());
     EXPECT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
 }
 
@@ -158,7 +158,7 @@ TEST_F(RomProgramTest, WithoutAnOpenUnitEachImageIsErasedAndWrittenOnItsOwn) {
         for (uint32_t a = image.flash_address; a < image.flash_address + image.len; a += 4096)
             expected.insert(a);
     EXPECT_EQ(erased, expected);
-    EXPECT_FALSE(TUSBFlashTestAccess(*usb).HandleOpen());
+    EXPECT_FALSE(usb->Port().IsOpen());
 }
 
 TEST_F(RomProgramTest, MissingContainerWritesNothing) {

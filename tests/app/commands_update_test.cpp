@@ -298,7 +298,7 @@ TEST_F(CommandsTest, LayoutSetsGoToTheMultiviewerPanel) {
         Fresh();
         emu::Device& d = Unit(c.serial);
         Start(false);
-        ASSERT_TRUE(TUSBFlashTestAccess(*form->usb).OpenForFlash(0));
+        ASSERT_TRUE(form->usb->OpenForFlash(0));
 
         EXPECT_TRUE(Commands().UpdateROM(0, *FindDeviceCode(std::string(c.serial, 3))));
         EXPECT_TRUE(form->usb->USB_FLASH_PROGRAM_FINISH());
@@ -315,7 +315,7 @@ TEST_F(CommandsTest, ExtendedConverterRomSetGoesToItsPanel) {
     // what is checked here.)
     emu::Device& yra = Unit("YRA10001");
     Start();
-    ASSERT_TRUE(TUSBFlashTestAccess(*form->usb).OpenForFlash(0));
+    ASSERT_TRUE(form->usb->OpenForFlash(0));
 
     EXPECT_TRUE(Commands().UpdateROM(0, *FindDeviceCode("YRA")));
     EXPECT_TRUE(form->usb->USB_FLASH_PROGRAM_FINISH());

@@ -178,24 +178,31 @@ class StagingLimits : public LinkTest {};
 TEST_F(StagingLimits, PrimitivesRefuseToPassTheBufferEnd) {
     Add("ZNA10234");
     Start();
-    TUSBTestAccess a(*usb);
-    EXPECT_FALSE(a.BUFF_FLUSH()) << "nothing staged";
-    a.buffer_pos() = 65536 - 16;
-    EXPECT_TRUE(a.BUFF_ADD_SB(pins::flash::kSpiSelect, 0xFF));
-    EXPECT_EQ(a.buffer_pos(), 65536u);
-    EXPECT_FALSE(a.BUFF_ADD(1));
-    a.buffer_pos() = 65536 - 15;
-    EXPECT_FALSE(a.BUFF_ADD_SB(pins::flash::kSpiSelect, 0xFF));
-    EXPECT_EQ(a.buffer_pos(), 65536u - 15) << "appends nothing";
-    a.buffer_pos() = 65536 - 4;
-    EXPECT_TRUE(a.BUFF_ADD_QB(pins::flash::kQpiSelect, 0x12));
-    a.buffer_pos() = 65536 - 3;
-    EXPECT_FALSE(a.BUFF_ADD_QB(pins::flash::kQpiSelect, 0x12));
-    EXPECT_TRUE(a.BUFF_ADD_N(pins::flash::kQpiIdle, 3));
-    EXPECT_FALSE(a.BUFF_ADD_N(pins::flash::kQpiIdle, 1));
-    a.buffer_pos() = 65535;
-    EXPECT_TRUE(a.BUFF_ADD(7));
-    EXPECT_EQ(a.buffer()[65535], 7);
+    BitBangPort& port = usb->Port();
+    // Stages `n` filler bytes from an empty buffer.
+    auto stagedTo = [&](uint32_t n) {
+        port.Discard();
+        return port.StageRepeat(0x00, n);
+    };
+    EXPECT_FALSE(port.Flush()) << "nothing staged";
+    ASSERT_TRUE(stagedTo(65536 - 16));
+    EXPECT_TRUE(port.StageSerialByte(pins::flash::kSpiSelect, 0xFF));
+    EXPECT_EQ(port.Staged(), 65536u);
+    EXPECT_FALSE(port.Stage(uint8_t{1}));
+    ASSERT_TRUE(stagedTo(65536 - 15));
+    EXPECT_FALSE(port.StageSerialByte(pins::flash::kSpiSelect, 0xFF));
+    EXPECT_EQ(port.Staged(), 65536u - 15) << "appends nothing";
+    ASSERT_TRUE(stagedTo(65536 - 4));
+    EXPECT_TRUE(port.StageQuadByte(pins::flash::kQpiSelect, 0x12));
+    ASSERT_TRUE(stagedTo(65536 - 3));
+    EXPECT_FALSE(port.StageQuadByte(pins::flash::kQpiSelect, 0x12));
+    EXPECT_TRUE(port.StageRepeat(pins::flash::kQpiIdle, 3));
+    EXPECT_FALSE(port.StageRepeat(pins::flash::kQpiIdle, 1));
+    ASSERT_TRUE(stagedTo(65535));
+    EXPECT_TRUE(port.Stage(uint8_t{7}));
+    EXPECT_EQ(port.Buffer()[65535], 7);
+    EXPECT_FALSE(port.StageRepeat(0x00, 1)) << "full";
+    EXPECT_FALSE(stagedTo(65537)) << "more than the buffer holds";
 }
 
 class FirmwareVersionQuery : public LinkTest {};

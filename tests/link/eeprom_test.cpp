@@ -184,17 +184,5 @@ TEST_F(EepromLinkTest, ADriverWithoutTheXSeriesFunctionRaisesItsErrorAndClosesTh
     EXPECT_FALSE(d.IsOpen());
 }
 
-// The link's own list of FT240X codes is the catalogue's bridge column.
-TEST(BridgeRecord, TheChipOfEveryCodeIsTheCataloguesAndOnlyKjCodesAreBusPowered) {
-    for (const DeviceRow& row : DEVICE_TABLE) {
-        SCOPED_TRACE(row.code);
-        std::string serial = std::string(row.code) + "00001";
-        EXPECT_EQ(BridgeTypeOfSerial(serial) == BridgeType::FT240X, row.chip == BridgeChip::FT240X);
-        EXPECT_EQ(IsBusPoweredCode(serial), std::string(row.code).rfind("KJ", 0) == 0);
-    }
-    EXPECT_EQ(BridgeTypeOfSerial("A10KZP3Q"), BridgeType::FT245R);
-    EXPECT_EQ(BridgeTypeOfSerial(""), BridgeType::FT245R);
-}
-
 }  // namespace
 }  // namespace vantrel

@@ -13,26 +13,6 @@
 
 namespace vantrel {
 
-class TUSBTestAccess {
-public:
-    explicit TUSBTestAccess(TUSB& usb) : usb_(usb) {}
-    bool BUFF_ADD(uint8_t b) { return usb_.BUFF_ADD(b); }
-    bool BUFF_ADD_N(uint8_t b, uint32_t n) { return usb_.BUFF_ADD_N(b, n); }
-    bool BUFF_ADD_SB(uint8_t base, uint8_t v) { return usb_.BUFF_ADD_SB(base, v); }
-    bool BUFF_ADD_QB(uint8_t base, uint8_t v) { return usb_.BUFF_ADD_QB(base, v); }
-    bool BUFF_FLUSH() { return usb_.BUFF_FLUSH(); }
-    uint32_t& buffer_pos() { return usb_.buffer_pos; }
-    const std::vector<uint8_t>& buffer() { return usb_.buffer; }
-    bool Open(uint32_t index, uint8_t mask, uint8_t preset) {
-        return usb_.USB_OPEN_BITBANG(index, mask, 3000000, preset);
-    }
-    bool Close() { return usb_.USB_CLOSE(); }
-    bool HandleOpen() const { return usb_.ftHandle != nullptr; }
-
-private:
-    TUSB& usb_;
-};
-
 class LinkTest : public ::testing::Test {
 protected:
     void Start(std::set<std::string> missing = {}) {

@@ -3,23 +3,37 @@
 #include <algorithm>
 #include <bit>
 
+#include "devices/devices.h"
+
 namespace vantrel::sya {
 
 // ---------------------------------------------------------------------------------------------------
 // Models
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// A model by its bit, the panel's flag and the code whose firmware it runs; its window count and model
+// number are the device table's (the number is not examined where one model has the window count).
+constexpr ModelDef Model(uint32_t bit, std::string_view flag, std::string_view code) {
+    const DeviceRow* row = FindExactCode(code);
+    return {bit, flag, code, row->mv.windows,
+            ModelNumberExamined(row->mv.windows) ? int8_t(row->mv.model) : int8_t(-1)};
+}
+
+}  // namespace
+
 // In the order the window count and model number are matched.
 constinit const std::array<ModelDef, 9> kModels = {{
-    {kJUC, "JUC_detect", "JUC", 4, 0},
-    {kJUD, "JUD_detect", "JUD", 4, 2},
-    {kGEA, "GEA_detect", "GEA", 4, 1},
-    {kUKA, "UKA_detect", "UKA", 4, 4},
-    {kSYA, "SYA_detect", "SYA", 6, -1},
-    {kTBA, "TBA_detect", "TBA", 12, -1},
-    {kUJA, "UJA_detect", "UJA", 9, -1},
-    {kHNA, "HNA_detect", "HNA", 16, 0},
-    {kEWA, "EWA_detect", "EWA", 16, 1},
+    Model(kJUC, "JUC_detect", "JUC"),
+    Model(kJUD, "JUD_detect", "JUD"),
+    Model(kGEA, "GEA_detect", "GEA"),
+    Model(kUKA, "UKA_detect", "UKA"),
+    Model(kSYA, "SYA_detect", "SYA"),
+    Model(kTBA, "TBA_detect", "TBA"),
+    Model(kUJA, "UJA_detect", "UJA"),
+    Model(kHNA, "HNA_detect", "HNA"),
+    Model(kEWA, "EWA_detect", "EWA"),
 }};
 
 uint32_t ModelBitOf(uint8_t windows, uint8_t model) {
@@ -34,34 +48,15 @@ const ModelDef* FindModel(uint32_t bit) {
     return nullptr;
 }
 
-namespace {
-
-enum class Sector : uint8_t { k4K, k64K, k256K };
-struct SectorRule {
-    uint32_t models;
-    int rev;  // -1: any revision
-    Sector sector;
-};
-constexpr uint32_t kBig = kSYA | kTBA | kHNA | kEWA;
-constexpr SectorRule kSectorRules[] = {
-    {kUJA | kUKA | kJUD, -1, Sector::k4K},
-    {kBig | kGEA, 1, Sector::k4K},
-    {kJUC, -1, Sector::k64K},
-    {kBig, 0, Sector::k64K},
-    {kGEA, 0, Sector::k256K},
-};
-
-}  // namespace
-
 SectorFlags SectorFlagsOf(uint32_t bit, uint8_t rev) {
     SectorFlags f;
-    if (std::popcount(bit) != 1) return f;
-    for (const SectorRule& r : kSectorRules) {
-        if ((r.models & bit) == 0 || (r.rev >= 0 && r.rev != rev)) continue;
-        f.SECTOR_4K |= r.sector == Sector::k4K;
-        f.SECTOR_64K |= r.sector == Sector::k64K;
-        f.SECTOR_256K |= r.sector == Sector::k256K;
-    }
+    const ModelDef* m = FindModel(bit);
+    const DeviceRow* model = m ? FindExactCode(m->catalogue) : nullptr;
+    const DeviceRow* row = model ? FindMultiviewerRevision(*model, rev) : nullptr;
+    if (!row) return f;
+    f.SECTOR_4K = row->sector == FlashSector::k4K;
+    f.SECTOR_64K = row->sector == FlashSector::k64K;
+    f.SECTOR_256K = row->sector == FlashSector::k256K;
     return f;
 }
 

@@ -62,7 +62,7 @@ TEST_P(DriverErrorTest, TheUnitIsClosedAndTheErrorReachesTheCaller) {
     }
     EXPECT_EQ(raised, op.raises);
     EXPECT_FALSE(d.IsOpen()) << "the unit was left open";
-    EXPECT_FALSE(TUSBFlashTestAccess(*usb).HandleOpen());
+    EXPECT_FALSE(LinkFaces(*usb).HandleOpen());
     EXPECT_GT(d.Stats().calls["FT_OpenEx"], 0u) << "the operation never reached the unit";
 }
 

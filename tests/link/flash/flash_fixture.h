@@ -26,37 +26,36 @@
 
 namespace vantrel {
 
-// Reaches the link's flash and MCU primitives.
-class TUSBFlashTestAccess {
+// The link's faces as the flash and MCU tests drive them: unit `index` of the link's list opened in
+// bit-bang mode, the link's port, its two flash wires and the serial flash over either.
+class LinkFaces {
   public:
-    explicit TUSBFlashTestAccess(TUSB& usb) : usb_(usb) {}
+    explicit LinkFaces(TUSB& usb) : usb_(usb) {}
     bool Open(uint32_t index, uint8_t mask, uint8_t preset, uint32_t baud = 3000000) {
         return usb_.USB_OPEN_BITBANG(index, mask, baud, preset);
     }
-    bool Close() { return usb_.USB_CLOSE(); }
-    bool PinsWrite(uint8_t b) { return usb_.PINS_WRITE(b); }
-    bool Mask(uint8_t m) { return usb_.SetMask(m); }
-    bool HandleOpen() const { return usb_.ftHandle != nullptr; }
-    bool SpiStatus(uint8_t& s) { return usb_.SF_SPI_READ_STATUS(s); }
-    bool QpiStatus(uint8_t& s) { return usb_.SF_QPI_READ_STATUS(s); }
-    bool QpiEnter() { return usb_.SF_QPI_ENTER(); }
-    bool QpiExit() { return usb_.SF_QPI_EXIT(); }
-    bool SpiRead(uint32_t a, uint8_t* b, uint32_t n) { return usb_.SF_SPI_READ(a, b, n, false); }
-    bool SpiVerify(uint32_t a, const uint8_t* b, uint32_t n) { return usb_.SF_SPI_VERIFY(a, b, n); }
-    bool QpiVerify(uint32_t a, const uint8_t* b, uint32_t n) { return usb_.SF_QPI_VERIFY(a, b, n); }
-    bool SpiChipErase(bool erase, bool wait) { return usb_.SF_SPI_CHIP_ERASE(erase, wait); }
-    bool QpiChipErase(bool erase, bool wait) { return usb_.SF_QPI_CHIP_ERASE(erase, wait); }
-    bool Stage(uint8_t b) { return usb_.BUFF_ADD(b); }
-    bool Flush() { return usb_.BUFF_FLUSH(); }
-    bool StageAll(const std::vector<uint8_t>& bytes) { return usb_.BUFF_ADD_BYTES(bytes); }
-    bool Drain() { return usb_.USB_DRAIN(); }
+    bool Close() { return usb_.Port().Close(); }
+    bool PinsWrite(uint8_t b) { return usb_.Port().PinsWrite(b); }
+    bool Mask(uint8_t m) { return usb_.Port().SetMask(m); }
+    bool HandleOpen() const { return usb_.Port().IsOpen(); }
+    bool SpiStatus(uint8_t& s) { return usb_.Spi().ReadStatus(s); }
+    bool QpiStatus(uint8_t& s) { return usb_.Qpi().ReadStatus(s); }
+    bool QpiEnter() { return usb_.Qpi().Enter(); }
+    bool QpiExit() { return usb_.Qpi().Exit(); }
+    bool SpiRead(uint32_t a, uint8_t* b, uint32_t n) { return usb_.Flash(usb_.Spi()).Read(a, b, n, false); }
+    bool SpiVerify(uint32_t a, const uint8_t* b, uint32_t n) { return usb_.Flash(usb_.Spi()).Verify(a, b, n); }
+    bool QpiVerify(uint32_t a, const uint8_t* b, uint32_t n) { return usb_.Flash(usb_.Qpi()).Verify(a, b, n); }
+    bool SpiChipErase(bool erase, bool wait) { return usb_.Flash(usb_.Spi()).ChipErase(erase, wait); }
+    bool QpiChipErase(bool erase, bool wait) { return usb_.Flash(usb_.Qpi()).ChipErase(erase, wait); }
+    bool Stage(uint8_t b) { return usb_.Port().Stage(b); }
+    bool Flush() { return usb_.Port().Flush(); }
+    bool StageAll(const std::vector<uint8_t>& bytes) { return usb_.Port().Stage(bytes); }
+    bool Drain() { return usb_.Port().Drain(); }
     std::vector<uint8_t> Samples(uint32_t n) {
         std::vector<uint8_t> s;
-        EXPECT_TRUE(usb_.ReadSamples(s, n));
+        EXPECT_TRUE(usb_.Port().ReadSamples(s, n));
         return s;
     }
-    uint32_t& buffer_pos() { return usb_.buffer_pos; }
-    const std::vector<uint8_t>& buffer() { return usb_.buffer; }
 
   private:
     TUSB& usb_;

@@ -228,7 +228,7 @@ TEST_P(FlashLinkTest, PagesGoOutInBatchesByteForByte) {
     uint32_t perFlush = k.qpi ? 20 : 10;
     uint32_t n = (2 * perFlush + 5) * 256 - 17;
     std::vector<uint8_t> data = Pattern(n, 9);
-    TUSBFlashTestAccess a(*usb);
+    LinkFaces a(*usb);
     ASSERT_TRUE(a.Open(0, k.qpi ? pins::flash::kHoldMaskQpi : pins::flash::kHoldMaskSpi, k.qpi ? pins::flash::kPresetQpi : pins::flash::kPresetSpi));
     ASSERT_TRUE(a.PinsWrite(k.qpi ? pins::flash::kParkQpi : pins::flash::kParkSpi));
     bench.At(0).ClearCapture();
@@ -299,7 +299,7 @@ TEST_P(FlashLinkTest, EveryFailureAfterTheOpenCyclesThePortAndCloses) {
             if (op.cycles || skip == 1 || skip == writes - 1) {
                 EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);
             }
-            TUSBFlashTestAccess a(*usb);
+            LinkFaces a(*usb);
             EXPECT_FALSE(a.HandleOpen());
         }
     }
@@ -343,7 +343,7 @@ TEST_F(QpiModeTest, SequencesLeaveQpiModeOnTheirWayOut) {
             ASSERT_TRUE(ok);
             std::vector<uint8_t> expect = data;
             if (c.verify_other) expect[5] ^= 0x40;
-            TUSBFlashTestAccess a(*usb);
+            LinkFaces a(*usb);
             ASSERT_TRUE(a.Open(index, pins::flash::kHoldMaskQpi, pins::flash::kPresetQpi));
             ASSERT_TRUE(a.PinsWrite(pins::flash::kParkQpi));
             ok = a.QpiVerify(0, expect.data(), uint32_t(expect.size()));
@@ -363,7 +363,7 @@ TEST_F(QpiModeTest, ADriverErrorInQpiModeReachesTheCallerWithoutTheExit) {
     AddBoard("RHF10001", {.blank_flash = true});
     usb = std::make_unique<TUSB>(status, link_clock, emu::InProcessLibrary(bench, {"FT_Read"}));
     Scan();
-    TUSBFlashTestAccess a(*usb);
+    LinkFaces a(*usb);
     ASSERT_TRUE(a.Open(0, pins::flash::kHoldMaskQpi, pins::flash::kPresetQpi));
     ASSERT_TRUE(a.PinsWrite(pins::flash::kParkQpi));
     std::vector<uint8_t> data = Pattern(300, 1);

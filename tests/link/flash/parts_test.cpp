@@ -31,7 +31,7 @@ TEST_F(FlashPartTest, SpiReadAndStatusSamplesLandOnTheDrivenBits) {
     StartLink();
     std::vector<uint8_t> data = {0x55, 0xAA, 0x0F, 0xF0, 0x81, 0x7E};
     FlashOf("ZNA10234").Write(0x1000, data.data(), data.size());
-    TUSBFlashTestAccess a(*usb);
+    LinkFaces a(*usb);
     ASSERT_TRUE(a.Open(0, kHoldMaskSpi, kPresetSpi));
     ASSERT_TRUE(a.PinsWrite(kParkSpi));
 
@@ -64,7 +64,7 @@ TEST_F(FlashPartTest, QpiNibblesLandOnSamplesOneAndThree) {
     StartLink();
     std::vector<uint8_t> data = {0x12, 0x34, 0xA5, 0x5A, 0xFF, 0x00, 0xC3};
     FlashOf("RHF10001").Write(0x20, data.data(), data.size());
-    TUSBFlashTestAccess a(*usb);
+    LinkFaces a(*usb);
     ASSERT_TRUE(a.Open(0, kHoldMaskQpi, kPresetQpi));
     ASSERT_TRUE(a.PinsWrite(kParkQpi));
     ASSERT_TRUE(a.QpiEnter());
@@ -94,7 +94,7 @@ TEST_F(FlashPartTest, QpiNibblesLandOnSamplesOneAndThree) {
 TEST_F(FlashPartTest, McuEchoAndReplyLandOnTheStatedSamples) {
     AddBoard("UJA10001", {.flash = false});
     StartLink();
-    TUSBFlashTestAccess a(*usb);
+    LinkFaces a(*usb);
     ASSERT_TRUE(a.Open(0, pins::mcu::kMaskSpi, pins::mcu::kPresetSpi, 10000));
     // As the programming enable does it: the reset byte's sample stays queued in front of the frame's.
     ASSERT_TRUE(a.PinsWrite(pins::mcu::kResetReleased) && a.PinsWrite(pins::mcu::kResetAsserted));
@@ -118,7 +118,7 @@ TEST_F(FlashPartTest, FlashAnswersOnlyWhenRoutedAndReleasedByTheFpga) {
     AddBoard("ZNA10234");
     AddBoard("RHF10001");
     StartLink();
-    TUSBFlashTestAccess a(*usb);
+    LinkFaces a(*usb);
     struct Case {
         const char* name;
         uint32_t index;
@@ -177,7 +177,7 @@ TEST_F(FlashPartTest, ProgramClearsBitsOnlyWrapsInItsPageAndNeedsWriteEnable) {
     EXPECT_EQ(flash.Memory()[0x400], 0xFF);
 
     // A page program staged while a chip erase runs is ignored, and so is one without write enable.
-    TUSBFlashTestAccess a(*usb);
+    LinkFaces a(*usb);
     LetPortComeBack();
     ASSERT_TRUE(a.Open(0, kHoldMaskSpi, kPresetSpi));
     ASSERT_TRUE(a.PinsWrite(kParkSpi));
@@ -203,7 +203,7 @@ TEST_F(FlashPartTest, QpiNeedsQuadEnableWhichTheQpiEraseSets) {
     StartLink();
     emu::SerialFlash& flash = FlashOf("RHF10001");
     flash.SetQuadEnabled(false);
-    TUSBFlashTestAccess a(*usb);
+    LinkFaces a(*usb);
     ASSERT_TRUE(a.Open(0, kHoldMaskQpi, kPresetQpi));
     ASSERT_TRUE(a.PinsWrite(kParkQpi));
     ASSERT_TRUE(a.QpiEnter());
@@ -226,7 +226,7 @@ TEST_F(FlashPartTest, McuChipEraseKeepsTheEepromOnlyWithEesave) {
         McuOf(serial).WriteEeprom(0, {1, 2, 3});
         McuOf(serial).WriteFlash(0, {4, 5, 6});
         StartLink();
-        TUSBFlashTestAccess a(*usb);
+        LinkFaces a(*usb);
         ASSERT_TRUE(a.Open(IndexOf(serial), 0xB2, 0x24, 10000));
         ASSERT_TRUE(usb->AVR_PE());
         ASSERT_TRUE(usb->AVR_REG_WRITE(0xAC, 0x80, 0x00, 0x00));

@@ -155,7 +155,7 @@ TEST_F(SyaLayoutFlashTest, WithoutAListedUnitNothingIsTransferred) {
 TEST_F(SyaLayoutFlashTest, RomProgramWritesTheLayoutsIntoTheFreshlyProgrammedUnit) {
     // Open as the firmware write leaves the unit: FPGA held in reset, pins parked on the flash (whose
     // layout area is still blank).
-    TUSBFlashTestAccess access(*usb);
+    LinkFaces access(*usb);
     ASSERT_TRUE(access.Open(index, 0xB6, 0xA4));
     ASSERT_TRUE(access.PinsWrite(0x84));
     ASSERT_TRUE(SYA_RomProgram(*usb, index, 3, true, 2));

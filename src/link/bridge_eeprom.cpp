@@ -1,10 +1,10 @@
-// Device link: the bridge chip's EEPROM, which holds the unit's identity on the USB bus (vendor and
-// product, manufacturer, description and serial) and the user area with its custom name.
+#include "link/bridge_eeprom.h"
+
 #include <cstring>
 #include <string>
 
+#include "devices/devices.h"
 #include "link/bridge_record.h"
-#include "link/tusb.h"
 
 namespace vantrel {
 
@@ -30,9 +30,9 @@ const char* DeviceTypeName(FT_DEVICE type) {
 
 }  // namespace
 
-bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId, uint16_t ProductId,
-                              const char* Description, const char* SerialNumber, bool Cycle,
-                              bool* EepromWritten) {
+bool BridgeEepromWriter::Program(const char* DeviceSerialNumber, uint16_t VendorId, uint16_t ProductId,
+                                 const char* Description, const char* SerialNumber, bool Cycle,
+                                 bool* EepromWritten) {
     if (EepromWritten) *EepromWritten = false;
     char serial[kBridgeSerialBytes];
     char description[kBridgeDescriptionBytes];
@@ -41,8 +41,8 @@ bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId,
     char manufacturer[] = "KALVORINE DESIGN";
     char manufacturer_id[] = "KD";
 
-    const BridgeType type = BridgeTypeOfSerial(serial);
-    StatusMessage(BridgeTypeName(type), true);
+    const BridgeChip type = BridgeChipOfSerial(serial);
+    progress_.Message(BridgeTypeName(type), true);
     BridgeRecords records = FillBridgeRecords(type, VendorId, ProductId, manufacturer, manufacturer_id,
                                               description, serial);
 
@@ -61,7 +61,7 @@ bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId,
     };
     auto fail = [&](const std::string& message) {
         close();
-        status_.ErrorMessage(message);
+        progress_.status().ErrorMessage(message);
         return false;
     };
     try {
@@ -79,7 +79,7 @@ bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId,
         }
 
         FT_STATUS programmed =
-            type == BridgeType::FT245R
+            type == BridgeChip::FT245R
                 ? lib_.FT_EE_Program(h, &records.r)
                 : lib_.FT_EEPROM_Program(h, &records.x, sizeof records.x, manufacturer, manufacturer_id,
                                          description, serial);
@@ -90,7 +90,7 @@ bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId,
         if (lib_.FT_EE_UAWrite(h, cleared, sizeof cleared) != FT_OK) return fail("Failed 2");
 
         if (Cycle) {
-            prev_ftNumDevices = 0;
+            seen_devices_ = 0;
             if (lib_.FT_CyclePort(h) != FT_OK) return fail("Failed 3");
         }
     } catch (const d2xx::LibraryError&) {
@@ -101,7 +101,7 @@ bool TUSB::USB_Program_EEPROM(const char* DeviceSerialNumber, uint16_t VendorId,
     return true;
 }
 
-bool TUSB::USB_Cycle(const char* DeviceSerialNumber) {
+bool BridgeEepromWriter::Cycle(const char* DeviceSerialNumber) {
     char present[17];
     CopyText(present, DeviceSerialNumber, 16);
     FT_HANDLE h = nullptr;
@@ -113,7 +113,7 @@ bool TUSB::USB_Cycle(const char* DeviceSerialNumber) {
         lib_.FT_Close(h);
         throw;
     }
-    prev_ftNumDevices = 0;
+    seen_devices_ = 0;
     lib_.FT_Close(h);
     return cycled;
 }

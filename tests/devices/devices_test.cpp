@@ -1,6 +1,7 @@
-// The device table beside the catalogue: one row per catalogue code, and what it says about each code
-// agrees with the catalogue's records, the link's generation rules and the bench's defaults.
-#include "firmware/device_table.h"
+// The device table: one row per catalogue code; what it says about each code is what the program and
+// the bench have always given that code, and the link, the bridge records and the firmware records read
+// it from there.
+#include "devices/devices.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "firmware/catalogue.h"
+#include "firmware/device_table.h"
 #include "link/tusb.h"
 
 namespace vantrel {
@@ -19,22 +21,31 @@ struct Expected {
     int8_t generation;
     BusKind bus;
     BridgeChip chip;
+    bool bus_powered;
+    FlashSector sector;
 };
 
 constexpr PanelFamily kC = PanelFamily::Converter, kE = PanelFamily::Extended, kM = PanelFamily::Multiviewer;
 constexpr BusKind k2 = BusKind::TwoWire, k4 = BusKind::FourLine;
 constexpr BridgeChip kR = BridgeChip::FT245R, kX = BridgeChip::FT240X;
 
-// The families, buses and chips the program and the bench have always given these codes.
+constexpr bool BP = true, SP = false;
+constexpr FlashSector kNo = FlashSector::None, s4 = FlashSector::k4K, s64 = FlashSector::k64K,
+                      s256 = FlashSector::k256K;
+
+// The families, buses, chips, bridge power and flash sectors the program and the bench have always given
+// these codes.
 constexpr Expected kExpected[] = {
-    {"RHA", kC, 1, k2, kR}, {"RHB", kC, 1, k2, kR}, {"RHC", kC, 1, k2, kR}, {"RHD", kE, 1, k2, kR},
-    {"RHE", kE, 3, k2, kX}, {"RHF", kE, 5, k4, kX}, {"ZNA", kC, 1, k2, kR}, {"ZNB", kC, 1, k2, kR},
-    {"ZNC", kC, 1, k2, kR}, {"ZNE", kC, 3, k2, kX}, {"KJA", kC, 3, k2, kX}, {"KJB", kC, 3, k2, kX},
-    {"KJC", kC, 3, k2, kX}, {"KJD", kC, 3, k2, kX}, {"JUC", kM, 1, k2, kR}, {"JUD", kM, 1, k2, kR},
-    {"GEA", kM, 1, k2, kR}, {"GEB", kM, 1, k2, kR}, {"SYA", kM, 1, k2, kR}, {"SYB", kM, 1, k2, kR},
-    {"TBA", kM, 1, k2, kR}, {"TBB", kM, 1, k2, kR}, {"HNA", kM, 1, k2, kR}, {"HNB", kM, 1, k2, kR},
-    {"EWA", kM, 1, k2, kR}, {"EWB", kM, 1, k2, kR}, {"YRA", kE, 1, k2, kR}, {"YRB", kE, 5, k4, kX},
-    {"UJA", kM, 2, k2, kR}, {"UKA", kM, 2, k2, kR},
+    {"RHA", kC, 1, k2, kR, SP, kNo},  {"RHB", kC, 1, k2, kR, SP, kNo},  {"RHC", kC, 1, k2, kR, SP, kNo},
+    {"RHD", kE, 1, k2, kR, SP, kNo},  {"RHE", kE, 3, k2, kX, SP, kNo},  {"RHF", kE, 5, k4, kX, SP, kNo},
+    {"ZNA", kC, 1, k2, kR, SP, kNo},  {"ZNB", kC, 1, k2, kR, SP, kNo},  {"ZNC", kC, 1, k2, kR, SP, kNo},
+    {"ZNE", kC, 3, k2, kX, SP, kNo},  {"KJA", kC, 3, k2, kX, BP, kNo},  {"KJB", kC, 3, k2, kX, BP, kNo},
+    {"KJC", kC, 3, k2, kX, BP, kNo},  {"KJD", kC, 3, k2, kX, BP, kNo},  {"JUC", kM, 1, k2, kR, SP, s64},
+    {"JUD", kM, 1, k2, kR, SP, s4},   {"GEA", kM, 1, k2, kR, SP, s256}, {"GEB", kM, 1, k2, kR, SP, s4},
+    {"SYA", kM, 1, k2, kR, SP, s64},  {"SYB", kM, 1, k2, kR, SP, s4},   {"TBA", kM, 1, k2, kR, SP, s64},
+    {"TBB", kM, 1, k2, kR, SP, s4},   {"HNA", kM, 1, k2, kR, SP, s64},  {"HNB", kM, 1, k2, kR, SP, s4},
+    {"EWA", kM, 1, k2, kR, SP, s64},  {"EWB", kM, 1, k2, kR, SP, s4},   {"YRA", kE, 1, k2, kR, SP, kNo},
+    {"YRB", kE, 5, k4, kX, SP, kNo},  {"UJA", kM, 2, k2, kR, SP, s4},   {"UKA", kM, 2, k2, kR, SP, s4},
 };
 
 TEST(DeviceTable, AgreesWithTheCatalogueForEveryCode) {
@@ -59,6 +70,12 @@ TEST(DeviceTable, AgreesWithTheCatalogueForEveryCode) {
         EXPECT_EQ(row->generation, e.generation);
         EXPECT_EQ(row->bus, e.bus);
         EXPECT_EQ(row->chip, e.chip);
+        EXPECT_EQ(row->bus_powered, e.bus_powered);
+        EXPECT_EQ(row->sector, e.sector);
+        // the bridge record is chosen by the same chip and power
+        const std::string serial = std::string(code) + "00001";
+        EXPECT_EQ(BridgeChipOfSerial(serial), e.chip);
+        EXPECT_EQ(IsBusPoweredSerial(serial), e.bus_powered);
 
         // the link derives the same generation and bus from a serial
         int8_t version = 0;
@@ -122,7 +139,47 @@ TEST(DeviceTable, LookupsRefuseWhatNoUnitIs) {
                                   PanelFamily::Multiviewer, PanelFamily::Multiviewer, PanelFamily::Multiviewer,
                                   PanelFamily::Multiviewer, PanelFamily::Extended,    PanelFamily::Extended,
                                   PanelFamily::None};
-    for (uint8_t n = 0; n < std::size(owners); ++n) EXPECT_EQ(RomSetOwner(n), owners[n]) << int(n);
+    for (uint8_t n = 0; n < std::size(owners); ++n) {
+        EXPECT_EQ(RomSetOwner(n), owners[n]) << int(n);
+        EXPECT_EQ(IsLayoutRomSet(n), owners[n] == PanelFamily::Multiviewer) << int(n);
+    }
+    // a code not in the table gets the FT245R record, self powered
+    for (const char* serial : {"A10KZP3Q", "", "ZN", "QQQ00001"}) {
+        EXPECT_EQ(BridgeChipOfSerial(serial), BridgeChip::FT245R) << serial;
+        EXPECT_FALSE(IsBusPoweredSerial(serial)) << serial;
+    }
+    // the model's other revision, and none the model does not have
+    EXPECT_STREQ(FindMultiviewerRevision(*FindDevice("GEA"), 1)->code, "GEB");
+    EXPECT_STREQ(FindMultiviewerRevision(*FindDevice("SYB"), 0)->code, "SYA");
+    EXPECT_EQ(FindMultiviewerRevision(*FindDevice("JUC"), 1), nullptr);
+    EXPECT_EQ(FindMultiviewerRevision(*FindDevice("ZNA"), 0), nullptr);
+}
+
+// What a serial tells the link: the generation and bus of its code, up to the first zero and at most
+// nine characters; one early unit's serial is not driven at all.
+TEST(DeviceTable, SerialsGiveTheirCodesInterface) {
+    struct Case {
+        std::string serial;
+        int8_t generation;
+        bool qpi;
+    };
+    const Case cases[] = {
+        {"ZNA10234", 1, false}, {"YRB10001", 5, true},  {"RHF1", 5, true},          {"UKA00001", 2, false},
+        {"KJC00001", 3, false}, {"ZNA01001", -1, false}, {"ZNA010011", 1, false},   {std::string("ZNA01001\0x", 10), -1, false},
+        {"ZN", -1, false},      {"", -1, false},         {"zna10234", -1, false},   {"QQQ10234", -1, false},
+        {std::string("ZN\0A0", 5), -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serial);
+        const SerialInterface unit = InterfaceOfSerial(c.serial);
+        EXPECT_EQ(unit.generation, c.generation);
+        EXPECT_EQ(unit.qpi, c.qpi);
+        int8_t version = 0;
+        bool qpi = true;
+        TUSB::USB_Examine_Serial(c.serial.c_str(), version, qpi);
+        EXPECT_EQ(version, c.generation);
+        EXPECT_EQ(qpi, c.qpi);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The progress bar and status line of the window the link reports to, as the long operations drive
+// them: every step can let the window process its events (`update`).
+#pragma once
+
+#include <string>
+
+#include "link/link_status.h"
+
+namespace vantrel {
+
+class StatusProgress {
+  public:
+    explicit StatusProgress(LinkStatus& status) : status_(status) {}
+
+    void Init(float min, float max, bool update) {
+        status_.SetProgressRange(min, max);
+        status_.SetProgressValue(0);
+        status_.SetProgressVisible(true);
+        if (update) status_.ProcessMessages();
+    }
+    void Inc(float step, bool update) {
+        status_.SetProgressValue(status_.ProgressValue() + step);
+        if (update) status_.ProcessMessages();
+    }
+    void Val(float value, bool update) {
+        status_.SetProgressValue(value);
+        if (update) status_.ProcessMessages();
+    }
+    void Off(bool update) {
+        status_.SetProgressVisible(false);
+        status_.SetProgressValue(0);
+        if (update) status_.ProcessMessages();
+    }
+    // Clears the status line and hides the bar.
+    void Clear() {
+        status_.SetStatusText("");
+        status_.SetProgressVisible(false);
+        status_.SetProgressValue(0);
+        status_.ProcessMessages();
+    }
+    void Message(const std::string& s, bool update) {
+        if (status_.StatusText() != s) status_.SetStatusText(s);
+        if (update) status_.ProcessMessages();
+    }
+    LinkStatus& status() { return status_; }
+
+  private:
+    LinkStatus& status_;
+};
+
+}  // namespace vantrel
