@@ -187,6 +187,36 @@ TEST_F(LayoutDragTest, DraggingShowsTheNumbersAndOverlapsWhileTheButtonIsDown) {
     EXPECT_TRUE(white);
 }
 
+// Window 6 dragged across window 5 step by step with snapping on: at no step do the two overlap (Write
+// stays on), it ends beside window 5 at the gap, Write stores the numbers the row shows, and undo goes
+// back to the layout as read.
+TEST_F(LayoutDragTest, DraggedOntoItsNeighbourItNeverOverlapsIt) {
+    Read();
+    const SyaLayout read = Records();
+    Room();
+    QTest::mouseClick(preview, Qt::LeftButton, {}, {246, 130});
+    QTest::mousePress(preview, Qt::LeftButton, {}, {246, 130});
+    for (int x = 244; x >= 190; x -= 6) {
+        SCOPED_TRACE(x);
+        QTest::mouseEvent(QTest::MouseMove, preview, Qt::NoButton, {}, {x, 130});
+        EXPECT_FALSE(editor->SYA_overlap_detect);
+        EXPECT_TRUE(editor->Layouts_WriteButton->isEnabled());
+    }
+    QTest::mouseRelease(preview, Qt::LeftButton, {}, {190, 130});
+    EXPECT_EQ(Str(Box(5)), "1442,720 400x300");
+    editor->Layouts_WriteButton->click();
+    EXPECT_FALSE(editor->CanUndo());
+    editor->Layouts_Change();  // what the unit now stores
+    EXPECT_EQ(Str(Shown(5)), "1442,720 400x300");
+    Read();
+    // Before the Write: the drag and the two typed numbers undo back to the layout as read.
+    Room();
+    QTest::mouseClick(preview, Qt::LeftButton, {}, {246, 130});
+    Drag({246, 130}, {190, 130});
+    for (int i = 0; i < 3; ++i) QTest::keyClick(preview, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Records(), read);
+}
+
 // Undo and redo walk every edit since the read (one drag is one edit) and bring back the records
 // exactly; Write and a new read clear the history.
 TEST_F(LayoutDragTest, UndoAndRedoBringBackTheRecordsExactly) {
