@@ -407,6 +407,7 @@ void TSYA_LayoutEditor::ReadSelected(bool status_update) {
         edited_ = false;
         blank_ = last_read_.erased;
         ClearHistory();
+        if (selected_ >= int(windows)) SelectWindow(-1);
     }
 }
 

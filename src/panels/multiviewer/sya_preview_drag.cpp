@@ -17,9 +17,9 @@ namespace vantrel {
 
 namespace {
 
-constexpr int64_t kMinSize = 32;     // a window's least width and height
-constexpr double kHandle = 4;        // preview pixels either side of an edge that grab it
-constexpr double kSnapReach = 6;     // preview pixels within which an edge snaps
+constexpr int64_t kMinSize = 32;  // a window's least width and height
+constexpr double kHandle = 4;     // preview pixels either side of an edge that grab it
+constexpr double kSnapReach = 6;  // preview pixels within which an edge snaps
 
 SyaBox BoxOfRecord(const SYA_LAYOUT_TYPE& r) {
     return {r.q_x, r.q_y, r.q_w, r.q_h};
@@ -44,8 +44,7 @@ struct Pull {
 struct Span {
     int64_t lo, hi;
 };
-void ConsiderLeading(Pull& p, int64_t lo, int64_t E, std::span<const Span> others, int64_t gap, int64_t reach) {
-    (void)E;
+void ConsiderLeading(Pull& p, int64_t lo, std::span<const Span> others, int64_t gap, int64_t reach) {
     p.Consider(lo, 0, reach);
     p.Consider(lo, gap, reach);
     for (const Span& o : others) {
@@ -113,9 +112,9 @@ SyaBox SYA_DragBox(std::span<const SYA_LAYOUT_TYPE> records, uint32_t windows, i
     }
     const std::span<const Span> ox(xs, others), oy(ys, others);
     Pull px, py;
-    if (grab & (kGrabMove | kGrabLeft)) ConsiderLeading(px, b.x, W, ox, gap, reach);
+    if (grab & (kGrabMove | kGrabLeft)) ConsiderLeading(px, b.x, ox, gap, reach);
     if (grab & (kGrabMove | kGrabRight)) ConsiderTrailing(px, b.x + b.w, W, ox, gap, reach);
-    if (grab & (kGrabMove | kGrabTop)) ConsiderLeading(py, b.y, H, oy, gap, reach);
+    if (grab & (kGrabMove | kGrabTop)) ConsiderLeading(py, b.y, oy, gap, reach);
     if (grab & (kGrabMove | kGrabBottom)) ConsiderTrailing(py, b.y + b.h, H, oy, gap, reach);
     if (grab & kGrabMove) b.x += px.delta, b.y += py.delta;
     if (grab & kGrabLeft) b.x += px.delta, b.w -= px.delta;
@@ -200,7 +199,8 @@ int TSYA_PreviewDrag::WindowAt(QPointF p) const {
     const int n = int(std::min<uint32_t>(editor_.host_.windows(), kSyaMaxWindows));
     for (int k = n - 1; k >= 0; --k) {  // later windows are drawn over earlier ones
         const SyaBox b = BoxOf(k);
-        if (rx >= double(b.x) && rx < double(b.x + b.w) && ry >= double(b.y) && ry < double(b.y + b.h)) return k;
+        if (rx >= double(b.x) && rx < double(b.x + b.w) && ry >= double(b.y) && ry < double(b.y + b.h))
+            return k;
     }
     return -1;
 }
@@ -214,10 +214,14 @@ uint8_t TSYA_PreviewDrag::HandleAt(QPointF p) const {
     if (p.x() < x0 - kHandle || p.x() > x1 + kHandle || p.y() < y0 - kHandle || p.y() > y1 + kHandle)
         return kGrabNone;
     uint8_t grab = kGrabNone;
-    if (std::abs(p.x() - x0) <= kHandle) grab |= kGrabLeft;
-    else if (std::abs(p.x() - x1) <= kHandle) grab |= kGrabRight;
-    if (std::abs(p.y() - y0) <= kHandle) grab |= kGrabTop;
-    else if (std::abs(p.y() - y1) <= kHandle) grab |= kGrabBottom;
+    if (std::abs(p.x() - x0) <= kHandle)
+        grab |= kGrabLeft;
+    else if (std::abs(p.x() - x1) <= kHandle)
+        grab |= kGrabRight;
+    if (std::abs(p.y() - y0) <= kHandle)
+        grab |= kGrabTop;
+    else if (std::abs(p.y() - y1) <= kHandle)
+        grab |= kGrabBottom;
     return grab;
 }
 
@@ -245,8 +249,9 @@ void TSYA_PreviewDrag::Move(QPointF p, bool snap) {
     const int64_t dx = std::llround((p.x() - start_.x()) * ScaleX());
     const int64_t dy = std::llround((p.y() - start_.y()) * ScaleY());
     const int64_t reach = std::llround(kSnapReach * ScaleX());
-    const SyaBox b = SYA_DragBox(editor_.SYA_layout, std::min<uint32_t>(editor_.host_.windows(), kSyaMaxWindows),
-                                 window_, start_box_, grab_, dx, dy, R.W, R.H, snap, editor_.DefaultGap(), reach);
+    const SyaBox b =
+        SYA_DragBox(editor_.SYA_layout, std::min<uint32_t>(editor_.host_.windows(), kSyaMaxWindows), window_,
+                    start_box_, grab_, dx, dy, R.W, R.H, snap, editor_.DefaultGap(), reach);
     editor_.SetWindowBox(window_, uint32_t(b.x), uint32_t(b.y), uint32_t(b.w), uint32_t(b.h));
     preview_->update();
 }
@@ -279,8 +284,8 @@ bool TSYA_PreviewDrag::Key(int key, bool shift) {
         default:
             return false;
     }
-    editor_.SetWindowBox(k, uint32_t(std::max<int64_t>(0, x)), uint32_t(std::max<int64_t>(0, y)), uint32_t(b.w),
-                         uint32_t(b.h));
+    editor_.SetWindowBox(k, uint32_t(std::max<int64_t>(0, x)), uint32_t(std::max<int64_t>(0, y)),
+                         uint32_t(b.w), uint32_t(b.h));
     return true;
 }
 
@@ -295,11 +300,17 @@ QMenu* TSYA_PreviewDrag::MenuFor(int k, QWidget* parent) {
     };
     static constexpr Kind kKinds[] = {
         {"Same size as …", "Layouts_SameSizeMenu",
-         [](const SyaBox& m, const SyaBox& o) { return SyaBox{m.x, m.y, o.w, o.h}; }},
+         [](const SyaBox& m, const SyaBox& o) {
+             return SyaBox{m.x, m.y, o.w, o.h};
+         }},
         {"Align left edges with …", "Layouts_AlignLeftMenu",
-         [](const SyaBox& m, const SyaBox& o) { return SyaBox{o.x, m.y, m.w, m.h}; }},
+         [](const SyaBox& m, const SyaBox& o) {
+             return SyaBox{o.x, m.y, m.w, m.h};
+         }},
         {"Align top edges with …", "Layouts_AlignTopMenu",
-         [](const SyaBox& m, const SyaBox& o) { return SyaBox{m.x, o.y, m.w, m.h}; }},
+         [](const SyaBox& m, const SyaBox& o) {
+             return SyaBox{m.x, o.y, m.w, m.h};
+         }},
     };
     for (const Kind& kind : kKinds) {
         QMenu* sub = menu->addMenu(kind.caption);
@@ -337,7 +348,8 @@ void TSYA_PreviewDrag::PaintOverlay() {
     const QString text = PointerText();
     if (text.isEmpty()) return;
     const QFontMetrics metrics = painter.fontMetrics();
-    QRectF label(pointer_ + QPointF(12, 12), QSizeF(metrics.horizontalAdvance(text) + 8, metrics.height() + 4));
+    QRectF label(pointer_ + QPointF(12, 12),
+                 QSizeF(metrics.horizontalAdvance(text) + 8, metrics.height() + 4));
     // Kept inside the preview: flipped to the pointer's other side near the right or bottom edge.
     if (label.right() > preview_->width()) label.moveRight(pointer_.x() - 4);
     if (label.bottom() > preview_->height()) label.moveBottom(pointer_.y() - 4);
@@ -364,13 +376,14 @@ bool TSYA_PreviewDrag::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             static constexpr Qt::CursorShape kShapes[16] = {
-                Qt::ArrowCursor,    Qt::SizeHorCursor,  Qt::SizeHorCursor,  Qt::ArrowCursor,
-                Qt::SizeVerCursor,  Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::ArrowCursor,
-                Qt::SizeVerCursor,  Qt::SizeBDiagCursor, Qt::SizeFDiagCursor, Qt::ArrowCursor,
-                Qt::ArrowCursor,    Qt::ArrowCursor,    Qt::ArrowCursor,    Qt::ArrowCursor};
+                Qt::ArrowCursor,   Qt::SizeHorCursor,   Qt::SizeHorCursor,   Qt::ArrowCursor,
+                Qt::SizeVerCursor, Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::ArrowCursor,
+                Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor, Qt::ArrowCursor,
+                Qt::ArrowCursor,   Qt::ArrowCursor,     Qt::ArrowCursor,     Qt::ArrowCursor};
             const uint8_t handle = HandleAt(e->position());
-            preview_->setCursor(handle ? kShapes[handle & 15]
-                                       : WindowAt(e->position()) >= 0 ? Qt::SizeAllCursor : Qt::ArrowCursor);
+            preview_->setCursor(handle                         ? kShapes[handle & 15]
+                                : WindowAt(e->position()) >= 0 ? Qt::SizeAllCursor
+                                                               : Qt::ArrowCursor);
             return false;
         }
         case QEvent::MouseButtonRelease:

@@ -31,7 +31,14 @@ struct SyaBox {
 };
 
 // What a press grabs of a window: edges (resize) or the whole box (move).
-enum SyaGrab : uint8_t { kGrabNone = 0, kGrabLeft = 1, kGrabRight = 2, kGrabTop = 4, kGrabBottom = 8, kGrabMove = 16 };
+enum SyaGrab : uint8_t {
+    kGrabNone = 0,
+    kGrabLeft = 1,
+    kGrabRight = 2,
+    kGrabTop = 4,
+    kGrabBottom = 8,
+    kGrabMove = 16
+};
 
 // One drag step without widgets: the box of window `k` grabbed as `grab` at `start`, the pointer moved
 // by (dx, dy) raster pixels, in the raster W x H among the first `windows` records. With `snap`, edges

@@ -115,22 +115,50 @@ TEST_F(LayoutDragTest, DragsAndResizesStoreWhatTypingTheNumbersStores) {
     };
     const Case cases[] = {
         {"moved inside the raster, snapping off", {246, 130}, {251, 133}, kAlt, {1473, 740, 400, 300}, false},
-        {"moved inside the raster: snaps to the gap beside window 5 and below window 2", {246, 130}, {251, 133},
-         {}, {1442, 722, 400, 300}, false},
-        {"moved against the raster's corner: stops there", {246, 130}, {286, 170}, kAlt, {1520, 780, 400, 300},
+        {"moved inside the raster: snaps to the gap beside window 5 and below window 2",
+         {246, 130},
+         {251, 133},
+         {},
+         {1442, 722, 400, 300},
          false},
-        {"moved onto window 5, snapping off: overlaps", {246, 130}, {226, 130}, kAlt, {1307, 720, 400, 300},
+        {"moved against the raster's corner: stops there",
+         {246, 130},
+         {286, 170},
+         kAlt,
+         {1520, 780, 400, 300},
+         false},
+        {"moved onto window 5, snapping off: overlaps",
+         {246, 130},
+         {226, 130},
+         kAlt,
+         {1307, 720, 400, 300},
          true},
-        {"moved onto window 5, snapping on: put beside it at the gap", {246, 130}, {226, 130}, {},
-         {1442, 720, 400, 300}, false},
+        {"moved onto window 5, snapping on: put beside it at the gap",
+         {246, 130},
+         {226, 130},
+         {},
+         {1442, 720, 400, 300},
+         false},
         {"bottom right corner pulled out", {276, 153}, {279, 156}, kAlt, {1440, 720, 420, 320}, false},
-        {"right edge pulled past the raster: stops at its edge", {276, 130}, {306, 130}, {},
-         {1440, 720, 480, 300}, false},
-        {"left edge pushed in, snapping on: to the gap beside window 5", {216, 130}, {222, 130}, {},
-         {1442, 720, 398, 300}, false},
+        {"right edge pulled past the raster: stops at its edge",
+         {276, 130},
+         {306, 130},
+         {},
+         {1440, 720, 480, 300},
+         false},
+        {"left edge pushed in, snapping on: to the gap beside window 5",
+         {216, 130},
+         {222, 130},
+         {},
+         {1442, 720, 398, 300},
+         false},
         {"left edge pushed in, snapping off", {216, 130}, {222, 130}, kAlt, {1480, 720, 360, 300}, false},
-        {"top edge pulled up onto window 2, snapping on: stops at the gap below it", {246, 108}, {246, 96}, {},
-         {1440, 722, 400, 298}, false},
+        {"top edge pulled up onto window 2, snapping on: stops at the gap below it",
+         {246, 108},
+         {246, 96},
+         {},
+         {1440, 722, 400, 298},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,6 +213,20 @@ TEST_F(LayoutDragTest, DraggingShowsTheNumbersAndOverlapsWhileTheButtonIsDown) {
     bool white = false;
     for (int x = 216; x < 288 && !white; ++x) white = shot.pixel(x, 108) == qRgb(255, 255, 255);
     EXPECT_TRUE(white);
+}
+
+// The preview grows with the window (here to twice its size): a press picks the same window and a drag
+// of twice the pixels stores the same numbers.
+TEST_F(LayoutDragTest, ThePreviewScalesWithTheWindow) {
+    Read();
+    Room();
+    preview->resize(576, 324);
+    QTest::mouseClick(preview, Qt::LeftButton, {}, {492, 260});
+    ASSERT_EQ(editor->SelectedWindow(), 5);
+    Drag({492, 260}, {502, 266}, Qt::AltModifier);
+    EXPECT_EQ(Str(Box(5)), "1473,740 400x300");
+    Drag({562, 312}, {568, 318}, Qt::AltModifier);  // the bottom right corner handle, 3 x 3 design pixels
+    EXPECT_EQ(Str(Box(5)), "1473,740 420x320");
 }
 
 // Window 6 dragged across window 5 step by step with snapping on: at no step do the two overlap (Write
@@ -332,7 +374,8 @@ TEST_F(LayoutDragTest, SelectionFollowsTheRowsAndBack) {
         QPoint at;
         int window;
     };
-    for (const Click& c : {Click{{10, 10}, 0}, Click{{200, 50}, 1}, Click{{100, 150}, 3}, Click{{287, 161}, 5}}) {
+    for (const Click& c :
+         {Click{{10, 10}, 0}, Click{{200, 50}, 1}, Click{{100, 150}, 3}, Click{{287, 161}, 5}}) {
         QTest::mouseClick(preview, Qt::LeftButton, {}, c.at);
         EXPECT_EQ(editor->SelectedWindow(), c.window);
         auto* label = editor->findChild<QLabel*>(QString("Layouts_Windows_Labels[%1]").arg(c.window));
