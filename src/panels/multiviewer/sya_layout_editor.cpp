@@ -1,7 +1,10 @@
 #include "panels/multiviewer/sya_layout_editor.h"
 
+#include <QApplication>
+#include <QKeySequence>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -10,6 +13,7 @@
 #include <utility>
 
 #include "panels/common/design_geometry.h"
+#include "panels/multiviewer/sya_preview_drag.h"
 
 namespace vantrel {
 
@@ -192,6 +196,21 @@ void TSYA_LayoutEditor::Build(QRectF area) {
     connect(Layouts_ReadButton, &QPushButton::clicked, this, [this] { Layouts_Change(); });
     connect(Layouts_WriteButton, &QPushButton::clicked, this, [this] { Layouts_WriteButtonClick(); });
     connect(Layouts_DefaultButton, &QPushButton::clicked, this, [this] { Layouts_DefaultButtonClick(); });
+    Layouts_UndoButton =
+        NewButton(this, "Layouts_UndoButton", "Undo", 5 + 3 * (kButtonW + 5), 0, kButtonW, kButtonH, 0);
+    Layouts_RedoButton =
+        NewButton(this, "Layouts_RedoButton", "Redo", 5 + 4 * (kButtonW + 5), 0, kButtonW, kButtonH, 0);
+    Layouts_UndoButton->setToolTip("Undo the last edit (Ctrl+Z)");
+    Layouts_RedoButton->setToolTip("Redo the edit undone (Ctrl+Shift+Z)");
+    connect(Layouts_UndoButton, &QPushButton::clicked, this, [this] { Undo(); });
+    connect(Layouts_RedoButton, &QPushButton::clicked, this, [this] { Redo(); });
+    for (auto [keys, redo] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), false},
+                              std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), true}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, redo = redo] { redo ? Redo() : Undo(); });
+    }
+    UpdateHistoryButtons();
     Layouts_NoteLabel = NewLabelEx(this, "Layouts_NoteLabel", "", 5, kNoteY, kTabsW, kNoteH, TextAlign::Leading,
                                    kLabelColour);
     Layouts_NoteLabel->setWordWrap(true);
@@ -209,6 +228,20 @@ void TSYA_LayoutEditor::Build(QRectF area) {
     preview->setFrameShape(QFrame::Box);
     PlaceDesign(preview, kPreviewX, kPreviewY, kSyaPreviewWide, kSyaPreviewHeight);
     Layouts_LayoutRectangle = preview;
+    drag_ = new TSYA_PreviewDrag(*this, preview);
+    // A Windows row taking the focus selects its window on the preview.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (!now) return;
+            for (int k = 0; k < kSyaMaxWindows; ++k)
+                for (const Bars* bars : {&Layouts_Windows_X_ComboTrackBar, &Layouts_Windows_Y_ComboTrackBar,
+                                         &Layouts_Windows_W_ComboTrackBar, &Layouts_Windows_H_ComboTrackBar,
+                                         &Layouts_Windows_BW_ComboTrackBar, &Layouts_Windows_BH_ComboTrackBar})
+                    if ((*bars)[k] && ((*bars)[k] == now || (*bars)[k]->isAncestorOf(now))) {
+                        if (selected_ != k) SelectWindow(k);
+                        return;
+                    }
+        });
 
     // Options under the preview: one row each, caption and control.
     auto rowY = [](int row) { return float(kPreviewY + kSyaPreviewHeight + 6 + row * 26); };
@@ -373,6 +406,8 @@ void TSYA_LayoutEditor::ReadSelected(bool status_update) {
                        SYA_layout, last_read_, status_update, m.juc)) {
         edited_ = false;
         blank_ = last_read_.erased;
+        ClearHistory();
+        if (selected_ >= int(windows)) SelectWindow(-1);
     }
 }
 
@@ -474,6 +509,7 @@ void TSYA_LayoutEditor::Edit(SyaSubTab tab) {
     SYA_GetLayout(t_SYA_layout);
     if (kFits[int(tab)](mode, windows, t_SYA_layout, SYA_layout)) {
         const size_t n = std::min<size_t>(host_.model().num_windows, kSyaMaxWindows);
+        if (!std::equal(t_SYA_layout.begin(), t_SYA_layout.begin() + n, SYA_layout.begin())) Remember();
         std::copy_n(t_SYA_layout.begin(), n, SYA_layout.begin());
         edited_ = true;
     }
@@ -577,7 +613,10 @@ void TSYA_LayoutEditor::Layouts_WriteButtonClick() {
         const bool written = SYA_WriteLayout(usb_, index, host_.mode(), host_.windows(), host_.layout(),
                                              m.num_windows, SYA_layout, DefaultSD43(), m.juc, m.sector_4k,
                                              m.sector_256k);
-        if (written) edited_ = false;
+        if (written) {
+            edited_ = false;
+            ClearHistory();
+        }
         ShowFailure(written);
     });
 }
@@ -585,6 +624,7 @@ void TSYA_LayoutEditor::Layouts_WriteButtonClick() {
 void TSYA_LayoutEditor::Layouts_DefaultButtonClick() {
     if (!host_.tab_enabled()) return;
     const uint32_t mode = host_.mode(), windows = host_.windows(), layout = host_.layout();
+    if (last_read_.Is(mode, windows, layout)) Remember();
     SYA_DefaultLayout(mode, windows, layout, SYA_layout,
                       std::min<uint32_t>(host_.model().num_windows, kSyaMaxWindows), DefaultSD43(),
                       DefaultGap());
@@ -608,6 +648,104 @@ void TSYA_LayoutEditor::Layouts_ResetAllButtonClick() {
         ReadSelected(false);
         SYA_ShowLayout(host_.mode(), host_.windows(), host_.layout());
     });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Direct editing and the edit history
+
+void TSYA_LayoutEditor::SelectWindow(int k) {
+    selected_ = (k >= 0 && uint32_t(k) < std::min<uint32_t>(host_.windows(), kSyaMaxWindows)) ? k : -1;
+    MarkSelectedRow();
+    Layouts_LayoutRectangle->update();
+}
+
+void TSYA_LayoutEditor::MarkSelectedRow() {
+    for (int k = 0; k < kSyaMaxWindows; ++k) {
+        QLabel* label = row_labels_[int(SyaSubTab::Windows)][k];
+        QFont font = label->font();
+        if (font.bold() != (k == selected_)) {
+            font.setBold(k == selected_);
+            label->setFont(font);
+        }
+    }
+    if (selected_ < 0) return;
+    QLabel* label = row_labels_[int(SyaSubTab::Windows)][selected_];
+    for (QWidget* w = label->parentWidget(); w; w = w->parentWidget())
+        if (auto* box = qobject_cast<QScrollArea*>(w)) {
+            box->ensureWidgetVisible(label, 0, 0);
+            break;
+        }
+}
+
+void TSYA_LayoutEditor::SetWindowBox(int k, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    if (k < 0 || uint32_t(k) >= std::min<uint32_t>(host_.windows(), kSyaMaxWindows) || !SelectsLastRead() ||
+        blank_)
+        return;
+    // As the user types a number into the bar and presses Enter.
+    auto type = [](TComboTrackBar* bar, uint32_t value) {
+        if (bar->Value() == double(value)) return;
+        bar->SetValue(value);
+        emit bar->Change();
+    };
+    auto axis = [&](const Bars& pos, const Bars& size, uint32_t p, uint32_t s) {
+        if (double(s) < size[k]->Value()) {
+            type(size[k], s);
+            type(pos[k], p);
+        } else {
+            type(pos[k], p);
+            type(size[k], s);
+        }
+    };
+    axis(Layouts_Windows_X_ComboTrackBar, Layouts_Windows_W_ComboTrackBar, x, w);
+    axis(Layouts_Windows_Y_ComboTrackBar, Layouts_Windows_H_ComboTrackBar, y, h);
+}
+
+void TSYA_LayoutEditor::BeginGesture() {
+    in_gesture_ = true;
+    gesture_remembered_ = false;
+}
+
+void TSYA_LayoutEditor::EndGesture() {
+    in_gesture_ = false;
+    gesture_remembered_ = false;
+}
+
+void TSYA_LayoutEditor::Remember() {
+    if (in_gesture_ && gesture_remembered_) return;
+    undo_.push_back({SYA_layout, blank_});
+    redo_.clear();
+    gesture_remembered_ = in_gesture_;
+    UpdateHistoryButtons();
+}
+
+void TSYA_LayoutEditor::ClearHistory() {
+    undo_.clear();
+    redo_.clear();
+    UpdateHistoryButtons();
+}
+
+void TSYA_LayoutEditor::Restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
+    if (from.empty() || !SelectsLastRead() || in_gesture_) return;
+    to.push_back({SYA_layout, blank_});
+    SYA_layout = from.back().layout;
+    blank_ = from.back().blank;
+    from.pop_back();
+    edited_ = !undo_.empty();
+    UpdateHistoryButtons();
+    SYA_ShowLayout(host_.mode(), host_.windows(), host_.layout());
+}
+
+void TSYA_LayoutEditor::Undo() {
+    Restore(undo_, redo_);
+}
+
+void TSYA_LayoutEditor::Redo() {
+    Restore(redo_, undo_);
+}
+
+void TSYA_LayoutEditor::UpdateHistoryButtons() {
+    if (Layouts_UndoButton) Layouts_UndoButton->setEnabled(!undo_.empty());
+    if (Layouts_RedoButton) Layouts_RedoButton->setEnabled(!redo_.empty());
 }
 
 }  // namespace vantrel

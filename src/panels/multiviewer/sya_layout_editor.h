@@ -34,6 +34,8 @@
 
 namespace vantrel {
 
+class TSYA_PreviewDrag;
+
 class TSYA_LayoutEditor : public QWidget {
     Q_OBJECT
   public:
@@ -102,6 +104,26 @@ class TSYA_LayoutEditor : public QWidget {
     void Layouts_DefaultButtonClick();
     void Layouts_ResetAllButtonClick();
 
+    // --- direct editing (the preview's mouse and keys, its context menu) and the edit history ---
+    // The window selected on the preview (0-based; -1 none). Its row label in "Windows" is marked and
+    // scrolled into view; a focused Windows row selects its window.
+    int SelectedWindow() const { return selected_; }
+    void SelectWindow(int k);
+    // Window k's X, Y, Width and Height committed as typing them into its Windows row does: each
+    // changed number in turn (the shrinking size before its position, else the position first), every
+    // one through its bar's range and the window fit.
+    void SetWindowBox(int k, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    // The edits between the two undo as one (a drag).
+    void BeginGesture();
+    void EndGesture();
+    // Every edit since the layout was read (typed, dragged, Default) can be undone and redone; a read
+    // and a Write clear the history.
+    bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
+    void Undo();
+    void Redo();
+    TSYA_PreviewDrag* PreviewDrag() const { return drag_; }
+
     // --- state ---
     SyaLayout SYA_layout{};    // the layout shown
     SyaLayout t_SYA_layout{};  // scratch of an edit
@@ -126,6 +148,8 @@ class TSYA_LayoutEditor : public QWidget {
     QPushButton* Layouts_WriteButton = nullptr;
     QPushButton* Layouts_DefaultButton = nullptr;
     QPushButton* Layouts_ResetAllButton = nullptr;
+    QPushButton* Layouts_UndoButton = nullptr;
+    QPushButton* Layouts_RedoButton = nullptr;
     // The line under the buttons: why "Write" is off, or that the unit stores no layouts.
     QLabel* Layouts_NoteLabel = nullptr;
     QTabWidget* LayoutsTabControl = nullptr;
@@ -184,7 +208,23 @@ class TSYA_LayoutEditor : public QWidget {
     std::array<std::array<QLabel*, kSyaMaxWindows>, 6> row_labels_{};
     std::array<QWidget*, 6> sub_tabs_{};
 
+    // The edit history: what the layout was before each edit (and after each undone one).
+    struct Snapshot {
+        SyaLayout layout;
+        bool blank;
+    };
+    void Remember();  // before an edit: the layout as it is now
+    void ClearHistory();
+    void Restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
+    void UpdateHistoryButtons();
+    void MarkSelectedRow();
+    std::vector<Snapshot> undo_, redo_;
+    bool in_gesture_ = false, gesture_remembered_ = false;
+    int selected_ = -1;
+    TSYA_PreviewDrag* drag_ = nullptr;
+
     friend class TSYA_LayoutPreview;
+    friend class TSYA_PreviewDrag;
 };
 
 }  // namespace vantrel
