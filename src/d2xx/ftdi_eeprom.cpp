@@ -3,22 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "d2xx/ftdi_eeprom_fields.h"
+
 namespace vantrel::ftdi {
 
 namespace {
 
-constexpr size_t kManufacturerPointer = 0x0E;
+using fields::kManufacturerPointer;
+using fields::kStringDescriptor;
+using fields::SetBit;
 constexpr size_t kStringPointers = 3;  // manufacturer, product, serial
-constexpr uint8_t kStringDescriptor = 0x03;
 // Characters of all three strings together, by the user-area rule.
 constexpr size_t kStringCharacters = 48;
 
 uint16_t Word(const EepromImage& image, size_t index) {
     return static_cast<uint16_t>(image[index * 2] | (image[index * 2 + 1] << 8));
-}
-
-void SetBit(uint8_t& byte, uint8_t mask, bool on) {
-    byte = static_cast<uint8_t>(on ? (byte | mask) : (byte & ~mask));
 }
 
 struct Descriptor {
@@ -112,37 +111,18 @@ FT_STATUS ApplyProgramData(const FT_PROGRAM_DATA& r, EepromImage& image, std::st
     SetBit(out[0x00], 0x02, r.UseExtOsc != 0);
     SetBit(out[0x00], 0x04, r.HighDriveIOs != 0);
     SetBit(out[0x00], 0x08, r.RIsD2XX != 0);
-    out[0x02] = static_cast<uint8_t>(r.VendorId & 0xFF);
-    out[0x03] = static_cast<uint8_t>(r.VendorId >> 8);
-    out[0x04] = static_cast<uint8_t>(r.ProductId & 0xFF);
-    out[0x05] = static_cast<uint8_t>(r.ProductId >> 8);
-    out[0x08] = static_cast<uint8_t>(0x80 | (r.SelfPowered ? 0x40 : 0) | (r.RemoteWakeup ? 0x20 : 0));
-    out[0x09] = static_cast<uint8_t>(std::min<unsigned>(r.MaxPower, 500) / 2);
+    fields::PutUsbIdentity(out.data(), r.VendorId, r.ProductId, r.SelfPowered != 0, r.RemoteWakeup != 0,
+                           r.MaxPower);
     SetBit(out[0x0A], 0x04, r.PullDownEnableR != 0);
     SetBit(out[0x0A], 0x08, r.SerNumEnableR != 0);
     const UCHAR inversions[] = {r.InvertTXD, r.InvertRXD, r.InvertRTS, r.InvertCTS,
                                 r.InvertDTR, r.InvertDSR, r.InvertDCD, r.InvertRI};
-    out[0x0B] = 0;
-    for (size_t bit = 0; bit < 8; ++bit) SetBit(out[0x0B], static_cast<uint8_t>(1u << bit), inversions[bit] != 0);
+    fields::PutInversions(out.data(), inversions);
     out[0x14] = static_cast<uint8_t>((r.Cbus0 & 0x0F) | (r.Cbus1 << 4));
     out[0x15] = static_cast<uint8_t>((r.Cbus2 & 0x0F) | (r.Cbus3 << 4));
     out[0x16] = static_cast<uint8_t>(r.Cbus4 & 0x0F);
 
-    size_t at = kStringAreaStart;
-    for (size_t n = 0; n < kStringPointers; ++n) {
-        const size_t chars = strnlen(strings[n], kEepromBytes);
-        const size_t length = 2 + 2 * chars;
-        out[kManufacturerPointer + 2 * n] = static_cast<uint8_t>(0x80 | at);
-        out[kManufacturerPointer + 2 * n + 1] = static_cast<uint8_t>(length);
-        out[at] = static_cast<uint8_t>(length);
-        out[at + 1] = kStringDescriptor;
-        for (size_t i = 0; i < chars; ++i) {
-            out[at + 2 + 2 * i] = static_cast<uint8_t>(strings[n][i]);
-            out[at + 3 + 2 * i] = 0;
-        }
-        at += length;
-    }
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + kChecksumByte, 0);
+    fields::PackStrings(out.data(), kStringAreaStart, kChecksumByte, 0x80, strings, kEepromBytes);
     SetChecksum(out);
     image = out;
     return FT_OK;

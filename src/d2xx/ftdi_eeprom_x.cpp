@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "d2xx/ftdi_eeprom_fields.h"
+
 namespace vantrel::ftdi::xseries {
 
 namespace {
 
-constexpr size_t kManufacturerPointer = 0x0E;
-constexpr uint8_t kStringDescriptor = 0x03;
+using fields::kManufacturerPointer;
+using fields::kStringDescriptor;
+using fields::SetBit;
 constexpr size_t kUserWordsFirst = kUserAreaStart / 2, kUserWordsEnd = kUserAreaEnd / 2;
 
 uint16_t Word(const Image& image, size_t index) {
     return static_cast<uint16_t>(image[index * 2] | (image[index * 2 + 1] << 8));
-}
-
-void SetBit(uint8_t& byte, uint8_t mask, bool on) {
-    byte = static_cast<uint8_t>(on ? (byte | mask) : (byte & ~mask));
 }
 
 // Drive current in mA as the two-bit code, or nothing.
@@ -122,12 +121,8 @@ FT_STATUS ApplyRecord(const void* record, DWORD size, const char* manufacturer, 
     SetBit(out[0x00], 0x04, r.BCDDisableSleep != 0);
     SetBit(out[0x00], 0x08, r.RS485EchoSuppress != 0);
     SetBit(out[0x00], 0x80, r.DriverType == 1);
-    out[0x02] = static_cast<uint8_t>(r.common.VendorId & 0xFF);
-    out[0x03] = static_cast<uint8_t>(r.common.VendorId >> 8);
-    out[0x04] = static_cast<uint8_t>(r.common.ProductId & 0xFF);
-    out[0x05] = static_cast<uint8_t>(r.common.ProductId >> 8);
-    out[0x08] = static_cast<uint8_t>(0x80 | (r.common.SelfPowered ? 0x40 : 0) | (r.common.RemoteWakeup ? 0x20 : 0));
-    out[0x09] = static_cast<uint8_t>(std::min<unsigned>(r.common.MaxPower, 500) / 2);
+    fields::PutUsbIdentity(out.data(), r.common.VendorId, r.common.ProductId, r.common.SelfPowered != 0,
+                           r.common.RemoteWakeup != 0, r.common.MaxPower);
     SetBit(out[0x0A], 0x04, r.common.PullDownEnable != 0);
     SetBit(out[0x0A], 0x08, r.common.SerNumEnable != 0);
     SetBit(out[0x0A], 0x10, r.FT1248Cpol != 0);
@@ -136,8 +131,7 @@ FT_STATUS ApplyRecord(const void* record, DWORD size, const char* manufacturer, 
     SetBit(out[0x0A], 0x80, r.I2CDisableSchmitt != 0);
     const UCHAR inversions[] = {r.InvertTXD, r.InvertRXD, r.InvertRTS, r.InvertCTS,
                                 r.InvertDTR, r.InvertDSR, r.InvertDCD, r.InvertRI};
-    out[0x0B] = 0;
-    for (size_t bit = 0; bit < 8; ++bit) SetBit(out[0x0B], static_cast<uint8_t>(1u << bit), inversions[bit] != 0);
+    fields::PutInversions(out.data(), inversions);
     out[0x0C] = static_cast<uint8_t>(*ad | (r.ADSlowSlew ? 0x04 : 0) | (r.ADSchmittInput ? 0x08 : 0) | (*ac << 4) |
                                      (r.ACSlowSlew ? 0x40 : 0) | (r.ACSchmittInput ? 0x80 : 0));
     out[0x14] = static_cast<uint8_t>(r.I2CSlaveAddress & 0xFF);
@@ -148,21 +142,7 @@ FT_STATUS ApplyRecord(const void* record, DWORD size, const char* manufacturer, 
     const UCHAR cbus[] = {r.Cbus0, r.Cbus1, r.Cbus2, r.Cbus3, r.Cbus4, r.Cbus5, r.Cbus6};
     std::copy(std::begin(cbus), std::end(cbus), out.begin() + 0x1A);
 
-    size_t at = kStringAreaStart;
-    for (size_t n = 0; n < 3; ++n) {
-        const size_t chars = strnlen(strings[n], kBytes);
-        const size_t length = 2 + 2 * chars;
-        out[kManufacturerPointer + 2 * n] = static_cast<uint8_t>(at);
-        out[kManufacturerPointer + 2 * n + 1] = static_cast<uint8_t>(length);
-        out[at] = static_cast<uint8_t>(length);
-        out[at + 1] = kStringDescriptor;
-        for (size_t i = 0; i < chars; ++i) {
-            out[at + 2 + 2 * i] = static_cast<uint8_t>(strings[n][i]);
-            out[at + 3 + 2 * i] = 0;
-        }
-        at += length;
-    }
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + kChecksumByte, 0);
+    fields::PackStrings(out.data(), kStringAreaStart, kChecksumByte, 0, strings, kBytes);
     SetChecksum(out);
     image = out;
     return FT_OK;
