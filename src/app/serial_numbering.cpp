@@ -205,7 +205,7 @@ QString TSerialNumbering::FreshChipRefusal(const FT_DEVICE_LIST_INFO_NODE& node,
         return "The USB serial adapter " + named + " is not a device's bridge: it is left alone.";
     if (!id) return "The fresh bridge chip " + named + " was not numbered: the new serial's digits are INVALID!";
     const std::string serial = id->code + id->digits;
-    const BridgeType needed = BridgeTypeOfSerial(serial);
+    const BridgeChip needed = BridgeChipOfSerial(serial);
     if (node.Type != BridgeDeviceType(needed)) {
         const char* fitted = node.Type == FT_DEVICE_232R       ? "FT245R"
                              : node.Type == FT_DEVICE_X_SERIES ? "FT240X"

@@ -87,7 +87,7 @@ constexpr float ColumnWidth(SyaSubTab tab) {
     return tab == SyaSubTab::Aspects ? 2 * kColumnW : tab == SyaSubTab::Meters ? 66 : kColumnW;
 }
 constexpr float kPreviewX = 402, kPreviewY = 0;
-constexpr float kSideX = 402, kSideCaptionW = 150, kSideControlX = 556;
+constexpr float kSideX = 402, kSideCaptionW = 176, kSideControlX = 582;
 
 }  // namespace
 
@@ -254,7 +254,7 @@ void TSYA_LayoutEditor::Build(QRectF area) {
 
     NewLabelEx(this, "Layouts_ShowInputAspectLabel", "Show Input Aspect", kSideX, rowY(1), kSideCaptionW,
                kRowH, TextAlign::Trailing, kLabelColour);
-    NewRadioButtonArray(this, "Layouts_ShowInputAspectRadioButtons", kSideControlX, rowY(1), 60, kRowH, 5,
+    NewRadioButtonArray(this, "Layouts_ShowInputAspectRadioButtons", kSideControlX, rowY(1), 50, kRowH, 5,
                         "SYA_Layouts_ShowInputAspectGroup", 0, {"HD", "SD"}, 0, true,
                         Layouts_ShowInputAspectRadioButtons);
     for (QRadioButton* b : Layouts_ShowInputAspectRadioButtons)
@@ -264,7 +264,7 @@ void TSYA_LayoutEditor::Build(QRectF area) {
 
     NewLabelEx(this, "Layouts_DefaultSDOutAspectLabel", "Default SD Output Aspect", kSideX, rowY(2),
                kSideCaptionW, kRowH, TextAlign::Trailing, kLabelColour);
-    NewRadioButtonArray(this, "Layouts_DefaultSDOutAspectRadioButtons", kSideControlX, rowY(2), 60, kRowH, 5,
+    NewRadioButtonArray(this, "Layouts_DefaultSDOutAspectRadioButtons", kSideControlX, rowY(2), 50, kRowH, 5,
                         "SYA_Layouts_DefaultSDOutAspectGroup", 0, {"4:3", "16:9"}, 0, true,
                         Layouts_DefaultSDOutAspectRadioButtons);
     for (QRadioButton* b : Layouts_DefaultSDOutAspectRadioButtons)

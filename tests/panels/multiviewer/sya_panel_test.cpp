@@ -761,6 +761,11 @@ TEST(SyaPanel, CaptionsFitAndTheMeterColumnsHaveHeadings) {
         EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->objectName().toStdString();
     }
     EXPECT_EQ(captions, 22);
+    // the captions beside the preview ("Default SD Output Aspect" used to lose its first letters)
+    for (const char* side : {"Layouts_ShowInputAspectLabel", "Layouts_DefaultSDOutAspectLabel", "Layouts_DefaultGapLabel"}) {
+        QLabel* l = b.Find<QLabel>(side);
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << side;
+    }
     EXPECT_EQ(b.Find<QLabel>("Layouts_Aspects_HDInAspect_ComboBoxCaption")->text(), "HD In Aspect");
     EXPECT_EQ(b.Find<QLabel>("AudioMeters_LeftColumnCaption")->text(), "Left Pairs");
     EXPECT_EQ(b.Find<QLabel>("AudioMeters_RightColumnCaption")->text(), "Right Pairs");
