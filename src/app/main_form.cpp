@@ -256,7 +256,7 @@ void TMainForm::CreateMenu() {
     MM_View->setObjectName("MM_View");
     MM_View->menuAction()->setObjectName("MM_View");
     MM_Units = item(MM_View, "MM_Units", "&Units", [this] { MM_UnitsClick(); });
-        MM_Help = MenuBar1->addMenu("&Help");
+    MM_Help = MenuBar1->addMenu("&Help");
     MM_Help->setObjectName("MM_Help");
     MM_Help->menuAction()->setObjectName("MM_Help");
     MM_SaveDiagnosticLog = item(MM_Help, "MM_SaveDiagnosticLog", "&Save Diagnostic Log\u2026",
