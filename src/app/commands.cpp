@@ -323,6 +323,9 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
     const auto prefix = [&](uint32_t k, uint32_t n) {
         form_.StatusPrefix = QString("Unit %1 of %2: ").arg(k).arg(n);
     };
+    const auto tell = [&](const QString& serial, const QString& what, bool running) {
+        if (UpdateAllProgress) UpdateAllProgress(account, serial, what, running);
+    };
     Guarded([&] {
         const DialogButton answer =
             form_.Dialogs().AskYesNoCancel(kUpdateAllQuestion, DialogKind::Confirmation);
@@ -371,13 +374,14 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             !form_.Dialogs().AskYesNo(ReplacedQuestion(downgrades, multiviewers, form_.BackupFolder()),
                                       DialogKind::Warning))
             return;
-        const auto step = [&](uint32_t i) {
+        const auto step = [&](uint32_t i, const char* what) {
             const auto at = std::find(marked.begin(), marked.end(), i);
             prefix(uint32_t(at - marked.begin()) + 1, uint32_t(marked.size()));
+            tell(SerialOf(i), what, true);
         };
         // Backups of every unit to update before the first one is written to.
         for (uint32_t i : marked) {
-            step(i);
+            step(i, "saving settings");
             form_.SetStatusText(form_.StatusPrefix + QString("Saving the settings of %1").arg(SerialOf(i)), true);
             if (!BackUp(i, scope[i], account.Find(SerialOf(i))->backup)) return;
         }
@@ -388,12 +392,13 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         const auto failed = [&](uint32_t i, const char* what) {
             clean[i] = false;
             account.Fail(SerialOf(i), what);
+            tell(SerialOf(i), {}, true);
         };
 
         // MCUs (a unit without one answers "not applicable" and passes).
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
-            step(i);
+            step(i, DEVICE_CODE_TABLE[usb.DevInfo[i].UpdateUnitNum].has_mcu ? "programming the MCU" : "");
             if (usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, i) == TUSB::PROGRAM_FAILED) {
                 failed(i, "the MCU");
                 if (!StepQuestion("PROGRAMMING OF MCU ", i)) return;
@@ -403,7 +408,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         // Chip erases, only started: the units erase at the same time.
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
-            step(i);
+            step(i, "erasing");
             if (!usb.FPGA_ERASE(i, false)) {
                 failed(i, "the erase");
                 if (!StepQuestion("ERASING OF DEVICE ", i)) return;
@@ -413,7 +418,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         // Programs: each waits for its erase, programs, verifies, writes the ROM images and releases.
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired) continue;
-            step(i);
+            step(i, "programming");
             if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, i, false, true, VerifyAfterProgram()) ==
                 TUSB::PROGRAM_DONE) {
                 programmed[i] = true;
@@ -443,6 +448,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         // Starts: every unit, marked or not, must answer again.
         for (uint32_t i = 0; i < n; ++i) {
             prefix(i + 1, n);
+            if (usb.DevInfo[i].UpdateRequired) tell(SerialOf(i), "starting", true);
             if (!usb.FPGA_LOAD_WAIT(i)) {
                 failed(i, "the start");
                 if (!AskContinue("Device " + SerialOf(i) + " did not start!")) return;
@@ -479,6 +485,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         form_.SetStatusText(UpdatedText(done) + (saved.isEmpty() ? QString() : "; " + BackupText(saved)), false);
     else if (!saved.isEmpty())
         form_.SetStatusText(BackupText(saved), false);
+    if (!account.Entries().empty()) tell({}, {}, false);
     if (touched) form_.Dialogs().MessageDlg("Update All Devices:\r\n" + account.Text(), DialogKind::Information,
                                             {DialogButton::Ok}, DialogButton::Ok);
 }

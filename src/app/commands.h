@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,12 @@ class TDeviceCommands {
     // version named together ("A, B now run firmware 3.4"), one group per version in the units' order,
     // so a rack of like units fits the status line.
     static QString UpdatedText(const std::vector<std::pair<QString, QString>>& serialVersions);
+
+    // Told as "&Update All Devices" goes: its account so far, the unit it is at and what it does there
+    // ("" for neither), and whether it still runs (false once, at its end, before the account's box).
+    // Unset: nobody follows.
+    std::function<void(const UpdateAccount& account, const QString& serial, const QString& step, bool running)>
+        UpdateAllProgress;
 
   private:
     // The guard: false while App_Busy, the link's Dev_Changing or a take-over of the link

@@ -25,6 +25,8 @@
 #include "app/settings_commands.h"
 #include "app/settings_file.h"
 #include "app/ui_clock.h"
+#include "app/units_overview.h"
+#include "app/units_window.h"
 #include "firmware/catalogue.h"
 #include "firmware/container_images.h"
 #include "firmware/device_table.h"
@@ -149,6 +151,12 @@ void TMainForm::CreateControls() {
     connect(UpdateMCUButton, &QPushButton::clicked, this, [this] { Commands->UpdateMCUButtonClick(); });
     connect(ResetFPGAButton, &QPushButton::clicked, this, [this] { Commands->ResetFPGAButtonClick(); });
     Serials = std::make_unique<TSerialNumbering>(*this);
+    Units = std::make_unique<TUnitsOverview>();
+    Commands->UpdateAllProgress = [this](const UpdateAccount& account, const QString& serial, const QString& step,
+                                         bool running) {
+        Units->UpdateProgress(account, serial, step, running);
+        if (Units_Window) Units_Window->Refresh();
+    };
     connect(ReSerialAllButton, &QPushButton::clicked, this, [this] { Serials->ReSerialAllButtonClick(); });
     connect(SerialCurrentButton, &QPushButton::clicked, this, [this] { Serials->SerialCurrentButtonClick(); });
     connect(NewDeviceSerialEdit, &QLineEdit::textChanged, this, [this] { Serials->NewDeviceSerialEditChange(); });
@@ -244,6 +252,10 @@ void TMainForm::CreateMenu() {
     MM_VerifyProgram->setCheckable(true);
     MM_GenerateIncDat = item(MM_Options, "MM_GenerateIncDat", "&Generate INC+DAT",
                              [this] { MM_GenerateIncDatClick(*this); });
+    MM_View = MenuBar1->addMenu("&View");
+    MM_View->setObjectName("MM_View");
+    MM_View->menuAction()->setObjectName("MM_View");
+    MM_Units = item(MM_View, "MM_Units", "&Units", [this] { MM_UnitsClick(); });
     MM_Help = MenuBar1->addMenu("&Help");
     MM_Help->setObjectName("MM_Help");
     MM_Help->menuAction()->setObjectName("MM_Help");
@@ -651,6 +663,20 @@ void TMainForm::FillQuickLoadMenu() {
     }
 }
 
+void TMainForm::MM_UnitsClick() {
+    if (closed_) return;
+    if (!Units_Window) {
+        Units_Window = new TUnitsWindow(*this);
+        // It follows every polling cycle and every change of the selection.
+        connect(this, &TMainForm::CycleCompleted, Units_Window, [this] { Units_Window->Refresh(); });
+        connect(DevicesComboBox, &QComboBox::currentIndexChanged, Units_Window, [this] { Units_Window->Refresh(); });
+    }
+    Units_Window->Refresh();
+    Units_Window->show();
+    Units_Window->raise();
+    Units_Window->activateWindow();
+}
+
 void TMainForm::MM_SaveDiagnosticLogClick() {
     if (App_Busy || closed_) return;
     if (!options_.log_file) {
@@ -829,6 +855,8 @@ bool TMainForm::ReadStep() {
     if (f.Scan_Req || f.Scan_Ack) return false;
     if (f.Read_Ack) {
         usb->rx_reg = usb->t_rx_reg;
+        if (f.Read_Index < usb->NumDevices && f.Read_Index < usb->DevInfo.size())
+            Units->BlockRead(usb->DevInfo[f.Read_Index], usb->rx_reg, f.Read_Result);
         ShowDevicePanel();
         f.Read_Req = false;
         return true;

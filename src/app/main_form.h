@@ -49,6 +49,8 @@ class TDeviceCommands;
 class FolderMemoryDialogService;
 class TSettingsCommands;
 class TSerialNumbering;
+class TUnitsOverview;
+class TUnitsWindow;
 class TZNA_Panel;
 class TSYA_Panel;
 class TYRA_Panel;
@@ -124,6 +126,8 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void MAC_Command_Q_ActionExecute() {}
     // Names, for the selected unit, the file each quick-load key would load (disabled where none).
     void FillQuickLoadMenu();
+    // View > "&Units": shows the Units window (created the first time) and brings it to the front.
+    void MM_UnitsClick();
 
     // Enables each command of the window that can act now and disables the others: by whether a unit (of
     // the right family) is selected, the generator by whether it has its folders, and none while a long
@@ -174,6 +178,10 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     // The factory configuration's serial numbering: the new-serial controls, "Serial Current",
     // "Re-Serial All" and the numbering of fresh bridge chips during a scan.
     std::unique_ptr<TSerialNumbering> Serials;
+    // What the Units window shows: every listed unit's last register block read and its part in the last
+    // "Update All Devices"; kept from the start, so that the window shows what was read before it opened.
+    std::unique_ptr<TUnitsOverview> Units;
+    TUnitsWindow* Units_Window = nullptr;  // created by MM_UnitsClick
 
     // --- controls ---
     QMenuBar* MenuBar1 = nullptr;
@@ -191,6 +199,8 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     QAction* MM_LoadDefaultsForAllDevices = nullptr;
     QAction* MM_VerifyProgram = nullptr;
     QAction* MM_GenerateIncDat = nullptr;
+    QMenu* MM_View = nullptr;
+    QAction* MM_Units = nullptr;
     QMenu* MM_Help = nullptr;
     QAction* MM_SaveDiagnosticLog = nullptr;
     QObject* ActionList1 = nullptr;

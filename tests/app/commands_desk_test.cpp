@@ -179,6 +179,8 @@ TEST_F(CommandsTest, WindowKeepsRepaintingDuringAnUpdate) {
     EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001") + "; " + SavedText({"KJB20001"}));
     EXPECT_LT(gaps.longest_gap, std::chrono::milliseconds(100));
     RecordProperty("longest_gap_us", std::to_string(gaps.longest_gap.count() / 1000));
+    // The window reads its clock until it is closed: it goes before the clock does.
+    form.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------
