@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <ctime>
@@ -210,7 +211,10 @@ void FullUpdate(benchmark::State& state, const char* serial) {
         d.EnableCapture(false);
         SlicedVirtualClock clock(vclock);
         ScriptedDialogService dialogs;
+        dialogs.answers.push_back(DialogButton::Yes);  // the question before the update
+        const QTemporaryDir backups;                   // where the unit's settings and layouts are kept first
         MainFormOptions options;
+        options.backup_folder = backups.path();
         options.library = emu::InProcessLibrary(bench);
         options.clock = &clock;
         options.dialogs = &dialogs;
@@ -248,9 +252,12 @@ void FullUpdate(benchmark::State& state, const char* serial) {
         const auto [v0, v1] = probe.Phase("Verifying FPGA " + serialText);
         const emu::DeviceStats all = d.Stats();
 
-        // Every step goes through (the multiviewer's with its factory layouts): no box at all.
+        // Every step goes through (the multiviewer's with its factory layouts): no box but the question
+        // before the update.
         QStringList shown;
         for (const auto& s : dialogs.shown) shown << s.text;
+        if (!shown.isEmpty() && shown.front().startsWith("Device " + QString::fromLatin1(serial) + " runs firmware"))
+            shown.removeFirst();
         if (!shown.isEmpty())
             state.SkipWithError(("unexpected boxes: " + shown.join(" | ")).toStdString().c_str());
         if (d.FpgaStatus() != emu::FpgaState::Running || d.Register(2) != 0 || d.Register(3) != fw.fw_major ||
