@@ -164,14 +164,28 @@ const DeviceRow* FindVariantRow(PanelFamily family, uint8_t unit_version);
 
 // Whether the model number tells multiviewers with this window count apart (several models share the
 // count: 4 and 16 windows); where a single model has the count it is not examined.
+// (No pointers here: the compiler's null-pointer checks under the undefined-behaviour sanitizer keep a
+// pointer comparison out of constant expressions.)
 constexpr bool ModelNumberExamined(uint8_t windows) {
-    const DeviceRow* first = nullptr;
+    bool seen = false;
+    uint8_t first_model = 0;
     for (const DeviceRow& row : DEVICE_TABLE) {
         if (row.family != PanelFamily::Multiviewer || row.mv.windows != windows) continue;
-        if (!first) first = &row;
-        if (row.mv.model != first->mv.model) return true;
+        if (!seen) {
+            seen = true;
+            first_model = row.mv.model;
+        }
+        if (row.mv.model != first_model) return true;
     }
     return false;
+}
+
+// The row of a code named in the program's own tables, as a copy, at compile time: an unknown code stops
+// the build.
+consteval DeviceRow RowOfCode(std::string_view code) {
+    for (const DeviceRow& row : DEVICE_TABLE)
+        if (code == row.code) return row;
+    throw "not a device code of the table";
 }
 // The first multiviewer with this window count and model number (any revision: an A code), or
 // nullptr. Where a single model has the window count (6, 9, 12) the model number is not examined.

@@ -15,10 +15,10 @@ namespace {
 
 // A model by its bit, the panel's flag and the code whose firmware it runs; its window count and model
 // number are the device table's (the number is not examined where one model has the window count).
-constexpr ModelDef Model(uint32_t bit, std::string_view flag, std::string_view code) {
-    const DeviceRow* row = FindExactCode(code);
-    return {bit, flag, code, row->mv.windows,
-            ModelNumberExamined(row->mv.windows) ? int8_t(row->mv.model) : int8_t(-1)};
+consteval ModelDef Model(uint32_t bit, std::string_view flag, std::string_view code) {
+    const DeviceRow row = RowOfCode(code);
+    return {bit, flag, code, row.mv.windows,
+            ModelNumberExamined(row.mv.windows) ? int8_t(row.mv.model) : int8_t(-1)};
 }
 
 }  // namespace
