@@ -319,7 +319,9 @@ TEST_F(LayoutFileRoundTripTest, SaveLoadSaveGivesTheSameFileForFactoryAndErasedA
             Put(u, blank ? factory : erased);
             Load(u, "first.mvl");
             EXPECT_TRUE(host.dialogs.shown.empty()) << host.dialogs.shown.front().text.toStdString();
-            if (!blank) EXPECT_TRUE(Held(u) == factory) << "the factory area did not come back";
+            if (!blank) {
+                EXPECT_TRUE(Held(u) == factory) << "the factory area did not come back";
+            }
             const std::string second = Save(u, "second.mvl");
             EXPECT_TRUE(second == first) << "the file of the loaded unit differs from the file loaded";
             ExpectLinkGivenBack();

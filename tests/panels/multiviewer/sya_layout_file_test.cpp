@@ -324,7 +324,9 @@ TEST(SyaLayoutFileText, FactoryAndErasedAreasOfEveryWindowCountGiveTheirFileBack
             std::vector<uint8_t> loaded(area.size(), 0xFF);
             SYA_ApplyLayoutSections(parsed.sections, loaded, n, true);
             ASSERT_TRUE(SYA_LayoutFileText(loaded, n) == text) << "the second file differs from the first";
-            if (!erased) EXPECT_TRUE(loaded == area) << "the factory area did not come back byte for byte";
+            if (!erased) {
+                EXPECT_TRUE(loaded == area) << "the factory area did not come back byte for byte";
+            }
         }
     }
 }
