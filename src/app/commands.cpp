@@ -139,12 +139,17 @@ bool TDeviceCommands::ImagesPresent(uint32_t index) {
     return false;
 }
 
-QString TDeviceCommands::RunningVersion(uint32_t index) {
+std::optional<FirmwareVersionNumber> TDeviceCommands::RunningVersionNumber(uint32_t index) {
     uint16_t major = 0, minor = 0;
     uint32_t unit_num = 0;
     const uint8_t version = form_.usb->FPGA_FIND_VERSION(index, major, minor, unit_num);
-    if (version != VERSION_LATEST && version != VERSION_DIFFERS) return {};
-    return QString("%1.%2").arg(major).arg(minor);
+    if (version != VERSION_LATEST && version != VERSION_DIFFERS) return std::nullopt;
+    return FirmwareVersionNumber{major, minor};
+}
+
+QString TDeviceCommands::RunningVersion(uint32_t index) {
+    const std::optional<FirmwareVersionNumber> version = RunningVersionNumber(index);
+    return version ? version->Text() : QString();
 }
 
 FirmwareVersionNumber TDeviceCommands::ContainerVersion(uint32_t index, uint32_t unit_num) const {
@@ -351,8 +356,9 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             usb.DevInfo[i].UpdateUnitNum = unit_num;
             standing[i] = CompareFirmware(version, {major, minor}, ContainerVersion(i, unit_num));
             account.Add(SerialOf(i),
-                        standing[i] == VersionStanding::NoSignature ? QString("no firmware version")
-                                                                    : FirmwareVersionNumber{major, minor}.Text(),
+                        standing[i] == VersionStanding::NoSignature
+                            ? std::nullopt
+                            : std::optional<FirmwareVersionNumber>(FirmwareVersionNumber{major, minor}),
                         usb.DevInfo[i].UpdateRequired);
         }
         // Every image of every unit to update is there before the first unit is touched.
@@ -387,10 +393,8 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         }
         touched = true;
         programmed.assign(n, false);
-        std::vector<bool> clean(n);
-        for (uint32_t i = 0; i < n; ++i) clean[i] = usb.DevInfo[i].UpdateRequired;
+        // A unit's first failed step is its account's failure; a unit without one went through clean.
         const auto failed = [&](uint32_t i, const char* what) {
-            clean[i] = false;
             account.Fail(SerialOf(i), what);
             tell(SerialOf(i), {}, true);
         };
@@ -457,9 +461,12 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         form_.StatusPrefix.clear();
         for (uint32_t i = 0; i < n; ++i) {
             if (!usb.DevInfo[i].UpdateRequired || !account.Find(SerialOf(i))->failure.isEmpty()) continue;
-            const QString version = RunningVersion(i);
-            account.Find(SerialOf(i))->after = version.isEmpty() ? QString("no answer") : version;
-            if (clean[i] && !version.isEmpty()) done.emplace_back(SerialOf(i), version);
+            UpdateAccount::Entry& e = *account.Find(SerialOf(i));
+            e.after = RunningVersionNumber(i);
+            if (e.after)
+                done.emplace_back(SerialOf(i), e.after->Text());
+            else
+                e.after_note = "no answer";
         }
     });
     form_.StatusPrefix.clear();
@@ -468,13 +475,13 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
         Guarded([&] {
             for (uint32_t i = 0; i < account.Entries().size() && i < programmed.size(); ++i) {
                 UpdateAccount::Entry& e = *account.Find(SerialOf(i));
-                if (!e.updated || !e.failure.isEmpty() || !e.after.isEmpty() || e.stopped_before) continue;
+                if (!e.updated || !e.failure.isEmpty() || e.Finished() || e.stopped_before) continue;
                 if (!programmed[i]) {
                     e.stopped_before = true;
                     continue;
                 }
-                const QString version = RunningVersion(i);
-                e.after = version.isEmpty() ? QString("programmed, not started yet") : version;
+                e.after = RunningVersionNumber(i);
+                if (!e.after) e.after_note = "programmed, not started yet";
             }
         });
     }

@@ -84,6 +84,7 @@ class TDeviceCommands {
     bool ImagesPresent(uint32_t index);
     // The firmware version unit `index` runs as read back from it ("<major>.<minor>"), or an empty
     // text when it cannot be read.
+    std::optional<FirmwareVersionNumber> RunningVersionNumber(uint32_t index);
     QString RunningVersion(uint32_t index);
     // The firmware version the container holds for unit `index` (catalogue row `unit_num`).
     FirmwareVersionNumber ContainerVersion(uint32_t index, uint32_t unit_num) const;

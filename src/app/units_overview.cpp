@@ -1,6 +1,5 @@
 #include "app/units_overview.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <cstring>
 
@@ -24,14 +23,6 @@ QString Q(const std::string& s) {
 
 std::string SerialKey(const USB_DEVICE_LIST_TYPE& unit) {
     return std::string(unit.Serial, strnlen(unit.Serial, sizeof unit.Serial));
-}
-
-// "<major>.<minor>" as the account writes a version; nothing for its other words.
-std::optional<FirmwareVersionNumber> ParseVersion(const QString& text) {
-    static const QRegularExpression kVersion("^(\\d+)\\.(\\d+)$");
-    const QRegularExpressionMatch m = kVersion.match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    return FirmwareVersionNumber{uint16_t(m.captured(1).toUInt()), uint16_t(m.captured(2).toUInt())};
 }
 
 const char* StandingWord(VersionStanding s) {
@@ -124,7 +115,7 @@ void TUnitsOverview::UpdateProgress(const UpdateAccount& account, const QString&
         if (running) {
             // The version pass has just read every unit: what they run before anything is written.
             if (words.isEmpty()) {
-                k.version = ParseVersion(e.before);
+                k.version = e.before;
                 k.no_signature = !k.version.has_value();
             }
             if (!e.failure.isEmpty())
@@ -138,17 +129,17 @@ void TUnitsOverview::UpdateProgress(const UpdateAccount& account, const QString&
             continue;
         }
         if (!e.failure.isEmpty()) {
-            words = QString("FAILED at %1 (was %2)").arg(e.failure, e.before);
+            words = QString("FAILED at %1 (was %2)").arg(e.failure, e.BeforeText());
             k.version.reset();  // what it runs now is not known until it is read again
             k.no_signature = false;
-        } else if (e.updated && !e.after.isEmpty()) {
-            words = e.before + " -> " + e.after;
-            k.version = ParseVersion(e.after);
+        } else if (e.updated && e.Finished()) {
+            words = e.BeforeText() + " -> " + e.AfterText();
+            k.version = e.after;
             k.no_signature = false;
         } else {
             // Not marked, or marked but the update stopped before it: it runs what it ran before.
             words = e.updated ? QString("not updated (the update stopped before it)") : QString("not updated");
-            k.version = ParseVersion(e.before);
+            k.version = e.before;
             k.no_signature = !k.version.has_value();
         }
     }

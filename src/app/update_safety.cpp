@@ -189,9 +189,13 @@ BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const 
     return result;
 }
 
-UpdateAccount::Entry& UpdateAccount::Add(const QString& serial, const QString& before, bool updated) {
-    entries_.push_back({serial, before, {}, {}, {}, updated, false});
-    return entries_.back();
+UpdateAccount::Entry& UpdateAccount::Add(const QString& serial, std::optional<FirmwareVersionNumber> before,
+                                         bool updated) {
+    Entry& e = entries_.emplace_back();
+    e.serial = serial;
+    e.before = before;
+    e.updated = updated;
+    return e;
 }
 
 UpdateAccount::Entry* UpdateAccount::Find(const QString& serial) {
@@ -210,13 +214,13 @@ QString UpdateAccount::Text() const {
     for (const Entry& e : entries_) {
         QString line = e.serial + ": ";
         if (!e.failure.isEmpty()) {
-            line += QString("FAILED at %1 (was %2)").arg(e.failure, e.before);
+            line += QString("FAILED at %1 (was %2)").arg(e.failure, e.BeforeText());
         } else if (e.stopped_before) {
-            line += QString("%1, not updated (the update stopped before it)").arg(e.before);
+            line += QString("%1, not updated (the update stopped before it)").arg(e.BeforeText());
         } else if (!e.updated) {
-            line += QString("not updated, runs %1").arg(e.before);
+            line += QString("not updated, runs %1").arg(e.BeforeText());
         } else {
-            line += QString("%1 -> %2").arg(e.before, e.after);
+            line += QString("%1 -> %2").arg(e.BeforeText(), e.AfterText());
         }
         if (!e.backup.Names().isEmpty()) line += "; saved in " + e.backup.Names().join(", ");
         lines << line;

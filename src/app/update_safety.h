@@ -83,14 +83,18 @@ class UpdateAccount {
   public:
     struct Entry {
         QString serial;
-        QString before;  // "1.0", or "no signature"
-        QString after;   // "" until known
-        QString failure; // "" when the unit went through
+        std::optional<FirmwareVersionNumber> before;  // nothing: it answered without a firmware version
+        std::optional<FirmwareVersionNumber> after;   // what it runs after the update, once read
+        QString after_note;                           // why `after` was not read ("no answer", ...)
+        QString failure;                              // "" when the unit went through
         UnitBackup backup;
         bool updated = false;         // marked for the update
         bool stopped_before = false;  // marked, but the update stopped before it was programmed
+        bool Finished() const { return after.has_value() || !after_note.isEmpty(); }
+        QString BeforeText() const { return before ? before->Text() : QString("no firmware version"); }
+        QString AfterText() const { return after ? after->Text() : after_note; }
     };
-    Entry& Add(const QString& serial, const QString& before, bool updated);
+    Entry& Add(const QString& serial, std::optional<FirmwareVersionNumber> before, bool updated);
     Entry* Find(const QString& serial);
     // The first failure of a unit is the one named.
     void Fail(const QString& serial, const QString& why);

@@ -167,6 +167,24 @@ TEST(IdentityFile, TextValuesAreEscapedAndReadBackEqual) {
     EXPECT_EQ(back.manufacturer_id, every);
 }
 
+// An identity file `text` is refused with `message` and changes nothing of the identity it was read into.
+const BridgeIdentity kIdentityBase{0x2E9B, 0x6000, "ZNA10234", "RV-TWINE", "", ""};
+void ExpectIdentityRefused(const char* text, const char* message) {
+    SCOPED_TRACE(text);
+    BridgeIdentity id = kIdentityBase;
+    std::istringstream in(text);
+    try {
+        ReadIdentityText(in, id, "identity.txt");
+        ADD_FAILURE() << "taken";
+    } catch (const StateFileError& e) {
+        EXPECT_STREQ(e.what(), message);
+    }
+    EXPECT_EQ(id.serial, kIdentityBase.serial);
+    EXPECT_EQ(id.description, kIdentityBase.description);
+    EXPECT_EQ(id.vendor_id, kIdentityBase.vendor_id);
+    EXPECT_EQ(id.product_id, kIdentityBase.product_id);
+}
+
 // A text value with an escape the writer never writes refuses the file, naming the line.
 TEST(IdentityFile, MalformedEscapesRefuseTheFile) {
     const struct {
@@ -181,20 +199,7 @@ TEST(IdentityFile, MalformedEscapesRefuseTheFile) {
         {"serial = \\xG0\n", "identity.txt:1: serial: \"\\x\" without two hexadecimal digits in \"\\xG0\""},
         {"serial = A\\x00\n", "identity.txt:1: serial: a NUL byte (\"\\x00\") in \"A\\x00\""},
     };
-    const BridgeIdentity base{0x2E9B, 0x6000, "ZNA10234", "RV-TWINE", "", ""};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        BridgeIdentity id = base;
-        std::istringstream in(c.text);
-        try {
-            ReadIdentityText(in, id, "identity.txt");
-            ADD_FAILURE() << "taken";
-        } catch (const StateFileError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-        EXPECT_EQ(id.serial, base.serial);
-        EXPECT_EQ(id.description, base.description);
-    }
+    for (const auto& c : cases) ExpectIdentityRefused(c.text, c.message);
 }
 
 // A saved device comes back with the identity and user area it had, as a restarted unit.
@@ -233,24 +238,9 @@ TEST(IdentityFile, MalformedNumbersRefuseTheFileNamingTheLine) {
         {"vendor = -1\n", "identity.txt:1: vendor: not a hexadecimal number: \"-1\""},
         {"product = 0x60 01\n", "identity.txt:1: product: not a hexadecimal number: \"0x60 01\""},
     };
-    const BridgeIdentity base{0x2E9B, 0x6000, "ZNA10234", "RV-TWINE", "", ""};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        BridgeIdentity id = base;
-        std::istringstream in(c.text);
-        try {
-            ReadIdentityText(in, id, "identity.txt");
-            ADD_FAILURE() << "taken";
-        } catch (const StateFileError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-        EXPECT_EQ(id.serial, base.serial);
-        EXPECT_EQ(id.description, base.description);
-        EXPECT_EQ(id.vendor_id, base.vendor_id);
-        EXPECT_EQ(id.product_id, base.product_id);
-    }
+    for (const Case& c : cases) ExpectIdentityRefused(c.text, c.message);
     // The largest 16-bit value, in either case and with or without "0x", is a number like any other.
-    BridgeIdentity id = base;
+    BridgeIdentity id = kIdentityBase;
     std::istringstream in("vendor = 0xFFFF\nproduct = ffff \n");
     ReadIdentityText(in, id);
     EXPECT_EQ(id.vendor_id, 0xFFFF);

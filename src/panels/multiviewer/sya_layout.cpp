@@ -26,17 +26,7 @@ using sya_float::TruncPixel;
 // ---------------------------------------------------------------------------------------------------
 // Rectangles and the overlap test
 
-struct Box {
-    int64_t x, y, w, h;  // 64-bit so that right and bottom edges never wrap
-};
-
-// Two boxes overlap when they share at least one pixel; edges are part of a box. For the UMD and status
-// boxes (whose sizes are nested: one is at least as large as the other in both directions) this is
-// exactly the rule "a corner of one lies inside the other". For windows of arbitrary shape it also
-// catches two windows that cross like a plus sign, where no corner of either lies in the other.
-bool Overlaps(const Box& a, const Box& b) {
-    return a.x <= b.x + b.w - 1 && b.x <= a.x + a.w - 1 && a.y <= b.y + b.h - 1 && b.y <= a.y + a.h - 1;
-}
+using Box = SyaBox;
 
 // 2^s for an overlay size code. The editor offers codes 0..2; larger codes from a damaged flash record
 // are capped so the shift stays defined.
@@ -44,9 +34,6 @@ int64_t SizeFactor(uint8_t s) {
     return int64_t{1} << std::min<int>(s, 16);
 }
 
-Box WindowBox(const SYA_LAYOUT_TYPE& r) {
-    return {r.q_x, r.q_y, r.q_w, r.q_h};
-}
 Box UmdBox(const SYA_LAYOUT_TYPE& r) {
     return {r.umd_x, r.umd_y, 128 * SizeFactor(r.umd_s), 8 * SizeFactor(r.umd_s)};
 }
@@ -58,7 +45,7 @@ template <typename BoxOf>
 bool OverlapsAnyBefore(std::span<const SYA_LAYOUT_TYPE> records, size_t k, BoxOf box_of) {
     const Box mine = box_of(records[k]);
     for (size_t j = 0; j < k; ++j)
-        if (Overlaps(mine, box_of(records[j]))) return true;
+        if (SYA_BoxesOverlap(mine, box_of(records[j]))) return true;
     return false;
 }
 
@@ -395,6 +382,14 @@ void SYA_DefaultLayout(uint32_t mode, uint32_t windows, uint32_t layout, std::sp
     for (size_t k = 0; k < filled; ++k) PlaceOverlays(records, k, aw, raster.H, P);
 }
 
+bool SYA_BoxesOverlap(const SyaBox& a, const SyaBox& b) {
+    return a.x <= b.x + b.w - 1 && b.x <= a.x + a.w - 1 && a.y <= b.y + b.h - 1 && b.y <= a.y + a.h - 1;
+}
+
+SyaBox SYA_WindowBox(const SYA_LAYOUT_TYPE& r) {
+    return {r.q_x, r.q_y, r.q_w, r.q_h};
+}
+
 bool SYA_FindOverlaps(std::span<bool> flags, uint32_t windows, std::span<const SYA_LAYOUT_TYPE> records) {
     std::fill(flags.begin(), flags.end(), false);
     // Window k (1-based, k >= 2) reports in flags[k - 2]; window 1 takes no part.
@@ -402,7 +397,7 @@ bool SYA_FindOverlaps(std::span<bool> flags, uint32_t windows, std::span<const S
     bool any = false;
     for (size_t i = 1; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
-            if (Overlaps(WindowBox(records[i]), WindowBox(records[j]))) {
+            if (SYA_BoxesOverlap(SYA_WindowBox(records[i]), SYA_WindowBox(records[j]))) {
                 flags[i - 1] = flags[j - 1] = true;
                 any = true;
             }
@@ -417,7 +412,7 @@ bool SYA_FindTextOverlaps(std::span<bool> flags, uint32_t windows, std::span<con
     bool any = false;
     for (size_t a = 0; a < 2 * n; ++a)
         for (size_t b = a + 1; b < 2 * n; ++b)
-            if (Overlaps(box(a), box(b))) {
+            if (SYA_BoxesOverlap(box(a), box(b))) {
                 flags[a] = flags[b] = true;
                 any = true;
             }
@@ -430,13 +425,13 @@ std::vector<SyaOverlap> SYA_Overlaps(uint32_t windows, std::span<const SYA_LAYOU
     const size_t n = std::min<size_t>({windows, records.size(), size_t(kSyaMaxWindows)});
     for (size_t i = 1; i < n; ++i)
         for (size_t j = i + 1; j < n; ++j)
-            if (Overlaps(WindowBox(records[i]), WindowBox(records[j])))
+            if (SYA_BoxesOverlap(SYA_WindowBox(records[i]), SYA_WindowBox(records[j])))
                 pairs.push_back({B::Window, uint32_t(i + 1), B::Window, uint32_t(j + 1)});
     auto box = [&](size_t b) { return b % 2 == 0 ? UmdBox(records[b / 2]) : StatusBox(records[b / 2]); };
     auto kind = [](size_t b) { return b % 2 == 0 ? B::Umd : B::Status; };
     for (size_t a = 0; a < 2 * n; ++a)
         for (size_t b = a + 1; b < 2 * n; ++b)
-            if (Overlaps(box(a), box(b))) pairs.push_back({kind(a), uint32_t(a / 2 + 1), kind(b), uint32_t(b / 2 + 1)});
+            if (SYA_BoxesOverlap(box(a), box(b))) pairs.push_back({kind(a), uint32_t(a / 2 + 1), kind(b), uint32_t(b / 2 + 1)});
     return pairs;
 }
 

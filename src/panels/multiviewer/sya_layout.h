@@ -71,6 +71,19 @@ SyaActiveRect SYA_ActiveRect(uint32_t width, uint32_t height, uint8_t aspect, fl
 void SYA_DefaultLayout(uint32_t mode, uint32_t windows, uint32_t layout, std::span<SYA_LAYOUT_TYPE> records,
                        uint32_t count, bool sd43, uint32_t gap);
 
+// A box in output-raster pixels; 64-bit so that right and bottom edges never wrap.
+struct SyaBox {
+    int64_t x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const SyaBox&) const = default;
+};
+// Two boxes overlap when they share at least one pixel; edges are part of a box. For the UMD and status
+// boxes (whose sizes are nested: one is at least as large as the other in both directions) this is
+// exactly the rule "a corner of one lies inside the other". For windows of arbitrary shape it also
+// catches two windows that cross like a plus sign, where no corner of either lies in the other.
+bool SYA_BoxesOverlap(const SyaBox& a, const SyaBox& b);
+// A window's picture box.
+SyaBox SYA_WindowBox(const SYA_LAYOUT_TYPE& r);
+
 // Overlap checks of the layout editor: two boxes overlap when they share a pixel, edges included (for the
 // text boxes, whose sizes nest, that is the corner rule; for windows it also catches two that cross
 // without a corner of either inside the other). Windows: window 1 takes no part; flags[k - 2] is set

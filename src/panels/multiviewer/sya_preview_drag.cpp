@@ -21,14 +21,6 @@ constexpr int64_t kMinSize = 32;  // a window's least width and height
 constexpr double kHandle = 4;     // preview pixels either side of an edge that grab it
 constexpr double kSnapReach = 6;  // preview pixels within which an edge snaps
 
-SyaBox BoxOfRecord(const SYA_LAYOUT_TYPE& r) {
-    return {r.q_x, r.q_y, r.q_w, r.q_h};
-}
-
-bool Overlap(const SyaBox& a, const SyaBox& b) {
-    return a.x <= b.x + b.w - 1 && b.x <= a.x + a.w - 1 && a.y <= b.y + b.h - 1 && b.y <= a.y + a.h - 1;
-}
-
 // The nearest pull of an edge onto a target within reach.
 struct Pull {
     int64_t distance = std::numeric_limits<int64_t>::max();
@@ -105,7 +97,7 @@ SyaBox SYA_DragBox(std::span<const SYA_LAYOUT_TYPE> records, uint32_t windows, i
     size_t others = 0;
     for (size_t j = 0; j < n && j < size_t(kSyaMaxWindows); ++j) {
         if (int(j) == k) continue;
-        const SyaBox o = BoxOfRecord(records[j]);
+        const SyaBox o = SYA_WindowBox(records[j]);
         xs[others] = {o.x, o.x + o.w};
         ys[others] = {o.y, o.y + o.h};
         ++others;
@@ -128,13 +120,13 @@ SyaBox SYA_DragBox(std::span<const SYA_LAYOUT_TYPE> records, uint32_t windows, i
     auto inside = [&](const SyaBox& c) { return c.x >= 0 && c.y >= 0 && c.x + c.w <= W && c.y + c.h <= H; };
     auto clear = [&](const SyaBox& c) {
         for (size_t j = 1; j < n; ++j)
-            if (int(j) != k && Overlap(c, BoxOfRecord(records[j]))) return false;
+            if (int(j) != k && SYA_BoxesOverlap(c, SYA_WindowBox(records[j]))) return false;
         return true;
     };
     for (size_t j = 1; j < n; ++j) {
         if (int(j) == k) continue;
-        const SyaBox o = BoxOfRecord(records[j]);
-        if (!Overlap(b, o)) continue;
+        const SyaBox o = SYA_WindowBox(records[j]);
+        if (!SYA_BoxesOverlap(b, o)) continue;
         if (grab & kGrabMove) {
             // Beside it at the gap on each side, kept inside the raster (at a raster edge the gap
             // gives way to the edge); the nearest place that overlaps nothing.
@@ -190,7 +182,7 @@ double TSYA_PreviewDrag::ScaleY() const {
 }
 
 SyaBox TSYA_PreviewDrag::BoxOf(int k) const {
-    return BoxOfRecord(editor_.SYA_layout[size_t(k)]);
+    return SYA_WindowBox(editor_.SYA_layout[size_t(k)]);
 }
 
 int TSYA_PreviewDrag::WindowAt(QPointF p) const {

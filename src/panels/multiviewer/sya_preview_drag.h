@@ -24,12 +24,6 @@ namespace vantrel {
 
 class TSYA_LayoutEditor;
 
-// A window's box in raster pixels.
-struct SyaBox {
-    int64_t x = 0, y = 0, w = 0, h = 0;
-    bool operator==(const SyaBox&) const = default;
-};
-
 // What a press grabs of a window: edges (resize) or the whole box (move).
 enum SyaGrab : uint8_t {
     kGrabNone = 0,

@@ -14,54 +14,26 @@
 #include <memory>
 #include <string>
 
-#include "../../common/panel_test_host.h"
-#include "../../link/flash/flash_fixture.h"
-#include "panels/multiviewer/sya_layout_editor.h"
-#include "panels/multiviewer/sya_layout_rom.h"
+#include "layout_editor_fixture.h"
 #include "panels/multiviewer/sya_preview_drag.h"
 
 namespace vantrel {
+using sya_fixture::kNumWindows;
+using sya_fixture::kSya;
 namespace {
 
-constexpr const char* kSya = "SYA20001";  // VGRD-6W
-constexpr uint32_t kNumWindows = 6;
-
-class LayoutDragTest : public FlashTest {
+class LayoutDragTest : public sya_fixture::LayoutEditorFixture {
   protected:
+    LayoutDragTest() : LayoutEditorFixture(kNumWindows) {}
     void SetUp() override {
-        AddBoard(kSya);
-        StartLink();
-        usb->Flags.Pause_Ack = true;
-        ASSERT_TRUE(SYA_ProgramAllLayouts(*usb, 0, false, kNumWindows, true, 2, false, false, false));
-        TSYA_LayoutEditor::Host h;
-        h.selected_device = [] { return 0u; };
-        h.mode = [this] { return mode; };
-        h.windows = [this] { return windows; };
-        h.layout = [this] { return layout; };
-        h.model = [this] { return model; };
-        h.dev_loading = [] { return false; };
-        h.tab_enabled = [] { return true; };
-        h.panel_enable = [this](bool e) { host.busy = !e; };
-        h.select = [this](uint32_t m, uint32_t w, uint32_t l) { mode = m, windows = w, layout = l; };
-        editor = new TSYA_LayoutEditor(&page, *usb, host, h, QRectF(0, 0, 700, 360));
-        page.resize(720, 420);
+        LayoutEditorFixture::SetUp();
         preview = editor->Layouts_LayoutRectangle;
-    }
-    std::vector<uint8_t> Area() {
-        const std::vector<uint8_t>& m = FlashOf(kSya).Memory();
-        return {m.begin() + kSyaLayoutBase, m.begin() + kSyaLayoutBase + SYA_LayoutAreaSize(kNumWindows)};
-    }
-
-    // The user types a number into a bar and presses Enter.
-    static void Type(TComboTrackBar* bar, double value) {
-        bar->SetValue(value);
-        emit bar->Change();
     }
     // Window 6 (index 5) typed down to 400 x 300 at (1440, 720): room right of and below it. Layout 1
     // of six windows in mode 3 tiles the raster: 1 and 2 are 960 x 720 on top, 3..6 are 480 x 360 below.
     void Room() {
-        Type(editor->Layouts_Windows_W_ComboTrackBar[5], 400);
-        Type(editor->Layouts_Windows_H_ComboTrackBar[5], 300);
+        Commit(editor->Layouts_Windows_W_ComboTrackBar[5], 400);
+        Commit(editor->Layouts_Windows_H_ComboTrackBar[5], 300);
     }
     void Read() {
         ASSERT_TRUE(SYA_ProgramAllLayouts(*usb, 0, false, kNumWindows, true, 2, false, false, false));
@@ -88,11 +60,6 @@ class LayoutDragTest : public FlashTest {
     }
     SyaLayout Records() const { return editor->SYA_layout; }
 
-    uint32_t mode = 3, windows = 6, layout = 0;
-    TSYA_LayoutEditor::Model model{kNumWindows, false, false, false, false};
-    test_common::TestHost host;
-    QWidget page;
-    TSYA_LayoutEditor* editor = nullptr;
     QWidget* preview = nullptr;
 };
 
@@ -179,10 +146,10 @@ TEST_F(LayoutDragTest, DragsAndResizesStoreWhatTypingTheNumbersStores) {
         // The same numbers typed into window 6's row, in the order X, Y, Width, Height.
         Read();
         Room();
-        Type(editor->Layouts_Windows_X_ComboTrackBar[5], double(c.expected.x));
-        Type(editor->Layouts_Windows_Y_ComboTrackBar[5], double(c.expected.y));
-        Type(editor->Layouts_Windows_W_ComboTrackBar[5], double(c.expected.w));
-        Type(editor->Layouts_Windows_H_ComboTrackBar[5], double(c.expected.h));
+        Commit(editor->Layouts_Windows_X_ComboTrackBar[5], double(c.expected.x));
+        Commit(editor->Layouts_Windows_Y_ComboTrackBar[5], double(c.expected.y));
+        Commit(editor->Layouts_Windows_W_ComboTrackBar[5], double(c.expected.w));
+        Commit(editor->Layouts_Windows_H_ComboTrackBar[5], double(c.expected.h));
         for (uint32_t k = 0; k < windows; ++k) EXPECT_EQ(Records()[k], dragged[k]) << "window " << k + 1;
         editor->Layouts_WriteButtonClick();
         EXPECT_EQ(Area(), dragged_area);
@@ -312,7 +279,7 @@ TEST_F(LayoutDragTest, UndoAndRedoBringBackTheRecordsExactly) {
     EXPECT_TRUE(editor->CanUndo());
     editor->Layouts_WriteButtonClick();
     EXPECT_FALSE(editor->CanUndo());
-    Type(editor->Layouts_Windows_X_ComboTrackBar[5], 1500);
+    Commit(editor->Layouts_Windows_X_ComboTrackBar[5], 1500);
     EXPECT_TRUE(editor->CanUndo());
     editor->Layouts_Change();
     EXPECT_FALSE(editor->CanUndo());

@@ -11,45 +11,18 @@
 #include <string>
 #include <tuple>
 
-#include "../../common/panel_test_host.h"
-#include "../../link/flash/flash_fixture.h"
+#include "layout_editor_fixture.h"
 #include "panels/common/design_geometry.h"
 #include "panels/multiviewer/sya_layout_rom.h"
 
 namespace vantrel {
+using sya_fixture::kNumWindows;
+using sya_fixture::kSya;
 namespace {
 
-constexpr const char* kSya = "SYA20001";  // VGRD-6W, 64 KiB sectors
-constexpr uint32_t kNumWindows = 6;
-
-class LayoutEditorTest : public FlashTest {
+class LayoutEditorTest : public sya_fixture::LayoutEditorFixture {
   protected:
-    void SetUp() override {
-        AddBoard(kSya);
-        StartLink();
-        usb->Flags.Pause_Ack = true;  // no worker: the link counts as paused
-        ASSERT_TRUE(SYA_ProgramAllLayouts(*usb, 0, false, kNumWindows, true, 2, false, false, false));
-        TSYA_LayoutEditor::Host h;
-        h.selected_device = [] { return 0u; };
-        h.mode = [this] { return mode; };
-        h.windows = [this] { return windows; };
-        h.layout = [this] { return layout; };
-        h.model = [this] { return model; };
-        h.dev_loading = [] { return false; };
-        h.tab_enabled = [] { return true; };
-        h.panel_enable = [this](bool e) {
-            enables.push_back(e);
-            host.busy = !e;
-        };
-        h.select = [this](uint32_t m, uint32_t w, uint32_t l) { mode = m, windows = w, layout = l; };
-        editor = new TSYA_LayoutEditor(&page, *usb, host, h, QRectF(0, 0, 700, 360));
-        page.resize(720, 420);
-    }
-    std::vector<uint8_t> FlashRange(uint32_t address, uint32_t n) {
-        const std::vector<uint8_t>& m = FlashOf(kSya).Memory();
-        return {m.begin() + address, m.begin() + address + n};
-    }
-    std::vector<uint8_t> Area() { return FlashRange(kSyaLayoutBase, SYA_LayoutAreaSize(kNumWindows)); }
+    LayoutEditorTest() : LayoutEditorFixture(4) {}
     // The records the factory defaults give the selection (with the given default options).
     SyaLayout Defaults(bool sd43 = true, uint32_t gap = 2) {
         SyaLayout d{};
@@ -59,18 +32,6 @@ class LayoutEditorTest : public FlashTest {
     void ExpectFirst(const SyaLayout& got, const SyaLayout& expected, uint32_t n) {
         for (uint32_t k = 0; k < n; ++k) EXPECT_EQ(got[k], expected[k]) << "window " << k + 1;
     }
-    // The user commits a bar's value.
-    static void Commit(TComboTrackBar* bar, double value) {
-        bar->SetValue(value);
-        emit bar->Change();
-    }
-
-    uint32_t mode = 3, windows = 4, layout = 0;
-    TSYA_LayoutEditor::Model model{kNumWindows, false, false, false, false};
-    test_common::TestHost host;
-    std::vector<bool> enables;
-    QWidget page;
-    TSYA_LayoutEditor* editor = nullptr;
 };
 
 TEST_F(LayoutEditorTest, ReadsTheSelectedLayoutFromTheFlashAndShowsIt) {
