@@ -415,11 +415,7 @@ void TMainForm::FormCreate() {
                 const std::lock_guard<std::mutex> lock(label_mutex_);
                 label_mailbox_ = text;
             }
-            if (label_pipe_[1] >= 0) {
-                const char wake = 1;
-                [[maybe_unused]] ssize_t n =
-                    ::write(label_pipe_[1], &wake, 1);  // a full pipe is awake already
-            }
+            WakeWindow();
         },
         options_.worker_pace);
 
@@ -513,10 +509,56 @@ void TMainForm::FormClose() {
     closing_ = false;
 }
 
+void TMainForm::WakeWindow() {
+    if (label_pipe_[1] < 0) return;
+    const char wake = 1;
+    [[maybe_unused]] ssize_t n = ::write(label_pipe_[1], &wake, 1);
+}
+
+void TMainForm::RunOnWindowThread(const std::function<void()>& work) {
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(worker_call_mutex_);
+    worker_call_ = &work;
+    lock.unlock();
+    WakeWindow();
+    lock.lock();
+    worker_call_done_.wait(lock, [this] { return worker_call_ == nullptr; });
+}
+
+void TMainForm::RunWorkerCall() {
+    // A box the call opens runs the event loop, which comes back here: the call runs once.
+    if (worker_call_running_) return;
+    const std::function<void()>* call = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(worker_call_mutex_);
+        call = worker_call_;
+    }
+    if (!call) return;
+    // The worker waits until the call has run, so `call` lives on its stack until then. It is released
+    // however the call ends, an exception included.
+    struct Release {
+        TMainForm& form;
+        ~Release() {
+            form.worker_call_running_ = false;
+            {
+                const std::lock_guard<std::mutex> lock(form.worker_call_mutex_);
+                form.worker_call_ = nullptr;
+            }
+            form.worker_call_done_.notify_all();
+        }
+    } release{*this};
+    worker_call_running_ = true;
+    (*call)();
+}
+
 void TMainForm::TakeWorkerLabel() {
     char drain[64];
     while (::read(label_pipe_[0], drain, sizeof drain) > 0) {
     }
+    RunWorkerCall();
     std::string text;
     {
         const std::lock_guard<std::mutex> lock(label_mutex_);
@@ -725,6 +767,7 @@ void TMainForm::FormResize() {
 
 void TMainForm::Timer1Timer() {
     if (!usb || closed_) return;
+    RunWorkerCall();  // a worker's call the pipe could not announce
     if (usb->Checking || usb->Flags.Pause_Req || usb->Flags.Pause_Ack) return;
     usb->Checking = true;
     if (!usb->Read_Now) {

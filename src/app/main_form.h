@@ -24,6 +24,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <array>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -146,6 +148,10 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     std::string StatusText() const override;
     void SetStatusText(const std::string& text) override;
     void ProcessMessages() override;
+    // Runs `work` on the window's thread and returns once it has run. For the polling worker, which
+    // touches no control itself: it leaves the call in a mailbox, wakes the window and waits. On the
+    // window's own thread the work runs at once.
+    void RunOnWindowThread(const std::function<void()>& work);
     void ErrorMessage(const std::string& text) override { Error(text); }
 
     // --- PanelHost ---
@@ -289,6 +295,15 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void TakeWorkerLabel();
     std::mutex label_mutex_;
     std::string label_mailbox_;
+    // Writes a byte into the pipe the window watches (a full pipe is awake already).
+    void WakeWindow();
+    // The worker's call waiting for the window's thread (RunOnWindowThread), run when the pipe wakes the
+    // window or at the next timer tick.
+    void RunWorkerCall();
+    std::mutex worker_call_mutex_;
+    std::condition_variable worker_call_done_;
+    const std::function<void()>* worker_call_ = nullptr;
+    bool worker_call_running_ = false;  // the window's thread only
     int label_pipe_[2] = {-1, -1};
     QSocketNotifier* label_notifier_ = nullptr;  // DevicesOff emptied the list: the next scan rebuilds it
     uint64_t cycles_ = 0;

@@ -1,6 +1,5 @@
 #include "app/serial_numbering.h"
 
-#include <QMetaObject>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
@@ -207,9 +206,9 @@ QString TSerialNumbering::FreshChipRefusal(const FT_DEVICE_LIST_INFO_NODE& node,
     const std::string serial = id->code + id->digits;
     const BridgeChip needed = BridgeChipOfSerial(serial);
     if (node.Type != BridgeDeviceType(needed)) {
-        const char* fitted = node.Type == FT_DEVICE_232R       ? "FT245R"
-                             : node.Type == FT_DEVICE_X_SERIES ? "FT240X"
-                                                               : "an unknown bridge chip";
+        const char* fitted = "an unknown bridge chip";
+        for (const BridgeChip chip : {BridgeChip::FT245R, BridgeChip::FT240X})
+            if (node.Type == BridgeDeviceType(chip)) fitted = BridgeTypeName(chip);
         return QString("The fresh bridge chip %1 is an %2, but a %3 needs an %4: it was not numbered.")
             .arg(named, fitted, QString::fromStdString(serial), BridgeTypeName(needed));
     }
@@ -223,15 +222,9 @@ void TSerialNumbering::InstallFactoryNumbering(TUSB& usb) {
     usb.FactoryNumberingContext = this;
     usb.FactoryNumbering = [](TUSB&, const FT_DEVICE_LIST_INFO_NODE& node, void* context) {
         auto* self = static_cast<TSerialNumbering*>(context);
-        if (QThread::currentThread() == self->form_.thread()) {
-            self->NumberFreshChip(node);
-            return;
-        }
         // The worker touches no control and opens no box: the window's thread numbers the chip while
         // the worker, which holds the link for its scan, waits.
-        const FT_DEVICE_LIST_INFO_NODE copy = node;
-        QMetaObject::invokeMethod(
-            &self->form_, [self, copy] { self->NumberFreshChip(copy); }, Qt::BlockingQueuedConnection);
+        self->form_.RunOnWindowThread([self, &node] { self->NumberFreshChip(node); });
     };
 }
 
