@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "panels/common/design_geometry.h"
+#include "panels/common/tab_accessibility.h"
 
 namespace vantrel {
 
@@ -192,9 +193,13 @@ void SetTabShown(QTabWidget* tabs, int index, bool shown) {
         tabs->setProperty(kGuarded, true);
         QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [tabs] { LeaveHiddenTab(tabs); });
     }
+    // assistive technology is offered the shown tabs only (tab_accessibility.h)
+    UseTabAccessibility(tabs->tabBar());
+    const bool was_shown = tabs->isTabVisible(index);
     tabs->setTabEnabled(index, shown);
     tabs->setTabVisible(index, shown);
     LeaveHiddenTab(tabs);
+    if (was_shown != shown) TabsShownChanged(tabs->tabBar());
 }
 
 int CheckedIndex(const TRadioButtonArray& array) {

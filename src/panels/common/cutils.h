@@ -68,7 +68,8 @@ QScrollArea* NewScrollBox(QWidget* Parent, const QString& name, float x, float y
 
 // Shows or hides tab `index` of `tabs`. A hidden tab is also disabled, so neither Ctrl+Tab nor the tab
 // bar's arrow keys reach it, and the tab control never stays on a hidden tab whoever selects it (an
-// accessibility client's press included): it goes to the first shown tab.
+// accessibility client's press included): it goes to the first shown tab. Assistive technology is
+// offered the tab control's shown tabs only (UseTabAccessibility in tab_accessibility.h).
 void SetTabShown(QTabWidget* tabs, int index, bool shown);
 
 // Index of the first checked button, or the last index when none is checked.
