@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_form.h"
@@ -14,6 +15,8 @@
 #include "firmware/device_table.h"
 #include "link/link_hold.h"
 #include "panels/extended/yra_panel.h"
+#include "panels/multiviewer/sya_layout_editor.h"
+#include "panels/multiviewer/sya_layout_flash.h"
 #include "panels/multiviewer/sya_panel.h"
 
 namespace vantrel {
@@ -97,11 +100,11 @@ void TDeviceCommands::OnSelectedUnit(bool setBusy, Work&& work) {
     if (!MayRun(false)) return;
     const Hold hold(form_, setBusy);
     TUSB& usb = *form_.usb;
-    Guarded([&] {
-        if (usb.NumDevices == 0) return;
-        const uint32_t index = Selected();
-        if (index < usb.NumDevices) work(usb, index);
-    });
+    if (usb.NumDevices == 0) return;
+    const uint32_t index = Selected();
+    if (index >= usb.NumDevices) return;
+    // The unit's work runs off the window's thread; the window keeps painting and answering.
+    form_.RunOperation([&] { Guarded([&] { work(usb, index); }); });
 }
 
 uint32_t TDeviceCommands::Selected() const {
@@ -115,7 +118,7 @@ QString TDeviceCommands::SerialOf(uint32_t index) const {
 }
 
 bool TDeviceCommands::VerifyAfterProgram() const {
-    return form_.MM_VerifyProgram->isChecked();
+    return form_.OnWindow([this] { return form_.MM_VerifyProgram->isChecked(); });
 }
 
 void TDeviceCommands::Error(const QString& text) {
@@ -218,8 +221,14 @@ bool TDeviceCommands::UpdateROM(uint32_t CBIndex, uint32_t unit_num) {
     if (unit_num >= DEVICE_TABLE.size()) return false;
     const uint8_t rom_num = RomSetOf(DEVICE_TABLE[unit_num]);
     switch (RomSetOwner(rom_num)) {
-        case PanelFamily::Multiviewer:
-            return form_.SYA_Panel->ROM_Program(CBIndex, rom_num);
+        case PanelFamily::Multiviewer: {
+            // The layout defaults the factory layouts are written with are the editor's controls.
+            const auto [sd43, gap] = form_.OnWindow([this] {
+                return std::pair(form_.SYA_Panel->LayoutEditor->DefaultSD43(),
+                                 form_.SYA_Panel->LayoutEditor->DefaultGap());
+            });
+            return SYA_RomProgram(*form_.usb, CBIndex, rom_num, sd43, gap);
+        }
         case PanelFamily::Extended:
             return form_.YRA_Panel->ROM_Program(CBIndex, rom_num);
         case PanelFamily::Converter:
@@ -326,165 +335,170 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
     bool touched = false;
     std::vector<bool> programmed;
     const auto prefix = [&](uint32_t k, uint32_t n) {
-        form_.StatusPrefix = QString("Unit %1 of %2: ").arg(k).arg(n);
+        form_.OnWindow([&] { form_.StatusPrefix = QString("Unit %1 of %2: ").arg(k).arg(n); });
     };
     const auto tell = [&](const QString& serial, const QString& what, bool running) {
-        if (UpdateAllProgress) UpdateAllProgress(account, serial, what, running);
+        if (UpdateAllProgress) form_.OnWindow([&] { UpdateAllProgress(account, serial, what, running); });
     };
-    Guarded([&] {
-        const DialogButton answer =
-            form_.Dialogs().AskYesNoCancel(kUpdateAllQuestion, DialogKind::Confirmation);
-        if (answer == DialogButton::Cancel) return;
-        const bool all = answer == DialogButton::Yes;
-        form_.DevicesOff(false);
-        const uint32_t n = usb.NumDevices;
+    // The units' work runs off the window's thread; the window keeps painting and answering.
+    form_.RunOperation([&] {
+        Guarded([&] {
+            const DialogButton answer =
+                form_.Dialogs().AskYesNoCancel(kUpdateAllQuestion, DialogKind::Confirmation);
+            if (answer == DialogButton::Cancel) return;
+            const bool all = answer == DialogButton::Yes;
+            form_.DevicesOff(false);
+            const uint32_t n = usb.NumDevices;
 
-        // Versions: which units to update. The first missing unit ends the command before anything is
-        // written.
-        std::vector<VersionStanding> standing(n, VersionStanding::Same);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint16_t major = 0, minor = 0;
-            uint32_t unit_num = 0;
-            const uint8_t version = usb.FPGA_FIND_VERSION(i, major, minor, unit_num);
-            if (Missing(version)) {
-                Error("Device " + SerialOf(i) + " is missing?");
-                form_.DevicesOff(true);
-                clearStatus = false;
-                return;
-            }
-            usb.DevInfo[i].UpdateRequired = all || version != VERSION_LATEST;
-            usb.DevInfo[i].UpdateUnitNum = unit_num;
-            standing[i] = CompareFirmware(version, {major, minor}, ContainerVersion(i, unit_num));
-            account.Add(SerialOf(i),
-                        standing[i] == VersionStanding::NoSignature
-                            ? std::nullopt
-                            : std::optional<FirmwareVersionNumber>(FirmwareVersionNumber{major, minor}),
-                        usb.DevInfo[i].UpdateRequired);
-        }
-        // Every image of every unit to update is there before the first unit is touched.
-        for (uint32_t i = 0; i < n; ++i) {
-            if (usb.DevInfo[i].UpdateRequired && !ImagesPresent(i)) return;
-        }
-        // What the update replaces beyond the firmware is asked for before anything is read or written.
-        std::vector<uint32_t> marked;
-        QStringList downgrades, multiviewers;
-        std::vector<BackupScope> scope(n);
-        for (uint32_t i = 0; i < n; ++i) {
-            if (!usb.DevInfo[i].UpdateRequired) continue;
-            marked.push_back(i);
-            scope[i] = BackupScopeOf(usb.DevInfo[i].Serial, standing[i]);
-            if (standing[i] == VersionStanding::Newer) downgrades << SerialOf(i);
-            if (scope[i].layouts) multiviewers << SerialOf(i);
-        }
-        if ((!downgrades.isEmpty() || !multiviewers.isEmpty()) &&
-            !form_.Dialogs().AskYesNo(ReplacedQuestion(downgrades, multiviewers, form_.BackupFolder()),
-                                      DialogKind::Warning))
-            return;
-        const auto step = [&](uint32_t i, const char* what) {
-            const auto at = std::find(marked.begin(), marked.end(), i);
-            prefix(uint32_t(at - marked.begin()) + 1, uint32_t(marked.size()));
-            tell(SerialOf(i), what, true);
-        };
-        // Backups of every unit to update before the first one is written to.
-        for (uint32_t i : marked) {
-            step(i, "saving settings");
-            form_.SetStatusText(form_.StatusPrefix + QString("Saving the settings of %1").arg(SerialOf(i)), true);
-            if (!BackUp(i, scope[i], account.Find(SerialOf(i))->backup)) return;
-        }
-        touched = true;
-        programmed.assign(n, false);
-        // A unit's first failed step is its account's failure; a unit without one went through clean.
-        const auto failed = [&](uint32_t i, const char* what) {
-            account.Fail(SerialOf(i), what);
-            tell(SerialOf(i), {}, true);
-        };
-
-        // MCUs (a unit without one answers "not applicable" and passes).
-        for (uint32_t i = 0; i < n; ++i) {
-            if (!usb.DevInfo[i].UpdateRequired) continue;
-            step(i, DEVICE_CODE_TABLE[usb.DevInfo[i].UpdateUnitNum].has_mcu ? "programming the MCU" : "");
-            if (usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, i) == TUSB::PROGRAM_FAILED) {
-                failed(i, "the MCU");
-                if (!StepQuestion("PROGRAMMING OF MCU ", i)) return;
-            }
-        }
-
-        // Chip erases, only started: the units erase at the same time.
-        for (uint32_t i = 0; i < n; ++i) {
-            if (!usb.DevInfo[i].UpdateRequired) continue;
-            step(i, "erasing");
-            if (!usb.FPGA_ERASE(i, false)) {
-                failed(i, "the erase");
-                if (!StepQuestion("ERASING OF DEVICE ", i)) return;
-            }
-        }
-
-        // Programs: each waits for its erase, programs, verifies, writes the ROM images and releases.
-        for (uint32_t i = 0; i < n; ++i) {
-            if (!usb.DevInfo[i].UpdateRequired) continue;
-            step(i, "programming");
-            if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, i, false, true, VerifyAfterProgram()) ==
-                TUSB::PROGRAM_DONE) {
-                programmed[i] = true;
-                if (!UpdateROM(i, usb.DevInfo[i].UpdateUnitNum)) {
-                    failed(i, "the ROM images");
-                    if (!StepQuestion("PROGRAMMING OF ROM ", i)) {
-                        // The unit is still open with its FPGA held in reset: let it go before stopping.
-                        usb.USB_FLASH_PROGRAM_FINISH();
-                        return;
-                    }
-                }
-                if (!usb.USB_FLASH_PROGRAM_FINISH()) {
-                    failed(i, "the release");
-                    if (!StepQuestion("RELEASING ", i)) return;
-                }
-            } else {
-                failed(i, "the FPGA image");
-                const bool next = StepQuestion("PROGRAMMING OF FPGA ", i);
-                ClearStatus();
-                if (!next) {
+            // Versions: which units to update. The first missing unit ends the command before anything is
+            // written.
+            std::vector<VersionStanding> standing(n, VersionStanding::Same);
+            for (uint32_t i = 0; i < n; ++i) {
+                uint16_t major = 0, minor = 0;
+                uint32_t unit_num = 0;
+                const uint8_t version = usb.FPGA_FIND_VERSION(i, major, minor, unit_num);
+                if (Missing(version)) {
+                    Error("Device " + SerialOf(i) + " is missing?");
+                    form_.DevicesOff(true);
                     clearStatus = false;
                     return;
                 }
+                form_.OnWindow([&] {  // the list is the window's: it reads it at any time
+                    usb.DevInfo[i].UpdateRequired = all || version != VERSION_LATEST;
+                    usb.DevInfo[i].UpdateUnitNum = unit_num;
+                });
+                standing[i] = CompareFirmware(version, {major, minor}, ContainerVersion(i, unit_num));
+                account.Add(SerialOf(i),
+                            standing[i] == VersionStanding::NoSignature
+                                ? std::nullopt
+                                : std::optional<FirmwareVersionNumber>(FirmwareVersionNumber{major, minor}),
+                            usb.DevInfo[i].UpdateRequired);
             }
-        }
+            // Every image of every unit to update is there before the first unit is touched.
+            for (uint32_t i = 0; i < n; ++i) {
+                if (usb.DevInfo[i].UpdateRequired && !ImagesPresent(i)) return;
+            }
+            // What the update replaces beyond the firmware is asked for before anything is read or written.
+            std::vector<uint32_t> marked;
+            QStringList downgrades, multiviewers;
+            std::vector<BackupScope> scope(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!usb.DevInfo[i].UpdateRequired) continue;
+                marked.push_back(i);
+                scope[i] = BackupScopeOf(usb.DevInfo[i].Serial, standing[i]);
+                if (standing[i] == VersionStanding::Newer) downgrades << SerialOf(i);
+                if (scope[i].layouts) multiviewers << SerialOf(i);
+            }
+            if ((!downgrades.isEmpty() || !multiviewers.isEmpty()) &&
+                !form_.Dialogs().AskYesNo(ReplacedQuestion(downgrades, multiviewers, form_.BackupFolder()),
+                                          DialogKind::Warning))
+                return;
+            const auto step = [&](uint32_t i, const char* what) {
+                const auto at = std::find(marked.begin(), marked.end(), i);
+                prefix(uint32_t(at - marked.begin()) + 1, uint32_t(marked.size()));
+                tell(SerialOf(i), what, true);
+            };
+            // Backups of every unit to update before the first one is written to.
+            for (uint32_t i : marked) {
+                step(i, "saving settings");
+                form_.SetStatusText(form_.StatusPrefix + QString("Saving the settings of %1").arg(SerialOf(i)), true);
+                if (!BackUp(i, scope[i], account.Find(SerialOf(i))->backup)) return;
+            }
+            touched = true;
+            programmed.assign(n, false);
+            // A unit's first failed step is its account's failure; a unit without one went through clean.
+            const auto failed = [&](uint32_t i, const char* what) {
+                account.Fail(SerialOf(i), what);
+                tell(SerialOf(i), {}, true);
+            };
 
-        // Starts: every unit, marked or not, must answer again.
-        for (uint32_t i = 0; i < n; ++i) {
-            prefix(i + 1, n);
-            if (usb.DevInfo[i].UpdateRequired) tell(SerialOf(i), "starting", true);
-            if (!usb.FPGA_LOAD_WAIT(i)) {
-                failed(i, "the start");
-                if (!AskContinue("Device " + SerialOf(i) + " did not start!")) return;
-            }
-        }
-        form_.StatusPrefix.clear();
-        for (uint32_t i = 0; i < n; ++i) {
-            if (!usb.DevInfo[i].UpdateRequired || !account.Find(SerialOf(i))->failure.isEmpty()) continue;
-            UpdateAccount::Entry& e = *account.Find(SerialOf(i));
-            e.after = RunningVersionNumber(i);
-            if (e.after)
-                done.emplace_back(SerialOf(i), e.after->Text());
-            else
-                e.after_note = "no answer";
-        }
-    });
-    form_.StatusPrefix.clear();
-    // A run that stopped early: what the units it reached run now.
-    if (touched) {
-        Guarded([&] {
-            for (uint32_t i = 0; i < account.Entries().size() && i < programmed.size(); ++i) {
-                UpdateAccount::Entry& e = *account.Find(SerialOf(i));
-                if (!e.updated || !e.failure.isEmpty() || e.Finished() || e.stopped_before) continue;
-                if (!programmed[i]) {
-                    e.stopped_before = true;
-                    continue;
+            // MCUs (a unit without one answers "not applicable" and passes).
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!usb.DevInfo[i].UpdateRequired) continue;
+                step(i, DEVICE_CODE_TABLE[usb.DevInfo[i].UpdateUnitNum].has_mcu ? "programming the MCU" : "");
+                if (usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, i) == TUSB::PROGRAM_FAILED) {
+                    failed(i, "the MCU");
+                    if (!StepQuestion("PROGRAMMING OF MCU ", i)) return;
                 }
+            }
+
+            // Chip erases, only started: the units erase at the same time.
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!usb.DevInfo[i].UpdateRequired) continue;
+                step(i, "erasing");
+                if (!usb.FPGA_ERASE(i, false)) {
+                    failed(i, "the erase");
+                    if (!StepQuestion("ERASING OF DEVICE ", i)) return;
+                }
+            }
+
+            // Programs: each waits for its erase, programs, verifies, writes the ROM images and releases.
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!usb.DevInfo[i].UpdateRequired) continue;
+                step(i, "programming");
+                if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, i, false, true, VerifyAfterProgram()) ==
+                    TUSB::PROGRAM_DONE) {
+                    programmed[i] = true;
+                    if (!UpdateROM(i, usb.DevInfo[i].UpdateUnitNum)) {
+                        failed(i, "the ROM images");
+                        if (!StepQuestion("PROGRAMMING OF ROM ", i)) {
+                            // The unit is still open with its FPGA held in reset: let it go before stopping.
+                            usb.USB_FLASH_PROGRAM_FINISH();
+                            return;
+                        }
+                    }
+                    if (!usb.USB_FLASH_PROGRAM_FINISH()) {
+                        failed(i, "the release");
+                        if (!StepQuestion("RELEASING ", i)) return;
+                    }
+                } else {
+                    failed(i, "the FPGA image");
+                    const bool next = StepQuestion("PROGRAMMING OF FPGA ", i);
+                    ClearStatus();
+                    if (!next) {
+                        clearStatus = false;
+                        return;
+                    }
+                }
+            }
+
+            // Starts: every unit, marked or not, must answer again.
+            for (uint32_t i = 0; i < n; ++i) {
+                prefix(i + 1, n);
+                if (usb.DevInfo[i].UpdateRequired) tell(SerialOf(i), "starting", true);
+                if (!usb.FPGA_LOAD_WAIT(i)) {
+                    failed(i, "the start");
+                    if (!AskContinue("Device " + SerialOf(i) + " did not start!")) return;
+                }
+            }
+            form_.OnWindow([this] { form_.StatusPrefix.clear(); });
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!usb.DevInfo[i].UpdateRequired || !account.Find(SerialOf(i))->failure.isEmpty()) continue;
+                UpdateAccount::Entry& e = *account.Find(SerialOf(i));
                 e.after = RunningVersionNumber(i);
-                if (!e.after) e.after_note = "programmed, not started yet";
+                if (e.after)
+                    done.emplace_back(SerialOf(i), e.after->Text());
+                else
+                    e.after_note = "no answer";
             }
         });
-    }
+        form_.OnWindow([this] { form_.StatusPrefix.clear(); });
+        // A run that stopped early: what the units it reached run now.
+        if (touched) {
+            Guarded([&] {
+                for (uint32_t i = 0; i < account.Entries().size() && i < programmed.size(); ++i) {
+                    UpdateAccount::Entry& e = *account.Find(SerialOf(i));
+                    if (!e.updated || !e.failure.isEmpty() || e.Finished() || e.stopped_before) continue;
+                    if (!programmed[i]) {
+                        e.stopped_before = true;
+                        continue;
+                    }
+                    e.after = RunningVersionNumber(i);
+                    if (!e.after) e.after_note = "programmed, not started yet";
+                }
+            });
+        }
+    });
     if (clearStatus) ClearStatus();
     QStringList saved;
     for (const UpdateAccount::Entry& e : account.Entries()) saved << e.backup.Names();
@@ -523,12 +537,12 @@ void TDeviceCommands::ResetFPGAButtonClick() {
 
 void TDeviceCommands::LoadDefaultsButtonClick() {
     OnSelectedUnit(true, [&](TUSB& usb, uint32_t index) {
-        if (!form_.Dialogs().AskYesNo(LoadDefaultsQuestion(form_.DevicesComboBox->itemText(int(index))),
-                                      DialogKind::Warning))
+        const QString unit = form_.OnWindow([&] { return form_.DevicesComboBox->itemText(int(index)); });
+        if (!form_.Dialogs().AskYesNo(LoadDefaultsQuestion(unit), DialogKind::Warning))
             return;
         const uint8_t load = 1;
         if (usb.FPGA_WRITE_BYTES(index, &load, 0, 1)) {
-            usb.rx_reg[0] = load;
+            form_.OnWindow([&] { usb.rx_reg[0] = load; });  // the panels read the mirror
             form_.SetStatusText(SerialOf(index) + " was reset to its defaults", false);
         } else {
             Error("PROGRAMMING OF DEVICE FAILED!");
@@ -540,27 +554,29 @@ void TDeviceCommands::MM_LoadDefaultsForAllDevicesClick() {
     if (!MayRun(true)) return;
     const Hold hold(form_, false);
     TUSB& usb = *form_.usb;
-    Guarded([&] {
-        if (!form_.Dialogs().AskYesNo(ResetAllQuestion(usb.NumDevices), DialogKind::Warning)) return;
-        const uint8_t load = 1;
-        uint32_t reset = 0;
-        for (uint32_t i = 0; i < usb.NumDevices; ++i) {
-            const QString serial = SerialOf(i);
-            form_.SetStatusText("Reseting " + serial, true);
-            if (usb.FPGA_WRITE_BYTES(i, &load, 0, 1)) {
-                usb.rx_reg[0] = load;
-                ++reset;
-            } else if (!AskContinue("PROGRAMMING OF DEVICE " + serial + " FAILED!")) {
-                return;  // the status line keeps naming the unit that failed
+    form_.RunOperation([&] {
+        Guarded([&] {
+            if (!form_.Dialogs().AskYesNo(ResetAllQuestion(usb.NumDevices), DialogKind::Warning)) return;
+            const uint8_t load = 1;
+            uint32_t reset = 0;
+            for (uint32_t i = 0; i < usb.NumDevices; ++i) {
+                const QString serial = SerialOf(i);
+                form_.SetStatusText("Reseting " + serial, true);
+                if (usb.FPGA_WRITE_BYTES(i, &load, 0, 1)) {
+                    form_.OnWindow([&] { usb.rx_reg[0] = load; });  // the panels read the mirror
+                    ++reset;
+                } else if (!AskContinue("PROGRAMMING OF DEVICE " + serial + " FAILED!")) {
+                    return;  // the status line keeps naming the unit that failed
+                }
             }
-        }
-        form_.SetStatusText(reset == usb.NumDevices
-                                ? (reset == 1 ? QString("1 device was reset to its defaults")
-                                              : QString("%1 devices were reset to their defaults").arg(reset))
-                                : QString("%1 of %2 devices were reset to their defaults")
-                                      .arg(reset)
-                                      .arg(usb.NumDevices),
-                            false);
+            form_.SetStatusText(reset == usb.NumDevices
+                                    ? (reset == 1 ? QString("1 device was reset to its defaults")
+                                                  : QString("%1 devices were reset to their defaults").arg(reset))
+                                    : QString("%1 of %2 devices were reset to their defaults")
+                                          .arg(reset)
+                                          .arg(usb.NumDevices),
+                                false);
+        });
     });
 }
 

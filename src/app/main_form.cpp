@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "app/artwork.h"
 #include "app/commands.h"
@@ -39,6 +41,31 @@
 #include "panels/multiviewer/sya_panel.h"
 
 namespace vantrel {
+
+namespace {
+
+// Hands every box and file dialog asked for on another thread to the window's thread, and the answer
+// back; on the window's thread it is the dialogs it wraps.
+class WindowThreadDialogs : public DialogService {
+  public:
+    WindowThreadDialogs(TMainForm& form, DialogService& inner) : form_(form), inner_(inner) {}
+    DialogButton MessageDlg(const QString& text, DialogKind kind, const std::vector<DialogButton>& buttons,
+                            DialogButton defaultButton) override {
+        return form_.OnWindow([&] { return inner_.MessageDlg(text, kind, buttons, defaultButton); });
+    }
+    std::optional<QString> OpenFile(const FileDialogRequest& request) override {
+        return form_.OnWindow([&] { return inner_.OpenFile(request); });
+    }
+    std::optional<QString> SaveFile(const FileDialogRequest& request) override {
+        return form_.OnWindow([&] { return inner_.SaveFile(request); });
+    }
+
+  private:
+    TMainForm& form_;
+    DialogService& inner_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -358,6 +385,10 @@ void TMainForm::FormCreate() {
                                                        : options_.documents_folder,
         [this](const QString& kind, const QString& folder) { RememberFolder(kind, folder); });
     dialogs_ = folder_dialogs_.get();
+    // A box asked for on another thread (an operation's question) is shown by the window's thread while
+    // the asking thread waits for the answer.
+    thread_dialogs_ = std::make_unique<WindowThreadDialogs>(*this, *dialogs_);
+    dialogs_ = thread_dialogs_.get();
 
     usb = new TUSB(*this, *clock_, options_.library);  // a missing driver library ends FormCreate here
     // Firmware comes from the container beside the program; the readers' messages go to the error box.
@@ -414,6 +445,7 @@ void TMainForm::FormCreate() {
             {
                 const std::lock_guard<std::mutex> lock(label_mutex_);
                 label_mailbox_ = text;
+                label_posted_ = true;
             }
             WakeWindow();
         },
@@ -515,20 +547,68 @@ void TMainForm::WakeWindow() {
     [[maybe_unused]] ssize_t n = ::write(label_pipe_[1], &wake, 1);
 }
 
+bool TMainForm::OnWindowThread() const {
+    return QThread::currentThread() == thread();
+}
+
 void TMainForm::RunOnWindowThread(const std::function<void()>& work) {
-    if (QThread::currentThread() == thread()) {
+    if (OnWindowThread()) {
         work();
         return;
     }
+    const std::lock_guard<std::mutex> turn(worker_call_turn_);
+    std::exception_ptr failure;
+    const std::function<void()> call = [&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
     std::unique_lock<std::mutex> lock(worker_call_mutex_);
-    worker_call_ = &work;
+    worker_call_ = &call;
     lock.unlock();
     WakeWindow();
     lock.lock();
     worker_call_done_.wait(lock, [this] { return worker_call_ == nullptr; });
+    lock.unlock();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TMainForm::RunOperation(const std::function<void()>& work) {
+    if (!OnWindowThread()) {
+        work();
+        return;
+    }
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    const bool was_running = operation_running_;
+    operation_running_ = true;
+    std::thread operation([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        WakeWindow();
+    });
+    // The pipe wakes the loop for the operation's calls and its end; the timer is there for a window
+    // whose pipe could not be made.
+    QTimer backstop;
+    backstop.start(20);
+    while (!done.load()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        RunWorkerCall();
+    }
+    operation.join();
+    operation_running_ = was_running;
+    if (failure) std::rethrow_exception(failure);
 }
 
 void TMainForm::RunWorkerCall() {
+    // What the caller posted before its call is shown first.
+    ShowPostedProgress();
     // A box the call opens runs the event loop, which comes back here: the call runs once.
     if (worker_call_running_) return;
     const std::function<void()>* call = nullptr;
@@ -559,9 +639,12 @@ void TMainForm::TakeWorkerLabel() {
     while (::read(label_pipe_[0], drain, sizeof drain) > 0) {
     }
     RunWorkerCall();
+    // The pipe also wakes the window for an operation's calls: only a label posted since is shown.
     std::string text;
     {
         const std::lock_guard<std::mutex> lock(label_mutex_);
+        if (!label_posted_) return;
+        label_posted_ = false;
         text = label_mailbox_;
     }
     if (!MFStatusLabel) return;
@@ -929,6 +1012,10 @@ void TMainForm::DevicesComboBoxChange() {
 }
 
 void TMainForm::DevicesOff(bool noDevice) {
+    if (!OnWindowThread()) {
+        RunOnWindowThread([&] { DevicesOff(noDevice); });
+        return;
+    }
     if (noDevice) {
         usb->NumDevices = 0;
         Filling_Devices = true;
@@ -994,6 +1081,10 @@ void TMainForm::ShowDevicePanel() {
 // Status
 
 void TMainForm::SetStatusText(const QString& text, bool process) {
+    if (!OnWindowThread()) {
+        RunOnWindowThread([&] { SetStatusText(text, process); });
+        return;
+    }
     if (MFStatusLabel->text() != text) {
         // The steps of long operations (firmware updates among them) are their status texts.
         if (!text.isEmpty()) log::Write(log::Kind::Update, text.toStdString());
@@ -1007,6 +1098,11 @@ void TMainForm::SetStatusText(const QString& text, bool process) {
 }
 
 void TMainForm::SetStatusText(const std::string& text) {
+    if (!OnWindowThread()) {
+        RunOnWindowThread([&] { SetStatusText(text); });
+        text_since_checkpoint_ = true;
+        return;
+    }
     const QString t = QString::fromStdString(text);
     SetStatusText(t.isEmpty() || StatusPrefix.isEmpty() ? t : StatusPrefix + t, false);
 }
@@ -1017,28 +1113,69 @@ QString TMainForm::BackupFolder() const {
 }
 
 std::string TMainForm::StatusText() const {
+    if (!OnWindowThread()) {
+        std::string text;
+        const_cast<TMainForm*>(this)->RunOnWindowThread([&] { text = StatusText(); });
+        return text;
+    }
     return MFStatusLabel->text().toStdString();
 }
 
+void TMainForm::PostProgress(const std::function<void(ProgressState&)>& change) {
+    {
+        const std::lock_guard<std::mutex> lock(progress_mutex_);
+        change(progress_);
+    }
+    if (OnWindowThread()) {
+        progress_posted_ = true;
+        ShowPostedProgress();
+    } else if (!progress_posted_.exchange(true)) {
+        WakeWindow();  // once until the window has shown it: a fast operation does not flood the pipe
+    }
+}
+
+void TMainForm::ShowPostedProgress() {
+    if (!progress_posted_.exchange(false)) return;
+    ProgressState p;
+    {
+        const std::lock_guard<std::mutex> lock(progress_mutex_);
+        p = progress_;
+    }
+    const double span = p.max - p.min;
+    const double frac = span > 0 ? std::clamp((p.value - p.min) / span, 0.0, 1.0) : 0.0;
+    MFProgressBar->setValue(static_cast<int>(std::lround(frac * kProgressSteps)));
+    MFProgressBar->setVisible(p.visible);
+}
+
 void TMainForm::SetProgressRange(float min, float max) {
-    progress_min_ = min;
-    progress_max_ = max;
-    SetProgressValue(progress_value_);
+    PostProgress([&](ProgressState& p) {
+        p.min = min;
+        p.max = max;
+    });
 }
 
 void TMainForm::SetProgressValue(float value) {
-    progress_value_ = value;
-    const double span = progress_max_ - progress_min_;
-    const double frac = span > 0 ? std::clamp((value - progress_min_) / span, 0.0, 1.0) : 0.0;
-    MFProgressBar->setValue(static_cast<int>(std::lround(frac * kProgressSteps)));
+    PostProgress([&](ProgressState& p) { p.value = value; });
+}
+
+float TMainForm::ProgressValue() const {
+    const std::lock_guard<std::mutex> lock(progress_mutex_);
+    return progress_.value;
 }
 
 void TMainForm::SetProgressVisible(bool visible) {
-    MFProgressBar->setVisible(visible);
+    PostProgress([&](ProgressState& p) { p.visible = visible; });
 }
 
 void TMainForm::ProcessMessages() {
-    QCoreApplication::processEvents();
+    if (OnWindowThread()) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    // On an operation's thread: the window shows posted progress by itself. After a new status text the
+    // operation waits here while the window handles what that text caused (it is painted, and whoever
+    // watches the status line sees it) before it goes on.
+    if (text_since_checkpoint_.exchange(false)) RunOnWindowThread([] { QCoreApplication::processEvents(); });
 }
 
 void TMainForm::Error(const std::string& text) {

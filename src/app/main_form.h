@@ -24,10 +24,13 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <type_traits>
 #include <set>
 #include <string>
 #include <utility>
@@ -143,15 +146,38 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     // --- LinkStatus ---
     void SetProgressRange(float min, float max) override;
     void SetProgressValue(float value) override;
-    float ProgressValue() const override { return progress_value_; }
+    float ProgressValue() const override;
     void SetProgressVisible(bool visible) override;
     std::string StatusText() const override;
     void SetStatusText(const std::string& text) override;
     void ProcessMessages() override;
-    // Runs `work` on the window's thread and returns once it has run. For the polling worker, which
-    // touches no control itself: it leaves the call in a mailbox, wakes the window and waits. On the
-    // window's own thread the work runs at once.
+    // --- work off the window's thread ---
+    // Runs `work` on the window's thread and returns once it has run (an exception it throws is thrown
+    // again here). For the polling worker and the operation thread, which touch no control themselves:
+    // the call waits in a mailbox, the window is woken and the caller waits. On the window's own thread
+    // the work runs at once.
     void RunOnWindowThread(const std::function<void()>& work);
+    // The same for a call with a result.
+    template <class F>
+    auto OnWindow(F&& f) {
+        using R = std::invoke_result_t<F&>;
+        if constexpr (std::is_void_v<R>) {
+            RunOnWindowThread([&] { f(); });
+        } else {
+            std::optional<R> result;
+            RunOnWindowThread([&] { result.emplace(f()); });
+            return std::move(*result);
+        }
+    }
+    bool OnWindowThread() const;
+    // Runs a long command's `work` on an operation thread of its own and returns when it has finished
+    // (an exception it throws is thrown again here). Meanwhile the window's thread goes on handling
+    // events: it paints, answers input, shows the command's boxes and status texts (everything the
+    // window offers the link and the commands passes its calls to the window's thread) and runs the
+    // calls `work` hands it through RunOnWindowThread. Called on the window's thread.
+    void RunOperation(const std::function<void()>& work);
+    // An operation is running (read on the window's thread).
+    bool OperationRunning() const { return operation_running_; }
     void ErrorMessage(const std::string& text) override { Error(text); }
 
     // --- PanelHost ---
@@ -282,9 +308,20 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     std::set<std::string> refused_reported_;
     Clock* clock_ = nullptr;
     DialogService* dialogs_ = nullptr;
-    float progress_min_ = 0;
-    float progress_max_ = 1;
-    float progress_value_ = 0;
+    // The progress bar as the link last set it. An operation's thread only posts it here and wakes the
+    // window, which shows the latest state when it next runs (ShowPostedProgress); a status text, being
+    // rarer and read by the user, is handed over and shown at once.
+    struct ProgressState {
+        float min = 0, max = 1, value = 0;
+        bool visible = false;
+    };
+    mutable std::mutex progress_mutex_;
+    ProgressState progress_;
+    std::atomic<bool> progress_posted_{false};
+    // A status text was shown for an operation's thread since its last ProcessMessages.
+    std::atomic<bool> text_since_checkpoint_{false};
+    void PostProgress(const std::function<void(ProgressState&)>& change);
+    void ShowPostedProgress();
     bool closed_ = false;
     bool closing_ = false;
     // Closing was asked for during a long command: the window closes when the command has finished.
@@ -295,6 +332,7 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void TakeWorkerLabel();
     std::mutex label_mutex_;
     std::string label_mailbox_;
+    bool label_posted_ = false;  // under label_mutex_
     // Writes a byte into the pipe the window watches (a full pipe is awake already).
     void WakeWindow();
     // The worker's call waiting for the window's thread (RunOnWindowThread), run when the pipe wakes the
@@ -304,6 +342,11 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     std::condition_variable worker_call_done_;
     const std::function<void()>* worker_call_ = nullptr;
     bool worker_call_running_ = false;  // the window's thread only
+    // Callers from other threads take turns: one call waits in the mailbox at a time.
+    std::mutex worker_call_turn_;
+    bool operation_running_ = false;  // the window's thread only
+    // The message boxes and file dialogs of the window, reached from any thread.
+    std::unique_ptr<DialogService> thread_dialogs_;
     int label_pipe_[2] = {-1, -1};
     QSocketNotifier* label_notifier_ = nullptr;  // DevicesOff emptied the list: the next scan rebuilds it
     uint64_t cycles_ = 0;

@@ -151,16 +151,16 @@ TEST_F(CommandsTest, DeviceListCannotBeSwitchedWhileACommandWorks) {
     }
 }
 
-// The window keeps processing its events during a whole update: no stretch of the user-interface
-// thread's processor time longer than 100 ms passes without a pass of its event loop (the link's clock
-// lets the window run while it sleeps, as the program's own clock does).
+// The window keeps processing its events during a whole update: the unit's work runs on an operation
+// thread, and no stretch of the window thread's processor time longer than 33 ms passes without a pass of
+// its event loop (processor time of that thread, so that the operation's own work and other programs on
+// the machine do not count).
 TEST_F(CommandsTest, WindowKeepsRepaintingDuringAnUpdate) {
     VANTREL_SKIP_UNDER_SANITIZERS();
     Unit("KJB20001", kOld);
-    ProgressStatus gaps;
-    YieldingClock yielding(clock, gaps);
+    ProgressStatus gaps;  // only its gap measure: every pass below is on the window's thread
     MainFormOptions o =
-        test_common::HandDrivenOptions(emu::InProcessLibrary(bench()), yielding, dialogs, worker_pace_);
+        test_common::HandDrivenOptions(emu::InProcessLibrary(bench()), clock, dialogs, worker_pace_);
     o.backup_folder = BackupFolder();
     form = std::make_unique<TMainForm>(o);
     form->usb->Images = std::make_shared<ContainerImages>(SharedContainerDir(), form.get());
@@ -177,7 +177,7 @@ TEST_F(CommandsTest, WindowKeepsRepaintingDuringAnUpdate) {
 
     EXPECT_EQ(ShownSteps(), QStringList{}) << Shown().join(" | ").toStdString();
     EXPECT_EQ(form->MFStatusLabel->text(), RunsText("KJB20001") + "; " + SavedText({"KJB20001"}));
-    EXPECT_LT(gaps.longest_gap, std::chrono::milliseconds(100));
+    EXPECT_LT(gaps.longest_gap, std::chrono::milliseconds(33));
     RecordProperty("longest_gap_us", std::to_string(gaps.longest_gap.count() / 1000));
     // The window reads its clock until it is closed: it goes before the clock does.
     form.reset();
