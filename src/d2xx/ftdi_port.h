@@ -19,7 +19,8 @@
 //   or a read needs more than the queue holds.
 //
 // Waits never block forever: fetching owed samples gives up after the write timeout (an unanswered
-// write is an I/O error), and a read with read timeout 0 waits only for samples still owed.
+// write is an I/O error; a stream gives up once nothing has moved for that long), and a read with read
+// timeout 0 waits only for samples still owed.
 #pragma once
 
 #include <cstdint>

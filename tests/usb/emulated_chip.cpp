@@ -327,6 +327,7 @@ bool EmulatedChip::Handle(UMockdevIoctlClient* client) {
             return true;
         }
         case USBDEVFS_CLAIMINTERFACE:
+        case USBDEVFS_DISCONNECT_CLAIM:  // (libusb's claim again after a port reset)
             umockdev_ioctl_client_complete(client, held_elsewhere_ ? -1 : 0, held_elsewhere_ ? EBUSY : 0);
             return true;
         case USBDEVFS_RELEASEINTERFACE:
