@@ -673,6 +673,10 @@ void EmulatedChip::UnplugAfterPinBytes(uint64_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     unplug_after_ = bytes;
 }
+void EmulatedChip::Inspect(const std::function<void(emu::Device&)>& look) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (unit_) look(*unit_);
+}
 void EmulatedChip::UnplugWhen(std::function<bool(emu::Device&)> condition) {
     std::lock_guard<std::mutex> lock(mutex_);
     unplug_when_ = std::move(condition);

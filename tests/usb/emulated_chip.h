@@ -107,8 +107,10 @@ class EmulatedChip {
     // move, on the thread that answers the ioctls).
     void UnplugWhen(std::function<bool(emu::Device&)> condition);
 
-    // The unit behind the chip (null for a bare chip).
+    // The unit behind the chip (null for a bare chip). Its state changes on the thread that answers the
+    // ioctls; Inspect looks at it (or sets it up) with that thread held off.
     emu::Device* Unit() { return unit_; }
+    void Inspect(const std::function<void(emu::Device&)>& look);
     emu::Bench* UnitBench() { return bench_.get(); }
 
   private:

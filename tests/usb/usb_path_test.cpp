@@ -88,7 +88,7 @@ TEST_P(UsbPath, TheLinkListsReadsAndWritesAUnit) {
     uint8_t back = 0;
     ASSERT_EQ(usb->FPGA_READ_BYTES(0, &back, 41, 1, true), READ_DONE);
     EXPECT_EQ(back, setting);
-    EXPECT_EQ(chip.Unit()->Register(41), setting);
+    chip.Inspect([&](emu::Device& unit) { EXPECT_EQ(unit.Register(41), setting); });
 
     ASSERT_TRUE(usb->USB_Write_CustomName(u.serial, "Studio A"));
     char name[32] = {};

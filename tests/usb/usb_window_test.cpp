@@ -112,7 +112,7 @@ TEST_P(UsbWindow, ListsNamesAndSetsTheUnitAndFindsItAgainAfterAReplug) {
         button->setChecked(true);
     }
     test_common::RunPollingCycles(*form, 2);
-    EXPECT_EQ(chip.Unit()->Register(u.address) & u.mask, u.value);
+    chip.Inspect([&](emu::Device& unit) { EXPECT_EQ(unit.Register(u.address) & u.mask, u.value); });
     if (u.index >= 0)
         EXPECT_EQ(panel->MainTabControl->findChild<QComboBox*>(u.control)->currentIndex(), u.index);
     else
@@ -226,6 +226,12 @@ class UsbUpdate : public UsbWindow {
         });
         watch.start(0);
     }
+    // Every message box's text, for a failure's explanation.
+    std::string Shown() const {
+        QStringList texts;
+        for (const auto& box : dialogs.shown) texts << box.text;
+        return texts.join(" | ").toStdString();
+    }
     bool StatusSeen(const QString& text) const {
         return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
     }
@@ -245,8 +251,7 @@ TEST_P(UsbUpdate, UpdatesTheFirmwareWithVerifyAndTheUnitComesBackOnIt) {
     EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
     Start(u);
     ASSERT_TRUE(Listed(u));
-    emu::Device& unit = *chip.Unit();
-    unit.Parts().flash->ClearLog();
+    chip.Inspect([](emu::Device& unit) { unit.Parts().flash->ClearLog(); });
     dialogs.answers = {DialogButton::Yes};
 
     const auto start = std::chrono::steady_clock::now();
@@ -255,15 +260,17 @@ TEST_P(UsbUpdate, UpdatesTheFirmwareWithVerifyAndTheUnitComesBackOnIt) {
     std::printf("%s: update of a %u-byte image with verify: %.1f s, %llu pin bytes\n", u.name, kImageSize,
                 seconds, static_cast<unsigned long long>(chip.PinBytes()));
 
-    ASSERT_EQ(dialogs.shown.size(), 1u) << dialogs.shown.back().text.toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1u) << Shown();
     EXPECT_TRUE(dialogs.shown[0].text.startsWith(QString("Device ") + u.serial + " runs firmware 1.0"))
         << dialogs.shown[0].text.toStdString();
     // Erased, programmed and verified: the flash holds the image and nothing after it.
-    const std::vector<uint8_t>& flash = unit.Parts().flash->Memory();
-    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
-    EXPECT_TRUE(std::all_of(flash.begin() + kImageSize, flash.begin() + 0x10000,
-                            [](uint8_t b) { return b == 0xFF; }));
-    EXPECT_EQ(Executed(unit, 0x02), (kImageSize + 255) / 256) << "page programs";
+    chip.Inspect([&](emu::Device& unit) {
+        const std::vector<uint8_t>& flash = unit.Parts().flash->Memory();
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+        EXPECT_TRUE(std::all_of(flash.begin() + kImageSize, flash.begin() + 0x10000,
+                                [](uint8_t b) { return b == 0xFF; }));
+        EXPECT_EQ(Executed(unit, 0x02), (kImageSize + 255) / 256) << "page programs";
+    });
     EXPECT_TRUE(StatusSeen(QString("Verifying FPGA ") + u.serial));
     // The unit loaded the new image and says so.
     EXPECT_TRUE(form->MFStatusLabel->text().startsWith(QString(u.serial) + " now runs firmware " + version))
@@ -285,20 +292,22 @@ TEST_P(UsbUpdate, AFlashByteThatDoesNotTakeItsValueFailsVerify) {
     EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
     Start(u);
     ASSERT_TRUE(Listed(u));
-    emu::Device& unit = *chip.Unit();
     uint32_t at = kImageSize - 100;
     while (image[at] == 0xFF) --at;  // a byte with a bit to clear
-    unit.Parts().flash->StickBits(at, static_cast<uint8_t>(~image[at]));
+    chip.Inspect(
+        [&](emu::Device& unit) { unit.Parts().flash->StickBits(at, static_cast<uint8_t>(~image[at])); });
     dialogs.answers = {DialogButton::Yes};
 
     form->Commands->UpdateDeviceButtonClick();
 
-    ASSERT_EQ(dialogs.shown.size(), 2u);
+    ASSERT_EQ(dialogs.shown.size(), 2u) << Shown();
     EXPECT_EQ(dialogs.shown[1].text, "PROGRAMMING OF FLASH FAILED!");
     EXPECT_TRUE(StatusSeen(QString("Verifying FPGA ") + u.serial));
-    const std::vector<uint8_t>& flash = unit.Parts().flash->Memory();
-    EXPECT_TRUE(std::equal(image.begin(), image.begin() + at, flash.begin()));
-    EXPECT_NE(flash[at], image[at]);
+    chip.Inspect([&](emu::Device& unit) {
+        const std::vector<uint8_t>& flash = unit.Parts().flash->Memory();
+        EXPECT_TRUE(std::equal(image.begin(), image.begin() + at, flash.begin()));
+        EXPECT_NE(flash[at], image[at]);
+    });
     EXPECT_FALSE(form->App_Busy);
 }
 
@@ -310,8 +319,7 @@ TEST_P(UsbUpdate, AUnitUnpluggedInTheMiddleOfTheFlashWriteIsNamedAndFoundAgain) 
     EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
     Start(u);
     ASSERT_TRUE(Listed(u));
-    emu::Device& unit = *chip.Unit();
-    unit.Parts().flash->ClearLog();
+    chip.Inspect([](emu::Device& unit) { unit.Parts().flash->ClearLog(); });
     const size_t pages = (kImageSize + 255) / 256;
     chip.UnplugWhen([pages](emu::Device& d) { return Executed(d, 0x02) >= pages / 2; });
     dialogs.answers = {DialogButton::Yes};
@@ -322,9 +330,11 @@ TEST_P(UsbUpdate, AUnitUnpluggedInTheMiddleOfTheFlashWriteIsNamedAndFoundAgain) 
 
     EXPECT_LT(seconds, 15.0);
     EXPECT_FALSE(chip.Present());
-    EXPECT_GE(Executed(unit, 0x02), pages / 2);
-    EXPECT_LT(Executed(unit, 0x02), pages);
-    ASSERT_EQ(dialogs.shown.size(), 2u);
+    chip.Inspect([&](emu::Device& unit) {
+        EXPECT_GE(Executed(unit, 0x02), pages / 2);
+        EXPECT_LT(Executed(unit, 0x02), pages);
+    });
+    ASSERT_EQ(dialogs.shown.size(), 2u) << Shown();
     EXPECT_EQ(dialogs.shown[1].text, "PROGRAMMING OF FLASH FAILED!");
     EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Error);
     EXPECT_TRUE(form->MFStatusLabel->text().startsWith(QString(u.serial) + " saved before the update: "))
