@@ -363,3 +363,10 @@ static_assert(offsetof(FT_EEPROM_X_SERIES, DriverType) == 54);
     X(FT_EE_UAWrite, (FT_HANDLE ftHandle, UCHAR * pucData, DWORD dwDataLen), (ftHandle, pucData, dwDataLen)) \
     X(FT_EE_UARead, (FT_HANDLE ftHandle, UCHAR * pucData, DWORD dwDataLen, DWORD * lpdwBytesRead),        \
       (ftHandle, pucData, dwDataLen, lpdwBytesRead))
+
+// Driver functions the hardware driver library exports beyond those the program calls, for tools and
+// tests, in the same form:
+//   FT_EE_UASize: the size of the EEPROM user area in bytes, the most FT_EE_UARead returns and
+//   FT_EE_UAWrite takes.
+#define VANTREL_D2XX_EXTRA_FUNCTIONS(X) \
+    X(FT_EE_UASize, (FT_HANDLE ftHandle, DWORD * lpdwSize), (ftHandle, lpdwSize))

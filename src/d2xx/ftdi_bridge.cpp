@@ -19,15 +19,18 @@
 // - bit mode, latency timer, event and error characters, flow control, purge, reset: sent to the chip;
 // - USB transfer sizes: the receive size becomes libftdi's read chunk, the transmit size its write
 //   chunk, both rounded down to whole 64-byte packets;
+// - synchronous bit-bang writes stream (ftdi_port.h): the bytes go out in transfers of the transmit
+//   size while a transfer in of the receive size is kept pending for the samples, over libusb's
+//   asynchronous transfers on libftdi's handle, so that a write of any size moves in a few transfers;
 // - timeouts: the write timeout bounds every USB write and every wait for samples; see ftdi_port.h;
 // - port cycle: a USB port reset of the chip (libusb_reset_device). The chip starts afresh; when its
 //   descriptors have changed it disconnects and enumerates again. A reset that fails is reported.
 //
 // The bridge EEPROM: FT_EE_Program (FT245R), FT_EEPROM_Program with the X-series record (FT240X) and the
-// user area (FT_EE_UARead, FT_EE_UAWrite) on both: a read-modify-write of the chip's whole memory image
-// with its checksum (ftdi_eeprom.h, ftdi_eeprom_x.h), so that every field the record does not name keeps
-// its value; only the words that change are written, each read back. An image whose checksum is wrong
-// is left alone. Words are read with libftdi and written with the chip's write request directly
+// user area (FT_EE_UASize, FT_EE_UARead, FT_EE_UAWrite) on both: a read-modify-write of the chip's whole
+// memory image with its checksum (ftdi_eeprom.h, ftdi_eeprom_x.h), so that every field the record does not
+// name keeps its value; only the words that change are written, each read back. An image whose checksum is
+// wrong is left alone. Words are read with libftdi and written with the chip's write request directly
 // (libftdi's own word write refuses these two chips). After a write the latency timer goes back to
 // what the link set (the write's preparation leaves it at 119 ms). A chip that does not answer (gone
 // from the bus) makes these calls answer FT_IO_ERROR. Each refusal names the chip and its reason on
@@ -35,10 +38,12 @@
 #include <ftdi.h>
 #include <libusb.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,12 +88,137 @@ class LibftdiTransport : public Transport, public EepromAccess {
     int Read(uint8_t* buffer, int max) override { return ftdi_read_data(context_, buffer, max); }
     bool PurgeRx() override { return ftdi_tciflush(context_) == 0; }
     bool PurgeTx() override { return ftdi_tcoflush(context_) == 0; }
+    bool Streams() const override { return true; }
+    Streamed Stream(const uint8_t* data, size_t n, size_t want, std::deque<uint8_t>& into, Clock& clock,
+                    uint32_t stall_ms) override;
 
   private:
     static constexpr uint8_t kEepromWriteLatencyMs = 0x77;
     ftdi_context* context_;
     uint8_t latency_ms_ = 16;
 };
+
+// One transfer of a stream: submitted, and called back once it has ended. `buffer` is its own (the
+// bytes out are copied in), so that it lives as long as the transfer.
+struct StreamTransfer {
+    explicit StreamTransfer(size_t size) : transfer(libusb_alloc_transfer(0)), buffer(size) {}
+    ~StreamTransfer() { libusb_free_transfer(transfer); }
+    StreamTransfer(const StreamTransfer&) = delete;
+    StreamTransfer& operator=(const StreamTransfer&) = delete;
+
+    bool Submit(libusb_device_handle* usb, unsigned char endpoint, int length, unsigned timeout_ms) {
+        if (!transfer) return false;
+        libusb_fill_bulk_transfer(transfer, usb, endpoint, buffer.data(), length, &StreamTransfer::Ended,
+                                  this, timeout_ms);
+        pending = libusb_submit_transfer(transfer) == 0;
+        return pending;
+    }
+    static void LIBUSB_CALL Ended(libusb_transfer* t) {
+        auto* self = static_cast<StreamTransfer*>(t->user_data);
+        self->pending = false;
+        self->ended = true;
+    }
+    // Whether it has ended since the last call (and is to be looked at now).
+    bool TakeEnded() {
+        const bool was = ended;
+        ended = false;
+        return was;
+    }
+
+    libusb_transfer* transfer;
+    std::vector<uint8_t> buffer;
+    bool pending = false;  // submitted, not yet called back
+    bool ended = false;
+};
+
+// The stream of a synchronous bit-bang write: the chip takes the bytes from one transfer out (in pieces
+// of the transmit size) while transfers in, of the receive size, fetch the samples it returns, as the
+// chip's own driver keeps reads pending while it writes. Each packet in starts with the two modem status
+// bytes, which are dropped. libftdi's own read buffer is emptied first: bytes it has fetched but not
+// handed out came from the chip before this write.
+Transport::Streamed LibftdiTransport::Stream(const uint8_t* data, size_t n, size_t want,
+                                             std::deque<uint8_t>& into, Clock& clock, uint32_t stall_ms) {
+    Streamed r;
+    if (context_->readbuffer_remaining > 0) {
+        std::vector<uint8_t> rest(context_->readbuffer_remaining);
+        const int got = ftdi_read_data(context_, rest.data(), static_cast<int>(rest.size()));
+        if (got < 0) return r.failed = true, r;
+        into.insert(into.end(), rest.begin(), rest.begin() + got);
+        r.fetched += static_cast<size_t>(got);
+    }
+    const size_t packet = context_->max_packet_size > 2 ? static_cast<size_t>(context_->max_packet_size) : 64;
+    const size_t piece = std::max<size_t>(packet, context_->writebuffer_chunksize);
+    auto out_owner = std::make_unique<StreamTransfer>(piece);
+    auto in_owner = std::make_unique<StreamTransfer>(
+        std::max<size_t>(packet, context_->readbuffer_chunksize / packet * packet));
+    StreamTransfer& out = *out_owner;
+    StreamTransfer& in = *in_owner;
+    auto send = [&] {
+        const size_t k = std::min(piece, n - r.sent);
+        std::copy_n(data + r.sent, k, out.buffer.begin());
+        return out.Submit(context_->usb_dev, static_cast<unsigned char>(context_->in_ep), static_cast<int>(k),
+                          static_cast<unsigned>(context_->usb_write_timeout));
+    };
+    auto fetch = [&] {
+        return in.Submit(context_->usb_dev, static_cast<unsigned char>(context_->out_ep),
+                         static_cast<int>(in.buffer.size()),
+                         static_cast<unsigned>(context_->usb_read_timeout));
+    };
+    if (n > 0 && !send()) r.failed = true;
+    if (!r.failed && r.fetched < want && !fetch()) r.failed = true;
+    uint64_t stall_at = clock.NowMs() + stall_ms;
+    while (!r.failed && (out.pending || in.pending)) {
+        timeval wait{0, 10000};
+        const int e = libusb_handle_events_timeout_completed(context_->usb_ctx, &wait, nullptr);
+        if (e < 0 && e != LIBUSB_ERROR_INTERRUPTED) r.failed = true;
+        bool moved = false;
+        if (out.TakeEnded()) {
+            const libusb_transfer& t = *out.transfer;
+            r.sent += static_cast<size_t>(std::max(t.actual_length, 0));
+            moved = t.actual_length > 0;
+            if (t.status != LIBUSB_TRANSFER_COMPLETED || t.actual_length != t.length)
+                r.failed = true;
+            else if (r.sent < n && !send())
+                r.failed = true;
+        }
+        if (in.TakeEnded()) {
+            const libusb_transfer& t = *in.transfer;
+            for (size_t at = 0; at < static_cast<size_t>(std::max(t.actual_length, 0)); at += packet) {
+                const size_t k = std::min(packet, static_cast<size_t>(t.actual_length) - at);
+                if (k <= 2) continue;
+                into.insert(into.end(), in.buffer.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                            in.buffer.begin() + static_cast<std::ptrdiff_t>(at + k));
+                r.fetched += k - 2;
+                moved = true;
+            }
+            // A transfer that timed out brought nothing; the stall limit decides when to give up.
+            if (t.status != LIBUSB_TRANSFER_COMPLETED && t.status != LIBUSB_TRANSFER_TIMED_OUT)
+                r.failed = true;
+            else if (r.fetched < want && !fetch())
+                r.failed = true;
+        }
+        const uint64_t now = clock.NowMs();
+        if (moved)
+            stall_at = now + stall_ms;
+        else if (now >= stall_at)
+            break;
+    }
+    // Nothing stays in flight: what is still pending is cancelled and waited for.
+    for (StreamTransfer* t : {&out, &in})
+        if (t->pending) libusb_cancel_transfer(t->transfer);
+    for (int round = 0; (out.pending || in.pending) && round < 100; ++round) {
+        timeval wait{0, 10000};
+        libusb_handle_events_timeout_completed(context_->usb_ctx, &wait, nullptr);
+    }
+    // A transfer libusb could not end is left to it, with its buffer, rather than freed under it.
+    for (auto* owner : {&out_owner, &in_owner}) {
+        if ((*owner)->pending) {
+            r.failed = true;
+            static_cast<void>(owner->release());
+        }
+    }
+    return r;
+}
 
 // One chip opened by this process. `info` does not change after opening; everything else is used only
 // while `mutex` is held.
@@ -365,6 +495,7 @@ extern "C" {
 // does not compile.
 #define VANTREL_FTDI_DECLARE(name, params, args) FT_STATUS name params;
 VANTREL_D2XX_FUNCTIONS(VANTREL_FTDI_DECLARE)
+VANTREL_D2XX_EXTRA_FUNCTIONS(VANTREL_FTDI_DECLARE)
 #undef VANTREL_FTDI_DECLARE
 
 FT_STATUS FT_CreateDeviceInfoList(DWORD* lpdwNumDevs) {
@@ -563,6 +694,19 @@ FT_STATUS FT_EE_UAWrite(FT_HANDLE ftHandle, UCHAR* pucData, DWORD dwDataLen) {
                                 ? vantrel::ftdi::xseries::WriteUserArea(chip.transport, pucData, dwDataLen, why)
                                 : vantrel::ftdi::WriteUserArea(chip.transport, pucData, dwDataLen, why);
         return vantrel::ftdi::Refused(s, chip, "FT_EE_UAWrite", why);
+    });
+}
+
+FT_STATUS FT_EE_UASize(FT_HANDLE ftHandle, DWORD* lpdwSize) {
+    return OnChip(ftHandle, [&](OpenChip& chip) {
+        if (!lpdwSize) return FT_STATUS{FT_INVALID_PARAMETER};
+        *lpdwSize = 0;
+        if (!vantrel::ftdi::EepromSupported(chip, "FT_EE_UASize")) return FT_STATUS{FT_NOT_SUPPORTED};
+        std::string why;
+        const FT_STATUS s = vantrel::ftdi::IsXSeries(chip)
+                                ? vantrel::ftdi::xseries::UserAreaSize(chip.transport, lpdwSize, why)
+                                : vantrel::ftdi::UserAreaSize(chip.transport, lpdwSize, why);
+        return vantrel::ftdi::Refused(s, chip, "FT_EE_UASize", why);
     });
 }
 

@@ -234,4 +234,15 @@ FT_STATUS WriteUserArea(EepromAccess& chip, const uint8_t* data, DWORD length, s
     return FT_OK;
 }
 
+FT_STATUS UserAreaSize(EepromAccess& chip, DWORD* size, std::string& why) {
+    if (!size) return FT_INVALID_PARAMETER;
+    *size = 0;
+    EepromImage image{};
+    if (FT_STATUS s = ReadTrusted(chip, image, why)) return s;
+    std::optional<UserArea> area = LocateUserArea(image, why);
+    if (!area) return FT_EEPROM_READ_FAILED;
+    *size = static_cast<DWORD>(area->size);
+    return FT_OK;
+}
+
 }  // namespace vantrel::ftdi

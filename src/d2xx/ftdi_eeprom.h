@@ -88,5 +88,8 @@ bool WriteImage(EepromAccess& chip, const EepromImage& before, const EepromImage
 FT_STATUS ProgramChip(EepromAccess& chip, const FT_PROGRAM_DATA& record, std::string& why);
 FT_STATUS ReadUserArea(EepromAccess& chip, uint8_t* data, DWORD length, DWORD* read, std::string& why);
 FT_STATUS WriteUserArea(EepromAccess& chip, const uint8_t* data, DWORD length, std::string& why);
+// The user area's size in bytes as the image now holds it: what ReadUserArea returns at most and
+// WriteUserArea takes at most.
+FT_STATUS UserAreaSize(EepromAccess& chip, DWORD* size, std::string& why);
 
 }  // namespace vantrel::ftdi

@@ -183,4 +183,13 @@ FT_STATUS WriteUserArea(EepromAccess& chip, const uint8_t* data, DWORD length, s
     return Write(chip, before, after, why);
 }
 
+FT_STATUS UserAreaSize(EepromAccess& chip, DWORD* size, std::string& why) {
+    if (!size) return FT_INVALID_PARAMETER;
+    *size = 0;
+    Image image{};
+    if (FT_STATUS s = ReadTrusted(chip, image, why)) return s;
+    *size = static_cast<DWORD>(kUserAreaEnd - kUserAreaStart);
+    return FT_OK;
+}
+
 }  // namespace vantrel::ftdi::xseries

@@ -65,5 +65,8 @@ FT_STATUS ProgramChip(EepromAccess& chip, const void* record, DWORD size, const 
                       const char* description, const char* serial, std::string& why);
 FT_STATUS ReadUserArea(EepromAccess& chip, uint8_t* data, DWORD length, DWORD* read, std::string& why);
 FT_STATUS WriteUserArea(EepromAccess& chip, const uint8_t* data, DWORD length, std::string& why);
+// The user area's size (kUserAreaEnd - kUserAreaStart) once the area's checksum has been found right, as
+// ReadUserArea and WriteUserArea would.
+FT_STATUS UserAreaSize(EepromAccess& chip, DWORD* size, std::string& why);
 
 }  // namespace vantrel::ftdi::xseries

@@ -29,9 +29,10 @@ bool IsAccepted(uint16_t vendor, uint16_t product);
 // What the chip's release number (bcdDevice) tells about it.
 struct ChipKind {
     FT_DEVICE type;
-    // Largest write handed to the chip at once in synchronous bit-bang mode. It does not exceed the
-    // chip's host-to-chip buffer, so a write always completes even before the samples it produces have
-    // been read back (the chip stops clocking pin bytes while its chip-to-host buffer is full).
+    // Largest write handed to the chip at once in synchronous bit-bang mode over a transport that does
+    // not stream (ftdi_port.h). It does not exceed the chip's host-to-chip buffer, so a write always
+    // completes even before the samples it produces have been read back (the chip stops clocking pin
+    // bytes while its chip-to-host buffer is full).
     uint32_t pin_chunk;
 };
 

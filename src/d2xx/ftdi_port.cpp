@@ -49,6 +49,15 @@ FT_STATUS SamplePort::Write(const uint8_t* data, DWORD count, DWORD* written) {
         *written = count;
         return FT_OK;
     }
+    if (transport_.Streams()) {
+        if (count == 0) return FT_OK;
+        // Samples still owed from before come first, then one for every byte of this write.
+        const uint64_t want = owed_ + count;
+        const Transport::Streamed r = transport_.Stream(data, count, want, queue_, clock_, write_timeout_ms_);
+        *written = static_cast<DWORD>(r.sent);
+        owed_ = want - std::min<uint64_t>(want, r.fetched);
+        return r.failed || r.sent < count || owed_ ? FT_IO_ERROR : FT_OK;
+    }
     for (DWORD offset = 0; offset < count;) {
         DWORD chunk = std::min<DWORD>(pin_chunk_, count - offset);
         if (transport_.Write(data + offset, static_cast<int>(chunk)) != static_cast<int>(chunk))

@@ -9,15 +9,18 @@
 //   written, and the write does not return before those samples have been fetched into the queue.
 // - The chip stops clocking pin bytes out while its buffer towards the host is full, and it accepts no
 //   more bytes from the host while its buffer from the host is full; a write much larger than both
-//   would stall for good if nothing were read meanwhile. Writes are therefore handed to the chip in
-//   chunks no larger than its buffer from the host, and each chunk's samples are fetched before the
-//   next chunk goes out.
+//   would stall for good if nothing were read meanwhile. A transport that can stream (Streams()) hands
+//   the whole write to the chip while fetching its samples at the same time, as the chip's own driver
+//   does: one USB transfer out, transfers in kept pending until every sample is in. Over any other
+//   transport writes go in chunks no larger than the chip's buffer from the host, and each chunk's
+//   samples are fetched before the next chunk goes out.
 // - Once a write has returned, every byte of it has reached the pins: the transmit queue is 0.
 // - In any other mode nothing is owed; whatever the chip sends is queued when the status is asked for
 //   or a read needs more than the queue holds.
 //
 // Waits never block forever: fetching owed samples gives up after the write timeout (an unanswered
-// write is an I/O error), and a read with read timeout 0 waits only for samples still owed.
+// write is an I/O error; a stream gives up once nothing has moved for that long), and a read with read
+// timeout 0 waits only for samples still owed.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +43,22 @@ class Transport {
     // Empty the chip's buffer towards the host, and towards the pins.
     virtual bool PurgeRx() = 0;
     virtual bool PurgeTx() = 0;
+
+    // Streaming: all n bytes handed to the chip while what it returns is fetched meanwhile, appended to
+    // `into`, until `want` bytes have come (more may come with the last fetch). It gives up when nothing
+    // has moved for `stall_ms` of `clock` time, or at a failed transfer.
+    struct Streamed {
+        size_t sent = 0;      // bytes the chip took
+        size_t fetched = 0;   // bytes appended to `into`
+        bool failed = false;  // a transfer failed (the chip is gone, or the bus failed)
+    };
+    virtual bool Streams() const { return false; }
+    virtual Streamed Stream(const uint8_t* data, size_t n, size_t want, std::deque<uint8_t>& into,
+                            Clock& clock, uint32_t stall_ms) {
+        static_cast<void>(data), static_cast<void>(n), static_cast<void>(want), static_cast<void>(into);
+        static_cast<void>(clock), static_cast<void>(stall_ms);
+        return {0, 0, true};
+    }
 };
 
 class SamplePort {

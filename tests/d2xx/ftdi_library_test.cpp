@@ -21,7 +21,7 @@ namespace {
 const std::set<std::string>& DriverFunctionNames() {
     static const std::set<std::string> names = {
 #define VANTREL_NAME(name, params, args) #name,
-        VANTREL_D2XX_FUNCTIONS(VANTREL_NAME)
+        VANTREL_D2XX_FUNCTIONS(VANTREL_NAME) VANTREL_D2XX_EXTRA_FUNCTIONS(VANTREL_NAME)
 #undef VANTREL_NAME
     };
     return names;
@@ -184,6 +184,13 @@ std::vector<HandleCall> HandleCalls() {
          [](Binding& d, FT_HANDLE h) {
              UCHAR name[16] = {};
              return LeavesCountAlone([&](DWORD* got) { return d.FT_EE_UARead(h, name, 16, got); });
+         }},
+        {"FT_EE_UASize",
+         [](Binding&, FT_HANDLE h) {
+             // Not one the program calls: looked up in the library itself.
+             auto size = reinterpret_cast<FT_STATUS (*)(FT_HANDLE, DWORD*)>(
+                 OpenSharedLibrary(VANTREL_FTDI_LIBRARY)->Find("FT_EE_UASize"));
+             return LeavesCountAlone([&](DWORD* bytes) { return size(h, bytes); });
          }},
     };
 }

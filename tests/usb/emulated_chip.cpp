@@ -131,6 +131,20 @@ Identity IdentityOf(ChipKind kind, const std::vector<uint8_t>& m) {
     return id;
 }
 
+std::optional<UserAreaPlace> UserAreaOf(ChipKind kind, const std::vector<uint8_t>& m) {
+    const Layout& l = LayoutOf(kind);
+    if (kind == ChipKind::FT240X) return UserAreaPlace{2 * l.skip_first, 2 * (l.skip_end - l.skip_first)};
+    size_t characters = 0, end = 0;
+    for (size_t n = 0; n < 3; ++n) {
+        const size_t at = m[0x0E + 2 * n] & 0x7F, length = m[0x0F + 2 * n];
+        if (!(m[0x0E + 2 * n] & 0x80) || at < l.strings_at || length < 2 || at + length > l.bytes - 2)
+            return std::nullopt;
+        characters += (length - 2) / 2;
+        end = at + length;
+    }
+    return UserAreaPlace{end, std::min(characters < 48 ? (48 - characters) * 2 : 0, l.bytes - 2 - end)};
+}
+
 bool ImageChecksumValid(ChipKind kind, const std::vector<uint8_t>& m) {
     const Layout& l = LayoutOf(kind);
     return LayoutChecksum(m, l.bytes / 2, l.skip_first, l.skip_end) ==
@@ -170,7 +184,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 struct EmulatedChip::Urb {
     UMockdevIoctlData* urb = nullptr;
     UMockdevIoctlData* buffer = nullptr;
-    uint64_t deadline_us = 0;
+    uint64_t deadline_us = 0;  // IN: when the latency timer runs out
+    size_t progress = 0;  // OUT: bytes the chip has taken; IN: bytes sent into the buffer (status included)
     int status = 0;
     int actual = 0;
     ~Urb() {
@@ -189,7 +204,9 @@ EmulatedChip::EmulatedChip(UsbBus& bus, ChipKind kind, std::vector<uint8_t> eepr
         std::string serial = unit_->Serial();
         if (bench_->FT_OpenEx(serial.data(), FT_OPEN_BY_SERIAL_NUMBER, &unit_handle_) != FT_OK)
             throw std::runtime_error("the bench unit behind the chip does not open");
-        bench_->FT_SetTimeouts(unit_handle_, 5000, 5000);
+        // Reads of the unit's samples take what it has clocked so far and never wait: the unit clocks
+        // in real time while the chip goes on answering ioctls.
+        bench_->FT_SetTimeouts(unit_handle_, 0, 5000);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     Enumerate();
@@ -209,6 +226,12 @@ EmulatedChip::~EmulatedChip() {
 
 int EmulatedChip::HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self) {
     return static_cast<EmulatedChip*>(self)->Handle(client);
+}
+
+// The calling process's memory could not be read (it is ending, killed in the middle of the call).
+bool EmulatedChip::Unreadable(UMockdevIoctlClient* client) {
+    umockdev_ioctl_client_complete(client, -1, EFAULT);
+    return true;
 }
 
 void EmulatedChip::Enumerate() {
@@ -261,17 +284,26 @@ void EmulatedChip::Vanish() {
     present_ = false;
     umockdev_testbed_uevent(bus_.testbed_, syspath_.c_str(), "remove");
     umockdev_testbed_remove_device(bus_.testbed_, syspath_.c_str());
-    // Transfers in flight end with the device.
+    // Transfers in flight end with the device, with what they had moved.
     for (auto* queue : {&pending_in_, &pending_out_}) {
         for (auto& urb : *queue) {
             urb->status = -ENODEV;
-            urb->actual = 0;
+            urb->actual = static_cast<int>(urb->progress);
             done_.push_back(urb);
         }
         queue->clear();
     }
     from_host_.clear();
     to_host_.clear();
+    PurgeUnit(FT_PURGE_RX | FT_PURGE_TX);
+}
+
+void EmulatedChip::PurgeUnit(DWORD mask) {
+    if (!unit_handle_) return;
+    bench_->FT_Purge(unit_handle_, mask);
+    DWORD rx = 0, tx = 0, events = 0;
+    bench_->FT_GetStatus(unit_handle_, &rx, &tx, &events);
+    in_unit_ = rx + tx;
 }
 
 bool EmulatedChip::Handle(UMockdevIoctlClient* client) {
@@ -287,6 +319,7 @@ bool EmulatedChip::Handle(UMockdevIoctlClient* client) {
     switch (request) {
         case USBDEVFS_GET_CAPABILITIES: {
             UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), nullptr);
+            if (!d) return Unreadable(client);
             *reinterpret_cast<uint32_t*>(d->data) = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
                                                     USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
             umockdev_ioctl_data_unref(d);
@@ -294,6 +327,7 @@ bool EmulatedChip::Handle(UMockdevIoctlClient* client) {
             return true;
         }
         case USBDEVFS_CLAIMINTERFACE:
+        case USBDEVFS_DISCONNECT_CLAIM:  // (libusb's claim again after a port reset)
             umockdev_ioctl_client_complete(client, held_elsewhere_ ? -1 : 0, held_elsewhere_ ? EBUSY : 0);
             return true;
         case USBDEVFS_RELEASEINTERFACE:
@@ -313,6 +347,7 @@ bool EmulatedChip::Handle(UMockdevIoctlClient* client) {
             latency_ms_ = 16;
             bit_mode_ = bit_mask_ = 0;
             if (unit_handle_) bench_->FT_SetBitMode(unit_handle_, 0, 0);
+            PurgeUnit(FT_PURGE_RX | FT_PURGE_TX);
             const Identity now = IdentityOf(kind_, eeprom_);
             if (now.vendor != enumerated_.vendor || now.product != enumerated_.product ||
                 now.serial != enumerated_.serial || now.description != enumerated_.description ||
@@ -330,16 +365,18 @@ bool EmulatedChip::Handle(UMockdevIoctlClient* client) {
         case USBDEVFS_SUBMITURB: {
             auto urb = std::make_shared<Urb>();
             urb->urb = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
+            if (!urb->urb) return Unreadable(client);
             usbdevfs_urb* h = urb->Header();
             urb->buffer = umockdev_ioctl_data_resolve(urb->urb, G_STRUCT_OFFSET(usbdevfs_urb, buffer),
                                                       static_cast<gsize>(h->buffer_length), nullptr);
+            if (!urb->buffer) return Unreadable(client);
             if (h->type == USBDEVFS_URB_TYPE_CONTROL) {
                 urb->status = Control(reinterpret_cast<uint8_t*>(urb->buffer->data), h->buffer_length, urb->actual);
                 done_.push_back(urb);
             } else if (h->type == USBDEVFS_URB_TYPE_BULK && h->endpoint == 0x02) {
                 pending_out_.push_back(urb);
             } else if (h->type == USBDEVFS_URB_TYPE_BULK && h->endpoint == 0x81) {
-                urb->deadline_us = NowUs() + uint64_t{latency_ms_} * 1000;
+                urb->deadline_us = NowUs() + LatencyUs();
                 pending_in_.push_back(urb);
             } else {
                 umockdev_ioctl_client_complete(client, -1, EINVAL);
@@ -361,6 +398,10 @@ bool EmulatedChip::Handle(UMockdevIoctlClient* client) {
             urb->Header()->status = urb->status;
             urb->Header()->actual_length = urb->actual;
             UMockdevIoctlData* ptr = umockdev_ioctl_data_resolve(arg, 0, sizeof(gpointer), nullptr);
+            if (!ptr) {
+                done_.push_front(urb);  // reaped by a later call, if the process is still there
+                return Unreadable(client);
+            }
             umockdev_ioctl_data_set_ptr(ptr, 0, urb->urb);
             umockdev_ioctl_data_unref(ptr);
             umockdev_ioctl_client_complete(client, 0, 0);
@@ -417,9 +458,9 @@ int EmulatedChip::Control(uint8_t* b, int length, int& actual) {
     }
     if (type == 0x40) {  // vendor, host to chip
         switch (request) {
-            case 0x00:  // reset / purge
-                if (value == 0 || value == 1) to_host_.clear();
-                if (value == 0 || value == 2) from_host_.clear();
+            case 0x00:  // reset / purge; bytes the unit has not clocked yet are still the chip's
+                if (value == 0 || value == 1) to_host_.clear(), PurgeUnit(FT_PURGE_RX);
+                if (value == 0 || value == 2) from_host_.clear(), PurgeUnit(FT_PURGE_TX);
                 return 0;
             case 0x09:
                 latency_ms_ = static_cast<uint8_t>(value & 0xFF);
@@ -427,8 +468,10 @@ int EmulatedChip::Control(uint8_t* b, int length, int& actual) {
             case 0x0B:
                 bit_mask_ = value & 0xFF;
                 bit_mode_ = static_cast<uint8_t>(value >> 8);
-                if (unit_handle_ && (bit_mode_ == 0 || bit_mode_ == 4))
+                if (unit_handle_ && (bit_mode_ == 0 || bit_mode_ == 4)) {
                     bench_->FT_SetBitMode(unit_handle_, bit_mask_, bit_mode_);
+                    PurgeUnit(0);
+                }
                 return 0;
             case 0x91: {  // EEPROM word write
                 const size_t word = index % words;
@@ -461,50 +504,84 @@ int EmulatedChip::Control(uint8_t* b, int length, int& actual) {
     return -EPIPE;
 }
 
+uint64_t EmulatedChip::LatencyUs() const {
+    return uint64_t{latency_ms_} * 1000;
+}
+
+size_t EmulatedChip::InRoom() const {
+    size_t room = 0;
+    for (const auto& urb : pending_in_) {
+        const size_t left = static_cast<size_t>(urb->Header()->buffer_length) - urb->progress;
+        room += left / kPacket * (kPacket - 2) + (left % kPacket > 2 ? left % kPacket - 2 : 0);
+    }
+    return room;
+}
+
+void EmulatedChip::CollectSamples() {
+    if (!unit_handle_ || in_unit_ == 0) return;
+    std::vector<uint8_t> samples(in_unit_);
+    DWORD got = 0;
+    bench_->FT_Read(unit_handle_, samples.data(), static_cast<DWORD>(samples.size()), &got);
+    to_host_.insert(to_host_.end(), samples.begin(), samples.begin() + got);
+    in_unit_ -= got;
+}
+
 void EmulatedChip::Clock() {
     const Buffers buffers = BuffersOf(kind_);
-    while (!from_host_.empty() && present_) {
-        if (bit_mode_ != 4) {  // nothing on the board reads the FIFO, and no samples come back
-            from_host_.clear();
-            return;
-        }
-        size_t n = std::min(from_host_.size(), buffers.to_host - to_host_.size());
-        if (unplug_after_) n = std::min<size_t>(n, unplug_after_);
-        if (n == 0) return;
+    if (!present_) return;
+    if (bit_mode_ != 4) {  // nothing on the board reads the FIFO, and no samples come back
+        from_host_.clear();
+        return;
+    }
+    CollectSamples();
+    // A byte is clocked onto the pins only when its sample has a place: in the buffer towards the host,
+    // or in an IN transfer the host keeps polling (it takes each packet as soon as it is full, far
+    // faster than the pins fill one).
+    const size_t places = buffers.to_host + InRoom(), used = to_host_.size() + in_unit_;
+    size_t n = std::min(from_host_.size(), places > used ? places - used : 0);
+    if (unplug_after_) n = std::min<size_t>(n, unplug_after_);
+    if (n > 0) {
         std::vector<uint8_t> bytes(from_host_.begin(), from_host_.begin() + static_cast<std::ptrdiff_t>(n));
         from_host_.erase(from_host_.begin(), from_host_.begin() + static_cast<std::ptrdiff_t>(n));
-        std::vector<uint8_t> samples(n, 0xFF);
         if (unit_handle_) {
-            DWORD done = 0;
-            bench_->FT_Write(unit_handle_, bytes.data(), static_cast<DWORD>(n), &done);
-            bench_->FT_Read(unit_handle_, samples.data(), static_cast<DWORD>(n), &done);
+            // The unit clocks them at its own pin rate; their samples are collected as they come.
+            DWORD taken = 0;
+            bench_->FT_Write(unit_handle_, bytes.data(), static_cast<DWORD>(n), &taken);
+            in_unit_ += taken;
+            CollectSamples();
+        } else {
+            to_host_.insert(to_host_.end(), n, 0xFF);
         }
-        to_host_.insert(to_host_.end(), samples.begin(), samples.end());
         pin_bytes_ += n;
-        if (unplug_after_ && (unplug_after_ -= std::min<uint64_t>(unplug_after_, n)) == 0) {
-            Vanish();
-            return;
-        }
+    }
+    if ((unplug_after_ && (unplug_after_ -= std::min<uint64_t>(unplug_after_, n)) == 0) ||
+        (unplug_when_ && unit_ && unplug_when_(*unit_))) {
+        unplug_after_ = 0;
+        unplug_when_ = nullptr;
+        Vanish();
     }
 }
 
-bool EmulatedChip::FillIn(Urb& urb, bool deadline_passed) {
+bool EmulatedChip::FillIn(Urb& urb, uint64_t now) {
     const size_t room = static_cast<size_t>(urb.Header()->buffer_length);
-    // The chip sends a packet when it holds a full packet's worth, or when the latency timer runs out.
-    if (to_host_.size() < kPacket - 2 && !deadline_passed) return false;
     auto* out = reinterpret_cast<uint8_t*>(urb.buffer->data);
-    size_t at = 0;
-    while (at + 2 <= room) {
-        const size_t take = std::min({kPacket - 2, room - at - 2, to_host_.size()});
-        if (take < kPacket - 2 && !deadline_passed && at > 0) break;  // a part packet waits for the timer
-        out[at] = kStatus0;
-        out[at + 1] = kStatus1;
-        std::copy_n(to_host_.begin(), take, out + at + 2);
+    // Packets go into the transfer while the chip has a full packet's worth; a part packet (down to the
+    // status bytes alone) goes when the latency timer runs out, which starts again with every packet.
+    // A short packet, or a full buffer, ends the transfer.
+    while (urb.progress + 2 <= room) {
+        const size_t fits = std::min(kPacket, room - urb.progress) - 2;
+        const bool full = to_host_.size() >= fits;
+        if (!full && now < urb.deadline_us) return false;
+        const size_t take = std::min(fits, to_host_.size());
+        out[urb.progress] = kStatus0;
+        out[urb.progress + 1] = kStatus1;
+        std::copy_n(to_host_.begin(), take, out + urb.progress + 2);
         to_host_.erase(to_host_.begin(), to_host_.begin() + static_cast<std::ptrdiff_t>(take));
-        at += 2 + take;
+        urb.progress += 2 + take;
+        urb.deadline_us = now + LatencyUs();
         if (take < kPacket - 2) break;  // a short packet ends the transfer
     }
-    urb.actual = static_cast<int>(at);
+    urb.actual = static_cast<int>(urb.progress);
     urb.status = 0;
     return true;
 }
@@ -513,21 +590,34 @@ void EmulatedChip::SettlePending() {
     const Buffers buffers = BuffersOf(kind_);
     for (bool progress = true; progress && present_;) {
         progress = false;
-        while (!pending_out_.empty()) {
+        // Bulk OUT: the host sends a packet whenever the buffer from the host has room for it (the chip
+        // NAKs it otherwise); the transfer ends once all its bytes are taken.
+        while (!pending_out_.empty() && present_) {
             Urb& urb = *pending_out_.front();
-            const size_t n = static_cast<size_t>(urb.Header()->buffer_length);
-            if (from_host_.size() + n > buffers.from_host && !from_host_.empty()) break;  // the chip NAKs
-            const auto* in = reinterpret_cast<const uint8_t*>(urb.buffer->data);
-            from_host_.insert(from_host_.end(), in, in + n);
-            urb.actual = static_cast<int>(n);
-            done_.push_back(pending_out_.front());
-            pending_out_.pop_front();
-            progress = true;
+            const size_t length = static_cast<size_t>(urb.Header()->buffer_length);
+            const size_t left = length - urb.progress, room = buffers.from_host - from_host_.size();
+            size_t take = std::min(left, room - room % kPacket);
+            if (take == 0 && left <= room) take = left;  // the transfer's last, short packet
+            if (take == 0 && left > 0) break;
+            const auto* in = reinterpret_cast<const uint8_t*>(urb.buffer->data) + urb.progress;
+            from_host_.insert(from_host_.end(), in, in + take);
+            urb.progress += take;
+            progress = progress || take > 0;
+            if (urb.progress == length) {
+                urb.actual = static_cast<int>(length);
+                done_.push_back(pending_out_.front());
+                pending_out_.pop_front();
+                progress = true;
+            }
             Clock();
         }
         Clock();
         const uint64_t now = NowUs();
-        while (!pending_in_.empty() && FillIn(*pending_in_.front(), now >= pending_in_.front()->deadline_us)) {
+        while (!pending_in_.empty() && present_) {
+            const size_t before = pending_in_.front()->progress;
+            const bool ended = FillIn(*pending_in_.front(), now);
+            progress = progress || pending_in_.front()->progress != before;
+            if (!ended) break;
             done_.push_back(pending_in_.front());
             pending_in_.pop_front();
             progress = true;
@@ -583,6 +673,14 @@ void EmulatedChip::UnplugAfterPinBytes(uint64_t bytes) {
     std::lock_guard<std::mutex> lock(mutex_);
     unplug_after_ = bytes;
 }
+void EmulatedChip::Inspect(const std::function<void(emu::Device&)>& look) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (unit_) look(*unit_);
+}
+void EmulatedChip::UnplugWhen(std::function<bool(emu::Device&)> condition) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unplug_when_ = std::move(condition);
+}
 
 UsbBus::UsbBus() : testbed_(umockdev_testbed_new()) {
     if (!testbed_) throw std::runtime_error("umockdev: no testbed");
@@ -594,15 +692,20 @@ UsbBus::~UsbBus() {
 }
 
 EmulatedChip& UsbBus::Plug(ChipKind kind, std::vector<uint8_t> eeprom, const std::string& unit_serial) {
-    std::unique_ptr<emu::Bench> bench;
-    emu::Device* unit = nullptr;
-    if (!unit_serial.empty()) {
-        bench = std::make_unique<emu::Bench>(clock_);
-        emu::DeviceConfig config;
-        config.serial = unit_serial;
-        config.chip = kind == ChipKind::FT245R ? emu::ChipType::FT245R : emu::ChipType::FT240X;
-        unit = &bench->AddDevice(config);
+    if (unit_serial.empty()) {
+        chips_.push_back(std::unique_ptr<EmulatedChip>(
+            new EmulatedChip(*this, kind, std::move(eeprom), nullptr, nullptr)));
+        return *chips_.back();
     }
+    emu::DeviceConfig config;
+    config.serial = unit_serial;
+    return Plug(kind, std::move(eeprom), std::move(config));
+}
+
+EmulatedChip& UsbBus::Plug(ChipKind kind, std::vector<uint8_t> eeprom, emu::DeviceConfig config) {
+    auto bench = std::make_unique<emu::Bench>(clock_);
+    config.chip = kind == ChipKind::FT245R ? emu::ChipType::FT245R : emu::ChipType::FT240X;
+    emu::Device* unit = &bench->AddDevice(config);
     chips_.push_back(std::unique_ptr<EmulatedChip>(new EmulatedChip(*this, kind, std::move(eeprom), std::move(bench), unit)));
     return *chips_.back();
 }

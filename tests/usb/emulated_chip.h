@@ -6,12 +6,17 @@
 //  - control transfers: the chip maker's vendor requests (reset and purges, modem and flow control,
 //    baud divisor, latency timer, bit mode, pin read, modem status, EEPROM word read / write / erase)
 //    and the standard string and device descriptor requests;
-//  - bulk OUT (endpoint 0x02): bytes into the chip's buffer from the host; in synchronous bit-bang
-//    mode each byte is clocked onto the pins of the unit behind the chip and leaves one sample, the
-//    pins just before the byte is driven, in the buffer towards the host. Clocking stops while that
-//    buffer is full, and an OUT transfer that does not fit into the buffer from the host waits;
-//  - bulk IN (endpoint 0x81): 64-byte packets, each headed by the two modem status bytes; a transfer
-//    with nothing to send completes with the status bytes alone when the latency timer runs out;
+//  - bulk OUT (endpoint 0x02): the host sends a transfer's bytes in 64-byte packets while the chip's
+//    buffer from the host has room (it NAKs the rest), and the transfer ends once all are taken. In
+//    synchronous bit-bang mode each byte is clocked onto the pins of the unit behind the chip and
+//    leaves one sample, the pins just before the byte is driven. A byte is clocked only when its sample
+//    has a place: in the buffer towards the host or in an IN transfer the host keeps pending (the host
+//    takes a full packet out of the buffer far faster than the pins fill one). The unit clocks at its
+//    own pin rate in real time (the bench's), and its samples are collected as they come;
+//  - bulk IN (endpoint 0x81): 64-byte packets, each headed by the two modem status bytes. A full
+//    packet goes whenever the chip holds 62 bytes; a part packet (down to the status bytes alone) when
+//    the latency timer runs out, counted from the transfer's start or the last packet sent. A short
+//    packet or a full buffer ends the transfer;
 //  - a port reset makes the chip enumerate again (new device address) when its EEPROM now holds
 //    another identity; a chip claimed by another process refuses to be claimed; an unplugged chip
 //    leaves sysfs and answers every ioctl with ENODEV.
@@ -30,8 +35,10 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +71,13 @@ std::vector<uint8_t> FreshImage(ChipKind kind, const std::string& serial);
 // descriptors do not make sense.
 Identity IdentityOf(ChipKind kind, const std::vector<uint8_t>& image);
 bool ImageChecksumValid(ChipKind kind, const std::vector<uint8_t>& image);
+// Where the layouts put the user area. FT245R: right after the serial string, two bytes for every
+// character the three strings leave of 48 (the chip maker's note on the user area), up to the checksum;
+// FT-X: the words the checksum leaves out. Nothing when the FT245R's strings make no sense.
+struct UserAreaPlace {
+    size_t offset = 0, size = 0;
+};
+std::optional<UserAreaPlace> UserAreaOf(ChipKind kind, const std::vector<uint8_t>& image);
 
 class UsbBus;
 
@@ -89,9 +103,14 @@ class EmulatedChip {
     bool Present() const;
     // Unplugs the chip once this many more bytes have been clocked onto its pins.
     void UnplugAfterPinBytes(uint64_t bytes);
+    // Unplugs the chip as soon as `condition` holds for the unit behind it (asked whenever pin bytes
+    // move, on the thread that answers the ioctls).
+    void UnplugWhen(std::function<bool(emu::Device&)> condition);
 
-    // The unit behind the chip (null for a bare chip).
+    // The unit behind the chip (null for a bare chip). Its state changes on the thread that answers the
+    // ioctls; Inspect looks at it (or sets it up) with that thread held off.
     emu::Device* Unit() { return unit_; }
+    void Inspect(const std::function<void(emu::Device&)>& look);
     emu::Bench* UnitBench() { return bench_.get(); }
 
   private:
@@ -102,13 +121,21 @@ class EmulatedChip {
 
     static int HandleIoctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, void* self);
     bool Handle(UMockdevIoctlClient* client);
+    static bool Unreadable(UMockdevIoctlClient* client);
     // Under mutex_:
     void Enumerate();
     void Vanish();
     int Control(uint8_t* setup_and_data, int length, int& actual);
-    void BulkOut(const uint8_t* data, int length);
     void Clock();
-    bool FillIn(Urb& urb, bool deadline_passed);
+    // Samples the unit has produced for bytes handed to it, into the buffer towards the host.
+    void CollectSamples();
+    // Purges the unit's queues (FT_PURGE_RX, FT_PURGE_TX, or 0 for none) and counts again what is left.
+    void PurgeUnit(DWORD mask);
+    // Data bytes the pending IN transfers can still take.
+    size_t InRoom() const;
+    uint64_t LatencyUs() const;
+    // Sends packets into an IN transfer; true when the transfer has ended.
+    bool FillIn(Urb& urb, uint64_t now_us);
     void SettlePending();
 
     UsbBus& bus_;
@@ -123,10 +150,12 @@ class EmulatedChip {
     bool present_ = false;
     bool held_elsewhere_ = false;
     uint64_t unplug_after_ = 0;  // 0: never
+    std::function<bool(emu::Device&)> unplug_when_;
 
     uint8_t latency_ms_ = 16;
     uint8_t bit_mask_ = 0, bit_mode_ = 0;
     std::deque<uint8_t> from_host_, to_host_;
+    size_t in_unit_ = 0;  // bytes handed to the unit whose samples have not been collected
     uint64_t pin_bytes_ = 0;
     std::deque<std::shared_ptr<Urb>> pending_in_, pending_out_, done_;
 
@@ -146,6 +175,9 @@ class UsbBus {
     // A chip with this EEPROM and, unless `unit_serial` is empty, the bench unit of that serial behind
     // it (its catalogue defaults: firmware in its flash, MCU where the model has one).
     EmulatedChip& Plug(ChipKind kind, std::vector<uint8_t> eeprom, const std::string& unit_serial = "");
+    // The same with the unit set up as `unit` says (its serial, firmware, flash timing...); the chip
+    // type is the one plugged.
+    EmulatedChip& Plug(ChipKind kind, std::vector<uint8_t> eeprom, emu::DeviceConfig unit);
     // UMOCKDEV_DIR of the testbed (for a child process).
     std::string Root() const;
 

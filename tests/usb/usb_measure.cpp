@@ -1,21 +1,24 @@
-// Figures of the emulated USB path (not hardware figures): pin bytes a second through libftdi1, libusb
-// and usbdevfs to an emulated chip, with and without a unit behind it; the time from loading the driver
-// library to the first register block read of a unit; and the time from starting the program itself
-// (a copy of it beside our driver library, offscreen, as a child process that sees the emulated chips)
-// to its first register block read of the unit.
+// Figures of the emulated USB path (not hardware figures): where the time of a USB transfer goes (one
+// control transfer, one transfer in that ends at the chip's latency timer, a short pin exchange as a
+// register read makes); pin bytes a second through libftdi1, libusb and usbdevfs to an emulated chip,
+// with and without a unit behind it; the time from loading the driver library to the first register
+// block read of a unit; and the time from starting the program itself (a copy of it beside our driver
+// library, offscreen, as a child process that sees the emulated chips) to its first register block
+// read of the unit.
 //   LD_PRELOAD=libumockdev-preload.so.0 build/tests/usb/usb_measure
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "emulated_chip.h"
-#include "program_child.h"
 #include "link/d2xx_binding.h"
 #include "link/link_status.h"
 #include "link/tusb.h"
+#include "program_child.h"
 
 using namespace vantrel;
 using namespace vantrel::usbtest;
@@ -31,6 +34,54 @@ Identity UnitIdentity(const char* serial, const char* description) {
     id.serial = serial;
     id.description = description;
     return id;
+}
+
+// Mean time of `op` over about half a second.
+template <typename Op>
+double MeanSeconds(Op op) {
+    const auto start = std::chrono::steady_clock::now();
+    int n = 0;
+    do {
+        op();
+        ++n;
+    } while (Since(start) < 0.5);
+    return Since(start) / n;
+}
+
+void RoundTrips(const char* what, ChipKind kind, const char* serial) {
+    UsbBus bus;
+    bus.Plug(kind, kind == ChipKind::FT245R ? Ft245rImage(UnitIdentity(serial, "UNIT"))
+                                            : Ft240xImage(UnitIdentity(serial, "UNIT")));
+    d2xx::Binding drv;
+    drv.Attach(d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
+    DWORD count = 0;
+    FT_HANDLE h = nullptr;
+    if (drv.FT_CreateDeviceInfoList(&count) != FT_OK ||
+        drv.FT_OpenEx(const_cast<char*>(serial), FT_OPEN_BY_SERIAL_NUMBER, &h) != FT_OK) {
+        std::printf("%s: the chip does not open\n", what);
+        return;
+    }
+    drv.FT_SetUSBParameters(h, 65535, 65535);
+    drv.FT_SetLatencyTimer(h, 1);
+    const double control = MeanSeconds([&] { drv.FT_SetLatencyTimer(h, 1); });
+    // Outside bit-bang mode a status query fetches once: a transfer in that ends when the timer runs out.
+    const double timer = MeanSeconds([&] {
+        DWORD rx, tx, events;
+        drv.FT_GetStatus(h, &rx, &tx, &events);
+    });
+    drv.FT_SetBitMode(h, 0x00, 4);
+    uint8_t out[20], in[20];
+    std::memset(out, 0xFF, sizeof out);
+    const double exchange = MeanSeconds([&] {
+        DWORD n = 0;
+        drv.FT_Write(h, out, sizeof out, &n);
+        drv.FT_Read(h, in, sizeof in, &n);
+    });
+    std::printf(
+        "%-40s %5.0f us a control transfer, %5.0f us a transfer in at the 1 ms timer, %5.0f us a 20-byte "
+        "exchange\n",
+        what, control * 1e6, timer * 1e6, exchange * 1e6);
+    drv.FT_Close(h);
 }
 
 void PinRate(const char* what, ChipKind kind, const char* serial, const char* unit) {
@@ -119,6 +170,8 @@ void ProgramStart(const char* what, ChipKind kind, const char* serial) {
 }  // namespace
 
 int main() {
+    RoundTrips("FT245R, bare chip", ChipKind::FT245R, "ZZZ00001");
+    RoundTrips("FT240X, bare chip", ChipKind::FT240X, "ZZZ00002");
     PinRate("FT245R, bare chip (USB path only)", ChipKind::FT245R, "ZZZ00001", "");
     PinRate("FT240X, bare chip (USB path only)", ChipKind::FT240X, "ZZZ00002", "");
     PinRate("FT245R with a ZNA unit (1 MB/s pins)", ChipKind::FT245R, "ZNA10017", "ZNA10017");

@@ -8,15 +8,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "emulated_chip.h"
-#include "program_child.h"
 #include "link/d2xx_binding.h"
 #include "link/link_status.h"
 #include "link/tusb.h"
+#include "program_child.h"
 
 namespace vantrel::usbtest {
 namespace {
@@ -87,7 +88,7 @@ TEST_P(UsbPath, TheLinkListsReadsAndWritesAUnit) {
     uint8_t back = 0;
     ASSERT_EQ(usb->FPGA_READ_BYTES(0, &back, 41, 1, true), READ_DONE);
     EXPECT_EQ(back, setting);
-    EXPECT_EQ(chip.Unit()->Register(41), setting);
+    chip.Inspect([&](emu::Device& unit) { EXPECT_EQ(unit.Register(41), setting); });
 
     ASSERT_TRUE(usb->USB_Write_CustomName(u.serial, "Studio A"));
     char name[32] = {};
@@ -204,6 +205,80 @@ TEST_P(UsbPath, LibftdiDecodesTheIdentityWritten) {
     EXPECT_STREQ(serial, u.serial);
     ftdi_usb_close(ftdi);
     ftdi_free(ftdi);
+}
+
+// FT_EE_UASize answers the user area the chip's layout gives (UserAreaOf), and FT_EE_UARead and
+// FT_EE_UAWrite hold to it: a full area lands where the layout places it, leaves the identity and the
+// checksum right and reads back whole; one byte more is refused. On the FT245R the strings decide the
+// size, so a longer description leaves less; an image that does not check, or a chip that is gone, has
+// no size to tell.
+TEST_P(UsbPath, TheUserAreaSizeIsTheLayoutsAndBoundsReadAndWrite) {
+    const Unit& u = GetParam();
+    auto library = d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY);
+    auto user_area_size = reinterpret_cast<FT_STATUS (*)(FT_HANDLE, DWORD*)>(library->Find("FT_EE_UASize"));
+    ASSERT_NE(user_area_size, nullptr);
+    d2xx::Binding drv;
+    drv.Attach(library);
+    struct Case {
+        const char* serial;
+        const char* description;
+        size_t size;  // by the chip maker's rule, counted here by hand
+    };
+    // FT245R: (48 - (16 + 8 + 8)) * 2 and (48 - (16 + 20 + 8)) * 2; FT-X: 0x24 to 0x7F.
+    const Case cases[] = {{"ZNA20001", "RV-TWINE", u.kind == ChipKind::FT245R ? 32u : 92u},
+                          {"ZNA20002", "RV-TWINE STUDIO DESK", u.kind == ChipKind::FT245R ? 8u : 92u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        Identity id;
+        id.serial = c.serial;
+        id.description = c.description;
+        EmulatedChip& chip = bus.Plug(u.kind, u.kind == ChipKind::FT245R ? Ft245rImage(id) : Ft240xImage(id));
+        const std::optional<UserAreaPlace> place = UserAreaOf(u.kind, chip.Eeprom());
+        ASSERT_TRUE(place);
+        ASSERT_EQ(place->size, c.size);
+        FT_HANDLE h = nullptr;
+        ASSERT_EQ(drv.FT_OpenEx(const_cast<char*>(c.serial), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+        DWORD size = 0;
+        ASSERT_EQ(user_area_size(h, &size), FT_OK);
+        EXPECT_EQ(size, c.size);
+
+        std::vector<uint8_t> data(size + 1);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(0xA5 ^ (i * 7));
+        const std::vector<uint8_t> before = chip.Eeprom();
+        EXPECT_EQ(drv.FT_EE_UAWrite(h, data.data(), size + 1), FT_INVALID_PARAMETER);
+        EXPECT_EQ(chip.Eeprom(), before);
+        ASSERT_EQ(drv.FT_EE_UAWrite(h, data.data(), size), FT_OK);
+        const std::vector<uint8_t> after = chip.Eeprom();
+        EXPECT_TRUE(
+            std::equal(data.begin(), data.begin() + size, after.begin() + static_cast<long>(place->offset)));
+        EXPECT_TRUE(ImageChecksumValid(u.kind, after));
+        EXPECT_EQ(IdentityOf(u.kind, after).serial, c.serial);
+        EXPECT_EQ(IdentityOf(u.kind, after).description, c.description);
+
+        std::vector<uint8_t> back(size + 8, 0);
+        DWORD got = 0;
+        ASSERT_EQ(drv.FT_EE_UARead(h, back.data(), static_cast<DWORD>(back.size()), &got), FT_OK);
+        ASSERT_EQ(got, size);
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + size, back.begin()));
+        drv.FT_Close(h);
+        chip.Unplug();
+    }
+
+    // An image whose checksum is wrong, and then the same chip gone.
+    Identity id;
+    id.serial = "ZNA20003";
+    id.description = "RV-TWINE";
+    std::vector<uint8_t> image = u.kind == ChipKind::FT245R ? Ft245rImage(id) : Ft240xImage(id);
+    image[0x09] ^= 0x01;  // maximum power, inside the checksum
+    EmulatedChip& chip = bus.Plug(u.kind, image);
+    FT_HANDLE h = nullptr;
+    ASSERT_EQ(drv.FT_OpenEx(const_cast<char*>(id.serial.c_str()), FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+    DWORD size = 77;
+    EXPECT_EQ(user_area_size(h, &size), FT_EEPROM_READ_FAILED);
+    EXPECT_EQ(size, 0u);
+    chip.Unplug();
+    EXPECT_EQ(user_area_size(h, &size), FT_IO_ERROR);
+    drv.FT_Close(h);
 }
 
 // A chip another process holds is refused; an unplugged chip's user area is an I/O error; a unit

@@ -3,17 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include "../common/temp_dir.h"
 #include "../common/window_ticks.h"
+#include "app/commands.h"
 #include "app/main_form.h"
 #include "emulated_chip.h"
+#include "emulator/parts/serial_flash.h"
+#include "firmware/catalogue.h"
 #include "firmware/device_table.h"
+#include "fpga_build_output.h"
 #include "link/d2xx_binding.h"
 #include "panels/common/dialog_service.h"
 #include "panels/common/panel_base.h"
@@ -104,7 +112,7 @@ TEST_P(UsbWindow, ListsNamesAndSetsTheUnitAndFindsItAgainAfterAReplug) {
         button->setChecked(true);
     }
     test_common::RunPollingCycles(*form, 2);
-    EXPECT_EQ(chip.Unit()->Register(u.address) & u.mask, u.value);
+    chip.Inspect([&](emu::Device& unit) { EXPECT_EQ(unit.Register(u.address) & u.mask, u.value); });
     if (u.index >= 0)
         EXPECT_EQ(panel->MainTabControl->findChild<QComboBox*>(u.control)->currentIndex(), u.index);
     else
@@ -153,6 +161,196 @@ TEST_P(UsbWindow, TheFactoryConfigurationNumbersAFreshChip) {
 
 INSTANTIATE_TEST_SUITE_P(Chips, UsbWindow, ::testing::ValuesIn(kUnits),
                          [](const ::testing::TestParamInfo<WindowUnit>& info) { return std::string(info.param.name); });
+
+// --- Firmware updates -------------------------------------------------------------------------------
+//
+// "Update Firmware" on the window, its question answered yes, in the factory configuration's way of
+// taking the unit's FPGA image from its build output: a small image (fpga_build_output.h) of the unit's
+// type carrying the catalogue's version, so that the program, verify included, takes seconds. Neither
+// unit has an MCU (only UJA and UKA do), so the update is the flash alone.
+
+constexpr uint32_t kImageSize = 12000;  // not a whole number of flash pages, nor of verify reads
+
+// The unit runs firmware 1.0. Its flash erases in 0.4 s and its FPGA loads in 0.5 s (the bench's parts
+// take 8 s and 2 s), so that the waits for both are there but short.
+emu::DeviceConfig OldUnit(const WindowUnit& u) {
+    emu::DeviceConfig c;
+    c.serial = u.serial;
+    c.firmware = emu::FirmwareVersion{1, 0};
+    c.chip_erase_ms = 400;
+    c.fpga_load_ms = 500;
+    return c;
+}
+
+std::vector<uint8_t> UnitImage(const WindowUnit& u) {
+    Identity id;
+    id.serial = u.serial;
+    id.description = u.description;
+    return u.kind == ChipKind::FT245R ? Ft245rImage(id) : Ft240xImage(id);
+}
+
+size_t Executed(emu::Device& unit, uint8_t opcode) {
+    const std::vector<emu::FlashCommand>& log = unit.Parts().flash->Log();
+    return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const emu::FlashCommand& c) {
+        return c.executed && c.opcode == opcode;
+    }));
+}
+
+class UsbUpdate : public UsbWindow {
+  protected:
+    void TearDown() override {
+        watch.stop();
+        UsbWindow::TearDown();
+    }
+
+    // The window on the unit, its build output in the scratch folder, verify after program on; every
+    // text the status line shows is kept.
+    void Start(const WindowUnit& u) {
+        const uint32_t record = DEVICE_CODE_TABLE.at(*FindDeviceCode(std::string(u.serial, 3))).fw_index;
+        const FIRMWARE_TYPE& fw = FIRMWARE_TABLE.at(record);
+        version = QString("%1.%2").arg(fw.fw_major).arg(fw.fw_minor);
+        image = SmallFpgaImage(static_cast<uint16_t>(record), static_cast<uint16_t>(fw.fw_major),
+                               static_cast<uint16_t>(fw.fw_minor), kImageSize);
+        WriteIntelHex(scratch.Path() / fw.image_path, image, fw.image_kind == 1);
+        MainFormOptions o = test_common::HandDrivenOptions(d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY),
+                                                           clock, dialogs, worker_pace);
+        o.firmware_directory = scratch.Dir();
+        o.backup_folder = QString::fromStdString(scratch.Dir() + "backups");
+        form = std::make_unique<TMainForm>(std::move(o));
+        form->Commands->ProgramFromBuildOutputs = true;
+        form->MM_VerifyProgram->setChecked(true);
+        test_common::RunPollingCycles(*form, 1);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            const QString t = form ? form->MFStatusLabel->text() : QString();
+            if (statuses.empty() || statuses.back() != t) statuses.push_back(t);
+        });
+        watch.start(0);
+    }
+    // Every message box's text, for a failure's explanation.
+    std::string Shown() const {
+        QStringList texts;
+        for (const auto& box : dialogs.shown) texts << box.text;
+        return texts.join(" | ").toStdString();
+    }
+    bool StatusSeen(const QString& text) const {
+        return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
+    }
+    bool Listed(const WindowUnit& u) const {
+        return form->DevicesComboBox->count() == 1 && form->DevicesComboBox->itemText(0).contains(u.serial);
+    }
+
+    test_common::ScopedTempDir scratch{test_common::PerTestPath("vantrel-usb-update")};
+    std::vector<uint8_t> image;
+    QString version;  // the catalogue's, which the image carries
+    std::vector<QString> statuses;
+    QTimer watch;
+};
+
+TEST_P(UsbUpdate, UpdatesTheFirmwareWithVerifyAndTheUnitComesBackOnIt) {
+    const WindowUnit& u = GetParam();
+    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
+    Start(u);
+    ASSERT_TRUE(Listed(u));
+    chip.Inspect([](emu::Device& unit) { unit.Parts().flash->ClearLog(); });
+    dialogs.answers = {DialogButton::Yes};
+
+    const auto start = std::chrono::steady_clock::now();
+    form->Commands->UpdateDeviceButtonClick();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: update of a %u-byte image with verify: %.1f s, %llu pin bytes\n", u.name, kImageSize,
+                seconds, static_cast<unsigned long long>(chip.PinBytes()));
+
+    ASSERT_EQ(dialogs.shown.size(), 1u) << Shown();
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(QString("Device ") + u.serial + " runs firmware 1.0"))
+        << dialogs.shown[0].text.toStdString();
+    // Erased, programmed and verified: the flash holds the image and nothing after it.
+    chip.Inspect([&](emu::Device& unit) {
+        const std::vector<uint8_t>& flash = unit.Parts().flash->Memory();
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+        EXPECT_TRUE(std::all_of(flash.begin() + kImageSize, flash.begin() + 0x10000,
+                                [](uint8_t b) { return b == 0xFF; }));
+        EXPECT_EQ(Executed(unit, 0x02), (kImageSize + 255) / 256) << "page programs";
+    });
+    EXPECT_TRUE(StatusSeen(QString("Verifying FPGA ") + u.serial));
+    // The unit loaded the new image and says so.
+    EXPECT_TRUE(form->MFStatusLabel->text().startsWith(QString(u.serial) + " now runs firmware " + version))
+        << form->MFStatusLabel->text().toStdString();
+
+    // Polling lists it again, on its new firmware.
+    EXPECT_TRUE(test_common::TickWindowUntil(
+        *form, [&] { return Listed(u) && test_common::ShownPanelName(*form) == u.panel; }));
+    for (TPanelBase* p : test_common::FamilyPanels(*form))
+        if (p->objectName() == u.panel) {
+            EXPECT_EQ(p->Status_FirmwareVersionEdit->text(), version);
+        }
+}
+
+// Verify reads the flash back through the same path: a byte the flash does not take (a bit stuck at
+// one) fails the update at verify, with its message.
+TEST_P(UsbUpdate, AFlashByteThatDoesNotTakeItsValueFailsVerify) {
+    const WindowUnit& u = GetParam();
+    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
+    Start(u);
+    ASSERT_TRUE(Listed(u));
+    uint32_t at = kImageSize - 100;
+    while (image[at] == 0xFF) --at;  // a byte with a bit to clear
+    chip.Inspect(
+        [&](emu::Device& unit) { unit.Parts().flash->StickBits(at, static_cast<uint8_t>(~image[at])); });
+    dialogs.answers = {DialogButton::Yes};
+
+    form->Commands->UpdateDeviceButtonClick();
+
+    ASSERT_EQ(dialogs.shown.size(), 2u) << Shown();
+    EXPECT_EQ(dialogs.shown[1].text, "PROGRAMMING OF FLASH FAILED!");
+    EXPECT_TRUE(StatusSeen(QString("Verifying FPGA ") + u.serial));
+    chip.Inspect([&](emu::Device& unit) {
+        const std::vector<uint8_t>& flash = unit.Parts().flash->Memory();
+        EXPECT_TRUE(std::equal(image.begin(), image.begin() + at, flash.begin()));
+        EXPECT_NE(flash[at], image[at]);
+    });
+    EXPECT_FALSE(form->App_Busy);
+}
+
+// The unit unplugged in the middle of writing its flash: the update ends within seconds with its
+// message, the status line naming the unit (and where its settings were saved), and the window free
+// for the next command; plugged back, the unit is listed again.
+TEST_P(UsbUpdate, AUnitUnpluggedInTheMiddleOfTheFlashWriteIsNamedAndFoundAgain) {
+    const WindowUnit& u = GetParam();
+    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
+    Start(u);
+    ASSERT_TRUE(Listed(u));
+    chip.Inspect([](emu::Device& unit) { unit.Parts().flash->ClearLog(); });
+    const size_t pages = (kImageSize + 255) / 256;
+    chip.UnplugWhen([pages](emu::Device& d) { return Executed(d, 0x02) >= pages / 2; });
+    dialogs.answers = {DialogButton::Yes};
+
+    const auto start = std::chrono::steady_clock::now();
+    form->Commands->UpdateDeviceButtonClick();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_LT(seconds, 15.0);
+    EXPECT_FALSE(chip.Present());
+    chip.Inspect([&](emu::Device& unit) {
+        EXPECT_GE(Executed(unit, 0x02), pages / 2);
+        EXPECT_LT(Executed(unit, 0x02), pages);
+    });
+    ASSERT_EQ(dialogs.shown.size(), 2u) << Shown();
+    EXPECT_EQ(dialogs.shown[1].text, "PROGRAMMING OF FLASH FAILED!");
+    EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Error);
+    EXPECT_TRUE(form->MFStatusLabel->text().startsWith(QString(u.serial) + " saved before the update: "))
+        << form->MFStatusLabel->text().toStdString();
+    EXPECT_FALSE(form->App_Busy);
+    EXPECT_FALSE(form->usb->Dev_Changing);
+
+    chip.Replug();
+    EXPECT_TRUE(test_common::TickWindowUntil(*form, [&] { return Listed(u); }))
+        << (form->DevicesComboBox->count() ? form->DevicesComboBox->itemText(0).toStdString() : "(empty)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, UsbUpdate, ::testing::ValuesIn(kUnits),
+                         [](const ::testing::TestParamInfo<WindowUnit>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace vantrel::usbtest
