@@ -649,7 +649,10 @@ void TMainForm::TakeWorkerLabel() {
     }
     if (!MFStatusLabel) return;
     if (clock_ && clock_->NowMs() < status_held_until_ms_ && !MFStatusLabel->text().isEmpty()) return;
-    MFStatusLabel->setText(QString::fromLocal8Bit(text.c_str()));
+    const QString shown = QString::fromLocal8Bit(text.c_str());
+    if (MFStatusLabel->text() == shown) return;
+    MFStatusLabel->setText(shown);
+    emit StatusTextShown(shown);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -1091,6 +1094,7 @@ void TMainForm::SetStatusText(const QString& text, bool process) {
         MFStatusLabel->setText(text);
         // A text longer than the status line is read whole by hovering over it.
         MFStatusLabel->setToolTip(text);
+        emit StatusTextShown(text);
     }
     // A result or an error stays readable a while before the polling's "Scan" / "Read" replaces it.
     if (!text.isEmpty() && clock_) status_held_until_ms_ = clock_->NowMs() + kStatusHoldMs;

@@ -272,6 +272,9 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
   signals:
     // A polling cycle completed (after ReadStep finished its phase).
     void CycleCompleted(quint64 cycles);
+    // The status line shows a new text (on the window's thread; a long command's text is emitted while
+    // the command waits for it to be shown).
+    void StatusTextShown(const QString& text);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -60,8 +60,6 @@ class HookedDialogs : public ScriptedDialogService {
 class CommandsTest : public ::testing::Test {
   public:
     void TearDown() override {
-        delete watch_;
-        watch_ = nullptr;
         form.reset();
     }
     // A new bench and window for the next case of a table.
@@ -106,13 +104,8 @@ class CommandsTest : public ::testing::Test {
         form = std::make_unique<TMainForm>(o);
         form->usb->Images = std::make_shared<ContainerImages>(firmwareDir, form.get());
         Cycles(1);
-        // Every pass of the window's event loop looks at the status line (the link processes events
-        // right after it sets a text).
-        delete watch_;  // a test that starts the window again replaces its watcher
-        watch_ = new QTimer();
-        watch_->setInterval(0);
-        QObject::connect(watch_, &QTimer::timeout, [this] { Watch(); });
-        watch_->start();
+        // Every text the status line shows is looked at as it is shown (a long command waits for it).
+        QObject::connect(form.get(), &TMainForm::StatusTextShown, form.get(), [this] { Watch(); });
     }
 
     bool TickUntil(const std::function<bool()>& done) { return test_common::TickWindowUntil(*form, done); }
@@ -271,7 +264,6 @@ class CommandsTest : public ::testing::Test {
     std::unique_ptr<TMainForm> form;
 
   private:
-    QTimer* watch_ = nullptr;
     std::vector<QString> seen_;
     std::vector<std::pair<QString, std::function<void()>>> triggers_;
 };
