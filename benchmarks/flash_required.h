@@ -46,6 +46,13 @@ inline double ThreadCpuSeconds() {
     return std::chrono::duration<double>(ThreadCpuTime()).count();
 }
 
+// Processor time of the whole process (every thread).
+inline double ProcessCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // Staging alone: the page sequences of the whole image, without any USB or board.
 inline double StagingSeconds(const std::vector<uint8_t>& image, bool qpi) {
     const double start = ThreadCpuSeconds();

@@ -5,12 +5,13 @@
 // thread it cuts every sleep into slices of at most 10 ms between which the window processes its
 // events, as the program's own clock does with real time. A zero-interval timer on the window's thread
 // timestamps every pass of the event loop; the longest stretch between two passes is the longest the
-// window went without handling input or painting. The bench's emulation runs inside the driver calls on
-// the same thread, so these stretches include time that on real hardware the bridge and the flash spend.
+// window went without handling input or painting. The command's unit work, and the bench's emulation
+// inside its driver calls, run on the command's operation thread; the window's thread only shows what
+// the command hands it.
 //
 // Reported: the USB writes and pin bytes of the program and verify phases against what the batching
 // requires (ten SPI or twenty QPI pages per write, 3,072- or 14,336-byte read chunks), the writes of the
-// whole command, the processor time of the command, of staging the whole image and of decoding a whole
+// whole command, the processor time of the command (all threads) and of the window's thread during it, of staging the whole image and of decoding a whole
 // read-back, and the longest gaps between event-loop passes in wall-clock and processor time.
 #include <benchmark/benchmark.h>
 
@@ -236,9 +237,10 @@ void FullUpdate(benchmark::State& state, const char* serial) {
 
         EventLoopProbe probe(form, d);
         probe.Start();
-        const double cpu0 = ThreadCpuSeconds(), wall0 = WallSeconds();
+        const double cpu0 = benchutil::ProcessCpuSeconds(), ui0 = ThreadCpuSeconds(), wall0 = WallSeconds();
         form.Commands->UpdateDeviceButtonClick();
-        const double cpu = ThreadCpuSeconds() - cpu0, wall = WallSeconds() - wall0;
+        const double cpu = benchutil::ProcessCpuSeconds() - cpu0, ui_cpu = ThreadCpuSeconds() - ui0,
+                     wall = WallSeconds() - wall0;
         probe.Stop();
 
         const std::vector<uint8_t>& flash = d.Parts().flash->Memory();
@@ -275,6 +277,7 @@ void FullUpdate(benchmark::State& state, const char* serial) {
         state.counters["command_usb_writes"] = double(all.write_calls);
         state.counters["command_pin_bytes"] = double(all.pin_bytes);
         state.counters["cpu_s_command"] = cpu;
+        state.counters["cpu_s_window_thread"] = ui_cpu;  // the zero-interval probe keeps it spinning
         state.counters["wall_s_command"] = wall;
         state.counters["cpu_s_staging_image"] = staging;
         state.counters["cpu_s_decoding_readback"] = decoding;
