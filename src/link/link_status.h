@@ -1,6 +1,7 @@
-// What the link needs from the window it reports to: a status text, a progress bar, and a way to let
-// the user interface process pending events during long operations. The main window implements it;
-// tests use RecordingStatus.
+// What the link needs from the window it reports to: a status text, a progress bar, and a checkpoint
+// at which the user interface catches up with what it was told during long operations. The main window
+// implements it (from its own thread and from a command's operation thread alike); tests use
+// RecordingStatus.
 #pragma once
 
 #include <string>
@@ -17,10 +18,11 @@ public:
     virtual void SetProgressVisible(bool visible) = 0;
     virtual std::string StatusText() const = 0;
     virtual void SetStatusText(const std::string& text) = 0;
-    // Lets the user interface handle pending events (draw, input). Called from the UI thread only.
+    // A checkpoint of a long operation: the user interface handles what is pending (draws the status and
+    // progress it was given, answers input) before the operation goes on where that matters.
     virtual void ProcessMessages() = 0;
-    // A modal error box with an OK button for the link's own failure messages (UI thread only). Without
-    // a window to show it in, the text goes to the status line.
+    // A modal error box with an OK button for the link's own failure messages. Without a window to show
+    // it in, the text goes to the status line.
     virtual void ErrorMessage(const std::string& text) { SetStatusText(text); }
 };
 
