@@ -187,6 +187,19 @@ class TSYA_LayoutEditor : public QWidget {
     template <typename Work>
     bool Held(bool with_panel_switch, Work&& work);
     void ReadSelected(bool status_update);
+    // A read of the selected layout in three steps, so that the unit's part can run as an operation off
+    // the window's thread: what to read and the editor's state as it is (window's thread), the read
+    // itself (touches no control), and the result taken into the editor (window's thread).
+    struct LayoutRead {
+        Model model;
+        uint32_t index = 0, mode = 0, windows = 0, layout = 0;
+        SyaLayout records{};
+        SyaLayoutSelection selection;
+        bool ok = false;
+    };
+    LayoutRead PrepareRead() const;
+    void RunRead(LayoutRead& r, bool status_update);
+    void TakeRead(const LayoutRead& r);
     void Edit(SyaSubTab tab);
     void SetRowsShown(uint32_t windows);
     bool SelectsLastRead() const;
