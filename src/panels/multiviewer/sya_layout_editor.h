@@ -6,7 +6,9 @@
 // number) and the model; the editor asks for them through its Host. The editor shows and draws a layout
 // only while the three lists select the layout last read from the unit; every edit is pulled back
 // inside the output raster, and "Write" is enabled only while no two windows (window 1 excepted) and no
-// two text boxes overlap.
+// two text boxes overlap. "Write" and "Reset All" hand their flash work to the panel host as an operation
+// (PanelHost::RunOperation: off the window's thread in the main window); the controls and the editor's
+// state are read before and changed after it, on the window's thread.
 #pragma once
 
 #include <QCheckBox>
