@@ -130,7 +130,10 @@ void SaveLayouts(LayoutCommandHost& h) {
         h, Direction::Save,
         [&](uint32_t index, const SyaUnitLayouts& unit, const QString& path, auto& finish) {
             std::vector<uint8_t> area;
-            const bool read = SYA_ReadLayoutArea(h.usb, index, unit.num_windows, unit.juc, area, true);
+            bool read = false;
+            // The unit's flash is read off the window's thread; the window keeps painting and answering.
+            h.host.RunOperation(
+                [&] { read = SYA_ReadLayoutArea(h.usb, index, unit.num_windows, unit.juc, area, true); });
             finish();  // the link is free again before the file is written
             if (!read) {
                 h.host.Dialogs().Error("COULD NOT READ THE LAYOUTS OF THE DEVICE!");
@@ -176,12 +179,17 @@ void OpenLayouts(LayoutCommandHost& h) {
                                   DialogKind::Warning))
                 return;
             const bool sd43 = h.sd43 ? h.sd43() : true;
-            const bool written = SYA_UpdateLayoutArea(
-                h.usb, index, unit.num_windows, unit.juc, unit.sector_4k, unit.sector_256k,
-                [&](std::span<uint8_t> area) {
-                    SYA_ApplyLayoutSections(parsed.sections, area, unit.num_windows, sd43);
-                    return true;
-                });
+            bool written = false;
+            // The unit's flash is rewritten off the window's thread; the window keeps painting and
+            // answering. The messages and the editor's new read follow on the window's thread.
+            h.host.RunOperation([&] {
+                written = SYA_UpdateLayoutArea(h.usb, index, unit.num_windows, unit.juc, unit.sector_4k,
+                                               unit.sector_256k, [&](std::span<uint8_t> area) {
+                                                   SYA_ApplyLayoutSections(parsed.sections, area,
+                                                                           unit.num_windows, sd43);
+                                                   return true;
+                                               });
+            });
             if (!written)
                 dialogs.Error("PROGRAMMING OF FLASH FAILED!");
             else

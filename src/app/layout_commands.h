@@ -6,7 +6,9 @@
 // Dev_Changing is set; otherwise Dev_Changing, BUS_ACCESS and the multiviewer panel switched off
 // (Panel_Enable false: tab control disabled, App_Busy set) for the duration, then all given back. A
 // file is refused with its message before anything reaches the unit; a unit that is not a multiviewer
-// is refused before the link is taken.
+// is refused before the link is taken. The file dialog, the file, the questions and the messages belong
+// to the window's thread; the read or rewrite of the unit's layout area runs as the host's operation
+// (PanelHost::RunOperation), off that thread on the main window.
 #pragma once
 
 #include <QString>
@@ -34,7 +36,7 @@ std::optional<SyaUnitLayouts> SyaUnitLayoutsOf(std::string_view serial);
 // What the commands need from the window that runs them.
 struct LayoutCommandHost {
     TUSB& usb;
-    PanelHost& host;                         // dialogs and App_Busy
+    PanelHost& host;                         // dialogs, App_Busy and the operation runner
     std::function<uint32_t()> selected;      // the selected unit's index (0 when none is selected)
     std::function<bool()> dev_loading;       // the multiviewer panel is refreshing itself
     std::function<void(bool)> panel_enable;  // Panel_Enable of the multiviewer panel

@@ -2,7 +2,9 @@
 
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
@@ -128,17 +130,24 @@ void TSerialNumbering::SerialCurrentButtonClick() {
         std::memcpy(present, usb->DevInfo[index].Serial, 9);
         const QString serial = QString::fromLatin1(t.serial);
 
-        if (usb->USB_AVR_PROGRAM_SERIAL(present, reinterpret_cast<const uint8_t*>(t.serial)) ==
-            TUSB::PROGRAM_FAILED) {
-            form_.Dialogs().Error("Failed writing MCU serial to " + serial);
-            return;
-        }
-        bool written = false;
-        const bool done =
-            usb->USB_Program_EEPROM(present, kUnitVendorId, kUnitProductId, t.description, t.serial, true, &written);
-        if (!done) form_.Dialogs().Error("Failed writing serial to " + serial);
-        // A unit whose EEPROM took the serial has it, whatever failed after: the next unit gets the next.
-        if (done || written) {
+        // The MCU and the bridge EEPROM are written off the window's thread (its boxes are shown by the
+        // window's thread meanwhile); the digits and the device list follow on the window's thread.
+        bool numbered = false;
+        form_.RunOperation([&] {
+            if (usb->USB_AVR_PROGRAM_SERIAL(present, reinterpret_cast<const uint8_t*>(t.serial)) ==
+                TUSB::PROGRAM_FAILED) {
+                form_.Dialogs().Error("Failed writing MCU serial to " + serial);
+                return;
+            }
+            bool written = false;
+            const bool done = usb->USB_Program_EEPROM(present, kUnitVendorId, kUnitProductId, t.description,
+                                                      t.serial, true, &written);
+            if (!done) form_.Dialogs().Error("Failed writing serial to " + serial);
+            // A unit whose EEPROM took the serial has it, whatever failed after: the next unit gets the
+            // next.
+            numbered = done || written;
+        });
+        if (numbered) {
             SetDigits(NextSerialDigits(id.digits, id.radix));
             form_.DevicesOff(true);
         }
@@ -157,25 +166,29 @@ void TSerialNumbering::ReSerialAllButtonClick() {
     const uint32_t count = usb->NumDevices;
     if (!form_.Dialogs().AskYesNo(ReSerialAllQuestion(count, id.code, id.digits, id.radix), DialogKind::Warning))
         return;
+    // The units are numbered off the window's thread, which meanwhile shows the progress bar, the status
+    // texts and the boxes; the digits and the device list follow on the window's thread.
+    std::vector<std::array<char, 10>> present(count);
+    for (uint32_t i = 0; i < count; ++i) std::memcpy(present[i].data(), usb->DevInfo[i].Serial, 9);
     usb->StatusBarInit(0, static_cast<float>(count), true);
     try {
-        for (uint32_t i = 0; i < count; ++i) {
-            const Texts t = TextsOf(id);
-            char present[10] = {};
-            std::memcpy(present, usb->DevInfo[i].Serial, 9);
-            const QString step = QString::fromLatin1(present) + " to " + QString::fromLatin1(t.serial);
-            form_.SetStatusText(step, true);
-            if (usb->USB_AVR_PROGRAM_SERIAL(present, reinterpret_cast<const uint8_t*>(t.serial)) ==
-                TUSB::PROGRAM_FAILED)
-                form_.Dialogs().Error("Failed writing MCU serial to " + step);
-            bool written = false;
-            if (usb->USB_Program_EEPROM(present, kUnitVendorId, kUnitProductId, t.description, t.serial, true,
-                                        &written) ||
-                written)
-                id.digits = NextSerialDigits(id.digits, id.radix);
-            usb->StatusBarInc(1, false);
-            form_.SetStatusText(QString(), false);
-        }
+        form_.RunOperation([&] {
+            for (uint32_t i = 0; i < count; ++i) {
+                const Texts t = TextsOf(id);
+                const QString step = QString::fromLatin1(present[i].data()) + " to " + QString::fromLatin1(t.serial);
+                form_.SetStatusText(step, true);
+                if (usb->USB_AVR_PROGRAM_SERIAL(present[i].data(), reinterpret_cast<const uint8_t*>(t.serial)) ==
+                    TUSB::PROGRAM_FAILED)
+                    form_.Dialogs().Error("Failed writing MCU serial to " + step);
+                bool written = false;
+                if (usb->USB_Program_EEPROM(present[i].data(), kUnitVendorId, kUnitProductId, t.description,
+                                            t.serial, true, &written) ||
+                    written)
+                    id.digits = NextSerialDigits(id.digits, id.radix);
+                usb->StatusBarInc(1, false);
+                form_.SetStatusText(QString(), false);
+            }
+        });
     } catch (const d2xx::LibraryError& e) {
         form_.Dialogs().Error(QString::fromStdString(e.what()));
     }

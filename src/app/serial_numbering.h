@@ -44,9 +44,11 @@ class TSerialNumbering {
     void TakeRadixOfSelectedCode();
     // The digits changed: the model name while they are valid, else "INVALID!".
     void NewDeviceSerialEditChange();
-    // "Serial Current": the selected unit gets code + digits; the digits advance.
+    // "Serial Current": the selected unit gets code + digits; the digits advance. The unit's MCU and
+    // EEPROM are written as an operation off the window's thread.
     void SerialCurrentButtonClick();
-    // "Re-Serial All": every listed unit, numbered consecutively, with the progress bar.
+    // "Re-Serial All": every listed unit, numbered consecutively, with the progress bar; the units are
+    // written as an operation off the window's thread.
     void ReSerialAllButtonClick();
 
     // Installs the scan's hook for fresh bridge chips on `usb` (used when the worker scans with its

@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <array>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
@@ -54,29 +56,39 @@ void TSettingsCommands::Error(const QString& text) {
 }
 
 uint8_t TSettingsCommands::ReadBlock(TUSB& usb, uint32_t index) {
+    // The unit's answer comes into a copy of the mirror, read off the window's thread; the mirror, which
+    // the panels read at any time, takes it afterwards (also what a failed attempt left, as when the
+    // link read into the mirror itself).
+    std::array<uint8_t, kRegisterBlockSize> block = usb.rx_reg;
     uint8_t result = READ_FAILED;
-    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        try {
-            result = usb.FPGA_READ_BYTES(index, usb.rx_reg.data(), 0, kRegisterBlockSize, true);
-        } catch (const std::exception&) {
-            result = READ_FAILED;  // a driver error counts as a failed attempt
+    form_.RunOperation([&] {
+        for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+            try {
+                result = usb.FPGA_READ_BYTES(index, block.data(), 0, kRegisterBlockSize, true);
+            } catch (const std::exception&) {
+                result = READ_FAILED;  // a driver error counts as a failed attempt
+            }
+            if (result != READ_DONE) continue;
+            if (block[0] == 'G' && block[1] == 'W') break;
+            result = 3;  // block read, signature missing
         }
-        if (result != READ_DONE) continue;
-        if (usb.rx_reg[0] == 'G' && usb.rx_reg[1] == 'W') break;
-        result = 3;  // block read, signature missing
-    }
+    });
+    usb.rx_reg = block;
     return result;
 }
 
 void TSettingsCommands::WriteBlock(TUSB& usb, uint32_t index, uint32_t row, const SettingsBlock& block) {
     const SettingsBlock safe = BlockForUnit(block, row);
     std::copy(safe.begin(), safe.end(), usb.rx_reg.begin());
-    try {
-        usb.FPGA_WRITE_BYTES(index, usb.rx_reg.data() + kSettingsWriteAddress, kSettingsWriteAddress,
-                             kSettingsWriteCount);
-    } catch (const std::exception&) {
-        // Not reported, like a failed write: the read that follows shows what the unit holds.
-    }
+    // The registers are written off the window's thread, from the block rather than from the mirror.
+    form_.RunOperation([&] {
+        try {
+            usb.FPGA_WRITE_BYTES(index, safe.data() + kSettingsWriteAddress, kSettingsWriteAddress,
+                                 kSettingsWriteCount);
+        } catch (const std::exception&) {
+            // Not reported, like a failed write: the read that follows shows what the unit holds.
+        }
+    });
 }
 
 void TSettingsCommands::RequestRead(TUSB& usb, uint32_t index) {
@@ -253,8 +265,11 @@ void TSettingsCommands::Settings_Load_Action(const QObject* sender) {
                                 false);
             return;
         }
-        usb.StatusMessage(QString("%1_F%2").arg(code).arg(n).toStdString(), true);
-        usb.Sleep(100);
+        const std::string name = QString("%1_F%2").arg(code).arg(n).toStdString();
+        form_.RunOperation([&] {
+            usb.StatusMessage(name, true);
+            usb.Sleep(100);
+        });
         WriteBlock(usb, index, *FindDeviceRowForSerial(serial), parsed.block);
         RequestRead(usb, index);
     });

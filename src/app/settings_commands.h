@@ -7,7 +7,9 @@
 //    the program and then in the user's data folder for the program.
 //
 // Each command runs on the user-interface thread with the link taken from the polling worker; nothing
-// happens while App_Busy or the link's Dev_Changing is set. Failures of the menu commands are shown in
+// happens while App_Busy or the link's Dev_Changing is set. The unit's reads and writes (and the quick
+// load's pause) run as operations off that thread, which meanwhile goes on painting and answering; the
+// dialogs, the files and the register mirror stay on it. Failures of the menu commands are shown in
 // error boxes while the link is still held; the quick load stays silent on every path.
 #pragma once
 
@@ -52,15 +54,16 @@ class TSettingsCommands {
     static constexpr int kReadAttempts = 4;
 
   private:
-    // Reads the unit's block into the register mirror, up to kReadAttempts times; 0 when a block with
-    // the signature came back, else the last result (1 failed, 2 another unit answered, 3 no
-    // signature).
+    // Reads the unit's block into the register mirror, up to kReadAttempts times (the reads as an
+    // operation); 0 when a block with the signature came back, else the last result (1 failed, 2
+    // another unit answered, 3 no signature). Window's thread.
     uint8_t ReadBlock(TUSB& usb, uint32_t index);
     // The opening Save and Load share: "NO DEVICES PRESENT!" without units, then the selected unit's
     // block read; a failed read empties or refreshes the device list. The unit's index, or nothing.
     std::optional<uint32_t> ReadSelectedUnit(TUSB& usb);
     // Copies `block` into the mirror and writes registers 6 to 511 of unit `index` from it (the bits a
-    // load never sets cleared first); a failed write is not reported.
+    // load never sets cleared first; the write as an operation); a failed write is not reported.
+    // Window's thread.
     void WriteBlock(TUSB& usb, uint32_t index, uint32_t row, const SettingsBlock& block);
     // Asks the polling loop to read unit `index` next.
     void RequestRead(TUSB& usb, uint32_t index);

@@ -3,8 +3,11 @@
 // the units coming back under the new serials), and fresh bridge chips numbered during a scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/serial_numbering.h"
 #include "commands_test_base.h"
+#include "operation_watch.h"
 #include "firmware/catalogue.h"
 #include "panels/common/cutils.h"
 
@@ -232,6 +235,53 @@ TEST_F(SerialNumberingTest, ReSerialAllRefusesAUnitWhoseChipDoesNotFitTheCode) {
     EXPECT_EQ(zna.PendingSerial(), "ZNA00001");
     EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00002");
     ExpectReleased();
+}
+
+// The units' MCU and EEPROM writes of both commands run off the window's thread: the window's event
+// loop passes in the middle of them (operation_watch.h), none of the commands' traffic comes from the
+// window's thread, and meanwhile the window shows Re-Serial All's steps and its progress.
+TEST_F(SerialNumberingTest, WindowHandlesItsEventsWhileUnitsAreNumbered) {
+    enum Command { Current, All };
+    const struct {
+        const char* what;
+        Command command;
+    } cases[] = {{"Serial Current", Current}, {"Re-Serial All", All}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        emu::Device& first = QuickUnit("UJA40512");
+        emu::Device& second = QuickUnit("UJA40513");
+        factory.enabled = true;
+        Start();
+        ASSERT_TRUE(Listed({"UJA40512", "UJA40513"}));
+        ChooseCode("UJA", "00005");
+        dialogs.answers = {Button::Yes};
+        {
+            OperationWatch watch(bench(), *form);
+            (c.command == Current ? form->SerialCurrentButton : form->ReSerialAllButton)->click();
+
+            EXPECT_TRUE(watch.WindowRanDuringUnitWork());
+            EXPECT_EQ(watch.WindowBytes(), 0u) << "a unit was talked to from the window's thread";
+            if (c.command == All) {
+                EXPECT_TRUE(watch.Statuses().contains("UJA40512 to UJA00005")) << watch.Statuses().join(" | ").toStdString();
+                EXPECT_TRUE(watch.Statuses().contains("UJA40513 to UJA00006")) << watch.Statuses().join(" | ").toStdString();
+                EXPECT_FALSE(watch.Progress().empty()) << "the progress bar is up while the units are numbered";
+                EXPECT_TRUE(std::is_sorted(watch.Progress().begin(), watch.Progress().end()));
+            }
+        }
+        if (c.command == Current) {
+            EXPECT_EQ(Shown(), QStringList());
+            EXPECT_EQ(first.PendingSerial(), "UJA00005");
+            EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00006");
+        } else {
+            EXPECT_EQ(Shown(), QStringList{TSerialNumbering::ReSerialAllQuestion(2, "UJA", "00005", Tag(form->NewDeviceSerialCheckBox))});
+            EXPECT_EQ(first.PendingSerial(), "UJA00005");
+            EXPECT_EQ(second.PendingSerial(), "UJA00006");
+            EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00007");
+            EXPECT_TRUE(form->MFProgressBar->isHidden());
+        }
+        ExpectReleased();
+    }
 }
 
 TEST_F(SerialNumberingTest, FreshChipsAreNumberedDuringTheScanOnTheWindowsThread) {

@@ -20,6 +20,7 @@
 #include "app/settings_commands.h"
 #include "app/layout_commands.h"
 #include "commands_test_base.h"
+#include "operation_watch.h"
 #include "panels/common/combo_track_bar.h"
 
 // Showing the window on the offscreen platform hands work to a Qt pool thread through Qt's own
@@ -462,6 +463,61 @@ TEST_F(SettingsTest, F5LoadsSYA_F5FromTheProgramFolderThenTheUsersDataFolder) {
     sya.SetRegisters(6, before);
     QuickLoad(6);
     EXPECT_EQ(From6(sya), before);
+}
+
+// The unit's reads and writes of every settings command run off the window's thread: the window's event
+// loop passes in the middle of them (operation_watch.h), none of the command's traffic comes from the
+// window's thread, and the command ends as it always did.
+TEST_F(SettingsTest, WindowHandlesItsEventsWhileACommandTalksToTheUnit) {
+    enum Command { Save, Load, Quick };
+    const struct {
+        const char* what;
+        Command command;
+    } cases[] = {{"Save Settings", Save}, {"Load Settings", Load}, {"F5", Quick}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        emu::Device& sya = Unit("SYA20117");
+        Begin();
+        sya.SetRegisters(6, Settings(3));
+        const Bytes block = sya.Block();
+        const fs::path file = scratch.Path() / "SYA20117.kds";
+        fs::remove_all(file);
+        if (c.command == Load) WriteFile(file, FileOf("SYA", Settings(7)));
+        WriteFile(ProgramDir() / "SYA_F5.kds", FileOf("SYA", Settings(9)));
+        dialogs.fileAnswers = {Path(file)};
+        {
+            OperationWatch watch(bench(), *form);
+            if (c.command == Save) S().MM_SaveSettingsClick();
+            if (c.command == Load) S().MM_LoadSettingsClick();
+            if (c.command == Quick) QuickLoad(5);
+
+            EXPECT_TRUE(watch.WindowRanDuringUnitWork());
+            EXPECT_EQ(watch.WindowBytes(), 0u) << "the unit was talked to from the window's thread";
+            // The quick load's status text is up while the unit is written.
+            if (c.command == Quick) {
+                EXPECT_TRUE(watch.Statuses().contains("SYA_F5")) << watch.Statuses().join(" | ").toStdString();
+            }
+        }
+        EXPECT_EQ(Shown(), QStringList{});
+        if (c.command == Save) {
+            Bytes expected = Header("SYA");
+            expected.insert(expected.end(), block.begin(), block.end());
+            EXPECT_EQ(ReadFile(file), expected);
+            EXPECT_TRUE(std::equal(form->usb->rx_reg.begin(), form->usb->rx_reg.end(), block.begin()))
+                << "the mirror holds the block read";
+            EXPECT_EQ(Status(), "Settings of SYA20117 saved to " + Path(file));
+        } else {
+            const Bytes loaded = Settings(c.command == Load ? 7 : 9);
+            EXPECT_EQ(From6(sya), loaded);
+            EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), form->usb->rx_reg.begin() + 6))
+                << "the mirror holds the block written";
+            EXPECT_TRUE(ReadRequested(0));
+            EXPECT_EQ(Status(), c.command == Load ? "Settings from " + Path(file) + " loaded into SYA20117"
+                                                  : QString("SYA_F5"));
+        }
+        ExpectReleased();
+    }
 }
 
 // File > Quick Load names the file each key would load for the selected unit; a key without a usable

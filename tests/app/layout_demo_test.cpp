@@ -15,6 +15,7 @@
 
 #include "../common/demo_bench.h"
 #include "commands_test_base.h"
+#include "operation_watch.h"
 #include "panels/common/combo_track_bar.h"
 #include "panels/multiviewer/sya_layout_editor.h"
 #include "panels/multiviewer/sya_layout_rom.h"
@@ -244,6 +245,91 @@ TEST_F(LayoutDemoTest, OverlapWriteReturnAndLayoutFileRoundTrip) {
         std::equal(loaded.begin() + record, loaded.begin() + record + kRecord, before_load.begin() + record));
     EXPECT_TRUE(write->isEnabled());
     ExpectReleased();
+}
+
+// The flash work of every layout command runs off the window's thread: Reset All, Write, Save Layouts
+// and Load Layouts each let the window's event loop pass in the middle of the unit's work
+// (operation_watch.h), with the command's traffic from another thread (but for the editor's read of the
+// loaded layout, which stays on the window's thread), and each ends as it always did.
+TEST_F(LayoutDemoTest, WindowHandlesItsEventsWhileTheLayoutsAreReadOrWritten) {
+    TSYA_LayoutEditor& editor = *panel->LayoutEditor;
+    TComboTrackBar* bw3 = Bar("Layouts_Windows_BW_ComboTrackBar", 2);
+    ASSERT_NE(bw3, nullptr);
+    const std::string path = (scratch.Path() / "window.mvl").string();
+    const uint32_t record = SYA_LayoutAddress(kMode, kWindows, 0) + 2 * kRecord;
+    double border = 0;
+    std::vector<uint8_t> before;
+    const struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool editor_reads;  // the command ends with the editor's read on the window's thread
+        std::function<void()> check;
+    } steps[] = {
+        {"Reset All",
+         [&] {
+             dialogs.answers = {Button::Yes};
+             QTest::mouseClick(Child<QPushButton>("Layouts_ResetAllButton"), Qt::LeftButton);
+         },
+         false,
+         [&] {
+             EXPECT_EQ(Area(), SYA_BuildDefaultLayoutArea(kWindows, true, 2));
+             EXPECT_EQ(dialogs.shown.size(), 1u) << "Reset All's question only";
+             EXPECT_TRUE(editor.LastRead().Is(kMode, kWindows, 0));
+             EXPECT_FALSE(editor.Blank());
+         }},
+        {"Write",
+         [&] {
+             border = bw3->Value() + 4;
+             bw3->SetValue(border);
+             emit bw3->Change();
+             ASSERT_TRUE(editor.Edited());
+             before = Area();
+             QTest::mouseClick(Child<QPushButton>("Layouts_WriteButton"), Qt::LeftButton);
+         },
+         false,
+         [&] {
+             EXPECT_TRUE(dialogs.shown.empty());
+             EXPECT_FALSE(editor.Edited());
+             const std::vector<uint8_t> after = Area();
+             EXPECT_FALSE(std::equal(after.begin() + record, after.begin() + record + kRecord,
+                                     before.begin() + record));
+         }},
+        {"Save Layouts", [&] { Trigger("MM_SYA_SaveLayouts", path); }, false,
+         [&] {
+             EXPECT_TRUE(dialogs.shown.empty());
+             EXPECT_TRUE(QFile::exists(QString::fromStdString(path)));
+             EXPECT_EQ(form->MFStatusLabel->text(),
+                       QString("Layouts of %1 saved to %2").arg(kSerial, QString::fromStdString(path)));
+         }},
+        {"Load Layouts",
+         [&] {
+             before = Area();
+             bw3->SetValue(border + 2);  // shown, not written: the load's read puts the unit's back
+             Trigger("MM_SYA_LoadLayouts", path);
+         },
+         true,
+         [&] {
+             EXPECT_TRUE(dialogs.shown.empty());
+             EXPECT_EQ(Area(), before);
+             EXPECT_EQ(bw3->Value(), border) << "the editor read the layout again";
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        dialogs.shown.clear();
+        {
+            OperationWatch watch(bench(), *form);
+            step.act();
+            EXPECT_TRUE(watch.WindowRanDuringUnitWork());
+            if (!step.editor_reads) {
+                EXPECT_EQ(watch.WindowBytes(), 0u) << "the unit was talked to from the window's thread";
+            }
+            RecordProperty(std::string(step.what) + " statuses", watch.Statuses().join(" | ").toStdString());
+        }
+        step.check();
+        ExpectReleased();
+        EXPECT_TRUE(panel->MainTabControl->isEnabled());
+    }
 }
 
 TEST_F(LayoutDemoTest, ALoadedLayoutWithOverlappingWindowsIsDrawnRedWithWriteDisabled) {

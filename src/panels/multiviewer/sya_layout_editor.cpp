@@ -399,16 +399,36 @@ bool TSYA_LayoutEditor::Held(bool with_panel_switch, Work&& work) {
     return true;
 }
 
+TSYA_LayoutEditor::LayoutRead TSYA_LayoutEditor::PrepareRead() const {
+    return {host_.model(),
+            host_.selected_device(),
+            host_.mode(),
+            std::min<uint32_t>(host_.windows(), kSyaMaxWindows),
+            host_.layout(),
+            SYA_layout,
+            last_read_,
+            false};
+}
+
+void TSYA_LayoutEditor::RunRead(LayoutRead& r, bool status_update) {
+    r.ok = SYA_ReadLayout(usb_, r.index, r.mode, r.windows, r.layout, r.model.num_windows, r.records, r.selection,
+                          status_update, r.model.juc);
+}
+
+void TSYA_LayoutEditor::TakeRead(const LayoutRead& r) {
+    if (!r.ok) return;
+    SYA_layout = r.records;
+    last_read_ = r.selection;
+    edited_ = false;
+    blank_ = last_read_.erased;
+    ClearHistory();
+    if (selected_ >= int(r.windows)) SelectWindow(-1);
+}
+
 void TSYA_LayoutEditor::ReadSelected(bool status_update) {
-    const Model m = host_.model();
-    const uint32_t windows = std::min<uint32_t>(host_.windows(), kSyaMaxWindows);
-    if (SYA_ReadLayout(usb_, host_.selected_device(), host_.mode(), windows, host_.layout(), m.num_windows,
-                       SYA_layout, last_read_, status_update, m.juc)) {
-        edited_ = false;
-        blank_ = last_read_.erased;
-        ClearHistory();
-        if (selected_ >= int(windows)) SelectWindow(-1);
-    }
+    LayoutRead r = PrepareRead();
+    RunRead(r, status_update);
+    TakeRead(r);
 }
 
 void TSYA_LayoutEditor::LoadLayout(bool status_update) {
@@ -610,9 +630,16 @@ void TSYA_LayoutEditor::Layouts_WriteButtonClick() {
         if (usb_.NumDevices == 0) return;
         const Model m = host_.model();
         SYA_GetLayout(SYA_layout);
-        const bool written = SYA_WriteLayout(usb_, index, host_.mode(), host_.windows(), host_.layout(),
-                                             m.num_windows, SYA_layout, DefaultSD43(), m.juc, m.sector_4k,
-                                             m.sector_256k);
+        // The flash is written off the window's thread, from a copy of the rows and the lists as they
+        // are now; the window keeps painting and answering.
+        const SyaLayout records = SYA_layout;
+        const uint32_t mode = host_.mode(), windows = host_.windows(), layout = host_.layout();
+        const bool sd43 = DefaultSD43();
+        bool written = false;
+        panel_host_.RunOperation([&] {
+            written = SYA_WriteLayout(usb_, index, mode, windows, layout, m.num_windows, records, sd43, m.juc,
+                                      m.sector_4k, m.sector_256k);
+        });
         if (written) {
             edited_ = false;
             ClearHistory();
@@ -643,9 +670,18 @@ void TSYA_LayoutEditor::Layouts_ResetAllButtonClick() {
             return;
         if (usb_.NumDevices == 0) return;
         const Model m = host_.model();
-        ShowFailure(SYA_ProgramAllLayouts(usb_, index, false, m.num_windows, DefaultSD43(), DefaultGap(),
-                                          m.juc, m.sector_4k, m.sector_256k));
-        ReadSelected(false);
+        const bool sd43 = DefaultSD43();
+        const uint32_t gap = DefaultGap();
+        // Every layout is rewritten and the selected one read back off the window's thread; the window
+        // keeps painting and answering, shows the failure's box (through the host's dialogs, between the
+        // writing and the read as before) and then the layout read.
+        LayoutRead read = PrepareRead();
+        panel_host_.RunOperation([&] {
+            ShowFailure(SYA_ProgramAllLayouts(usb_, index, false, m.num_windows, sd43, gap, m.juc, m.sector_4k,
+                                              m.sector_256k));
+            RunRead(read, false);
+        });
+        TakeRead(read);
         SYA_ShowLayout(host_.mode(), host_.windows(), host_.layout());
     });
 }

@@ -6,7 +6,9 @@
 // number) and the model; the editor asks for them through its Host. The editor shows and draws a layout
 // only while the three lists select the layout last read from the unit; every edit is pulled back
 // inside the output raster, and "Write" is enabled only while no two windows (window 1 excepted) and no
-// two text boxes overlap.
+// two text boxes overlap. "Write" and "Reset All" hand their flash work to the panel host as an operation
+// (PanelHost::RunOperation: off the window's thread in the main window); the controls and the editor's
+// state are read before and changed after it, on the window's thread.
 #pragma once
 
 #include <QCheckBox>
@@ -187,6 +189,19 @@ class TSYA_LayoutEditor : public QWidget {
     template <typename Work>
     bool Held(bool with_panel_switch, Work&& work);
     void ReadSelected(bool status_update);
+    // A read of the selected layout in three steps, so that the unit's part can run as an operation off
+    // the window's thread: what to read and the editor's state as it is (window's thread), the read
+    // itself (touches no control), and the result taken into the editor (window's thread).
+    struct LayoutRead {
+        Model model;
+        uint32_t index = 0, mode = 0, windows = 0, layout = 0;
+        SyaLayout records{};
+        SyaLayoutSelection selection;
+        bool ok = false;
+    };
+    LayoutRead PrepareRead() const;
+    void RunRead(LayoutRead& r, bool status_update);
+    void TakeRead(const LayoutRead& r);
     void Edit(SyaSubTab tab);
     void SetRowsShown(uint32_t windows);
     bool SelectsLastRead() const;
