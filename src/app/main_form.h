@@ -151,31 +151,19 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     std::string StatusText() const override;
     void SetStatusText(const std::string& text) override;
     void ProcessMessages() override;
-    // --- work off the window's thread ---
+    // --- work off the window's thread (PanelHost; OnWindow is the host's) ---
     // Runs `work` on the window's thread and returns once it has run (an exception it throws is thrown
     // again here). For the polling worker and the operation thread, which touch no control themselves:
     // the call waits in a mailbox, the window is woken and the caller waits. On the window's own thread
     // the work runs at once.
-    void RunOnWindowThread(const std::function<void()>& work);
-    // The same for a call with a result.
-    template <class F>
-    auto OnWindow(F&& f) {
-        using R = std::invoke_result_t<F&>;
-        if constexpr (std::is_void_v<R>) {
-            RunOnWindowThread([&] { f(); });
-        } else {
-            std::optional<R> result;
-            RunOnWindowThread([&] { result.emplace(f()); });
-            return std::move(*result);
-        }
-    }
+    void RunOnWindowThread(const std::function<void()>& work) override;
     bool OnWindowThread() const;
     // Runs a long command's `work` on an operation thread of its own and returns when it has finished
     // (an exception it throws is thrown again here). Meanwhile the window's thread goes on handling
     // events: it paints, answers input, shows the command's boxes and status texts (everything the
     // window offers the link and the commands passes its calls to the window's thread) and runs the
     // calls `work` hands it through RunOnWindowThread. Called on the window's thread.
-    void RunOperation(const std::function<void()>& work);
+    void RunOperation(const std::function<void()>& work) override;
     // An operation is running (read on the window's thread).
     bool OperationRunning() const { return operation_running_; }
     void ErrorMessage(const std::string& text) override { Error(text); }
