@@ -119,10 +119,9 @@ void Device::Count(const char* function) {
 
 void Device::ClockOut(uint8_t byte, uint64_t now_us) {
     // The chip samples the pins, then drives the new byte.
-    rx_.push_back(pins_.Levels(now_us));
+    rx_.push_back(pins_.SampleThenDrive(bridge_.direction_mask, byte, now_us));
     ++stats_.samples_queued;
     bridge_.output_latch = byte;
-    pins_.DriveFromBridge(bridge_.direction_mask, byte, now_us);
     ++stats_.pin_bytes;
     if (capture_on_ && capture_.size() < kCaptureLimit) capture_.push_back(byte);
     if (capture_sink_) capture_sink_(byte);
@@ -130,21 +129,18 @@ void Device::ClockOut(uint8_t byte, uint64_t now_us) {
 
 void Device::AdvanceTo(uint64_t now_us) {
     if (bridge_.bit_mode == kModeSyncBitbang && !faults_.tx_stuck) {
+        // The bytes due are clocked out in order, then leave the queue together.
+        auto due = tx_.begin();
         if (pin_rate_ == 0) {
-            while (!tx_.empty()) {
-                uint8_t b = tx_.front();
-                tx_.pop_front();
-                ClockOut(b, now_us);
-            }
+            for (; due != tx_.end(); ++due) ClockOut(*due, now_us);
         } else {
             double per_byte = 1e6 / pin_rate_;
-            while (!tx_.empty() && tx_next_due_us_ <= double(now_us)) {
-                uint8_t b = tx_.front();
-                tx_.pop_front();
-                ClockOut(b, uint64_t(tx_next_due_us_));
+            for (; due != tx_.end() && tx_next_due_us_ <= double(now_us); ++due) {
+                ClockOut(*due, uint64_t(tx_next_due_us_));
                 tx_next_due_us_ += per_byte;
             }
         }
+        tx_.erase(tx_.begin(), due);
     }
     pins_.Levels(now_us);
 }
@@ -775,11 +771,8 @@ FT_STATUS Bench::FT_Read(FT_HANDLE ftHandle, void* lpBuffer, DWORD dwBytesToRead
         if (it == handles_.end() || it->second.orphaned) return FT_IO_ERROR;
     }
     size_t n = std::min<size_t>(dwBytesToRead, d->rx_.size());
-    uint8_t* out = static_cast<uint8_t*>(lpBuffer);
-    for (size_t i = 0; i < n; ++i) {
-        out[i] = d->rx_.front();
-        d->rx_.pop_front();
-    }
+    std::copy_n(d->rx_.begin(), n, static_cast<uint8_t*>(lpBuffer));
+    d->rx_.erase(d->rx_.begin(), d->rx_.begin() + std::ptrdiff_t(n));
     d->stats_.samples_read += n;
     if (n < dwBytesToRead) ++d->stats_.short_reads;
     if (lpdwBytesReturned) *lpdwBytesReturned = DWORD(n);

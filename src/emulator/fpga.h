@@ -67,8 +67,6 @@ class Fpga : public PinComponent {
 
     void OnPins(uint8_t before, uint8_t after, uint64_t now_us) override;
     void OnTime(uint64_t now_us) override;
-    uint8_t DriveMask() const override { return drive_mask_; }
-    uint8_t DriveLevels() const override { return drive_levels_; }
     void SaveState(const std::filesystem::path& dir) const override { registers_.Save(dir); }
     void LoadState(const std::filesystem::path& dir) override { registers_.Load(dir); }
     uint64_t StateVersion() const override { return registers_.Changes(); }
@@ -119,9 +117,6 @@ class Fpga : public PinComponent {
     uint32_t data_ = 0;
     uint8_t read_byte_ = 0;
     uint64_t frames_ = 0;
-
-    uint8_t drive_mask_ = 0;
-    uint8_t drive_levels_ = 0;
 };
 
 }  // namespace vantrel::emu

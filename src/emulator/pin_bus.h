@@ -45,10 +45,12 @@ class PinComponent {
     virtual void OnPins(uint8_t before, uint8_t after, uint64_t nowUs) = 0;
     // Time passed without a pin change. Called before every sample and on every inspection, so a part
     // that changes state after a delay (an FPGA that finishes loading) does so at the right moment.
+    // A second call with the time of the last one changes nothing, so the bus need not repeat it.
     virtual void OnTime(uint64_t nowUs) {}
-    // The pins this part drives at present, and their levels.
-    virtual uint8_t DriveMask() const = 0;
-    virtual uint8_t DriveLevels() const = 0;
+    // The pins this part drives at present, and their levels. Plain reads, not virtual calls: the bus
+    // resolves the levels several times for every pin byte of a long flash write.
+    uint8_t DriveMask() const { return drive_mask_; }
+    uint8_t DriveLevels() const { return drive_levels_; }
 
     // Persistent state (register contents, flash and MCU memories) in plain files under `dir`. The
     // bench library keeps one folder per device; parts without memory need not override these.
@@ -56,6 +58,11 @@ class PinComponent {
     virtual void LoadState(const std::filesystem::path& dir) {}
     // Grows whenever the persistent state changes (so unchanged state need not be written again).
     virtual uint64_t StateVersion() const { return 0; }
+
+  protected:
+    // What the part drives: it changes these in its OnPins and OnTime (or while it is being set up).
+    uint8_t drive_mask_ = 0;
+    uint8_t drive_levels_ = 0;
 };
 
 class PinBus {
@@ -71,6 +78,10 @@ class PinBus {
 
     // The bridge drives the pins in `mask` to `levels` (mask 0: the bridge drives nothing).
     void DriveFromBridge(uint8_t mask, uint8_t levels, uint64_t now_us);
+    // One byte of synchronous bit-bang: lets time-dependent parts act, takes the settled levels as the
+    // sample, then drives the byte. The same as Levels(now_us) followed by DriveFromBridge(mask,
+    // levels, now_us), without telling the parts a second time that the clock reads `now_us`.
+    uint8_t SampleThenDrive(uint8_t mask, uint8_t levels, uint64_t now_us);
     // Lets time-dependent parts act, then returns the settled levels.
     uint8_t Levels(uint64_t now_us);
     // The levels as they are, without letting time act.
@@ -81,7 +92,19 @@ class PinBus {
     uint64_t Oscillations() const { return oscillations_; }
 
   private:
-    uint8_t Resolve() const;
+    // The levels the bridge and the parts give the pins now (inline: several times a pin byte).
+    uint8_t Resolve() const {
+        uint8_t driven_by_parts = 0;
+        uint8_t part_levels = 0xFF;  // wired-AND among parts
+        for (const auto& p : parts_) {
+            uint8_t m = p->DriveMask();
+            driven_by_parts |= m;
+            part_levels &= uint8_t(~m | p->DriveLevels());
+        }
+        uint8_t floating = uint8_t(~bridge_mask_ & ~driven_by_parts);
+        return uint8_t((bridge_levels_ & bridge_mask_) | (part_levels & driven_by_parts & ~bridge_mask_) |
+                       (pull_ups_ & floating));
+    }
     void Settle(uint64_t now_us);
 
     uint8_t pull_ups_;

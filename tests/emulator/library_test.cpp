@@ -537,8 +537,6 @@ TEST(BenchSessionTest, BoardPartsAddedPerDeviceSaveAndLoadTheirState) {
         uint8_t value = 0;
         uint64_t version = 0;
         void OnPins(uint8_t, uint8_t, uint64_t) override {}
-        uint8_t DriveMask() const override { return 0; }
-        uint8_t DriveLevels() const override { return 0; }
         void SaveState(const fs::path& dir) const override {
             std::ofstream(dir / "memory.txt") << int(value);
         }

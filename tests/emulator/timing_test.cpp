@@ -15,7 +15,7 @@ class SpiStatusResponder : public PinComponent {
     explicit SpiStatusResponder(uint8_t status) : status_(status) {}
     void OnPins(uint8_t before, uint8_t after, uint64_t) override {
         if (after & pins::D2) {
-            bits_ = 0, command_ = 0, mask_ = 0;
+            bits_ = 0, command_ = 0, drive_mask_ = 0;
             return;
         }
         bool rise = !(before & pins::D1) && (after & pins::D1), fall = (before & pins::D1) && !(after & pins::D1);
@@ -27,24 +27,22 @@ class SpiStatusResponder : public PinComponent {
         }
         if (fall && bits_ >= 8 && command_ == 0x05) {
             int out = bits_ - 8;  // index of the reply bit to present now
-            mask_ = pins::D0;
-            level_ = ((status_ >> (7 - (out % 8))) & 1) ? pins::D0 : 0;
+            drive_mask_ = pins::D0;
+            drive_levels_ = ((status_ >> (7 - (out % 8))) & 1) ? pins::D0 : 0;
         }
     }
-    uint8_t DriveMask() const override { return mask_; }
-    uint8_t DriveLevels() const override { return level_; }
 
   private:
     uint8_t status_;
     int bits_ = 0;
-    uint8_t command_ = 0, mask_ = 0, level_ = 0;
+    uint8_t command_ = 0;
 };
 
 // An MCU in serial programming mode (reset D5 low): four-byte instructions in on D4 at rising edges;
 // MISO (D0) changes at rising edges too, carrying byte 2 back during byte 3 and the reply in byte 4.
 class McuResponder : public PinComponent {
   public:
-    explicit McuResponder(uint8_t reply) : reply_(reply) {}
+    explicit McuResponder(uint8_t reply) : reply_(reply) { drive_mask_ = pins::D0; }
     void OnPins(uint8_t before, uint8_t after, uint64_t) override {
         if (after & pins::D5) {
             n_ = 0;
@@ -55,19 +53,16 @@ class McuResponder : public PinComponent {
             int in_byte = n_ % 8, byte = n_ / 8;
             if (byte == 2) out_ = (received_ >> (in_byte + 1)) & 0xFF;  // the second byte as received
             if (byte == 3) out_ = reply_;
-            level_ = (byte >= 2 && ((out_ >> (7 - in_byte)) & 1)) ? pins::D0 : 0;
+            drive_levels_ = (byte >= 2 && ((out_ >> (7 - in_byte)) & 1)) ? pins::D0 : 0;
             n_ = (n_ + 1) % 32;
         }
     }
-    uint8_t DriveMask() const override { return pins::D0; }
-    uint8_t DriveLevels() const override { return level_; }
 
   private:
     uint8_t reply_;
     int n_ = 0;
     uint32_t received_ = 0;
     uint32_t out_ = 0;
-    uint8_t level_ = 0;
 };
 
 using TimingTest = BenchFixture;

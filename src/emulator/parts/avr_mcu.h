@@ -63,8 +63,6 @@ class AvrMcu : public PinComponent {
 
     void OnPins(uint8_t before, uint8_t after, uint64_t now_us) override;
     void OnTime(uint64_t now_us) override;
-    uint8_t DriveMask() const override { return drive_mask_; }
-    uint8_t DriveLevels() const override { return drive_levels_; }
     // mcu-flash.bin, mcu-eeprom.bin and mcu-fuses.bin (low, high, extended fuse, lock bits).
     void SaveState(const std::filesystem::path& dir) const override;
     void LoadState(const std::filesystem::path& dir) override;
@@ -128,9 +126,6 @@ class AvrMcu : public PinComponent {
     bool stuck_busy_ = false;
     bool fuses_locked_ = false;
     int miss_pe_ = 0;
-
-    uint8_t drive_mask_ = 0;
-    uint8_t drive_levels_ = 0;
 
     uint64_t changes_ = 0;
     uint64_t page_writes_ = 0, fuse_writes_ = 0, eeprom_writes_ = 0, chip_erases_ = 0, reset_pulses_ = 0;

@@ -18,8 +18,6 @@ class LogicProbe : public PinComponent {
         if (!armed_ || samples_.size() >= limit_) return;
         if (samples_.empty() || samples_.back() != after) samples_.push_back(after);
     }
-    uint8_t DriveMask() const override { return 0; }
-    uint8_t DriveLevels() const override { return 0; }
 
     void Arm(bool on) { armed_ = on; }
     const std::vector<uint8_t>& Samples() const { return samples_; }

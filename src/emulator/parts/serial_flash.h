@@ -76,8 +76,6 @@ class SerialFlash : public PinComponent {
 
     void OnPins(uint8_t before, uint8_t after, uint64_t now_us) override;
     void OnTime(uint64_t now_us) override;
-    uint8_t DriveMask() const override { return drive_mask_; }
-    uint8_t DriveLevels() const override { return drive_levels_; }
     // flash.bin (the raw memory image) and flash-status.bin (the status register).
     void SaveState(const std::filesystem::path& dir) const override;
     void LoadState(const std::filesystem::path& dir) override;
@@ -178,8 +176,6 @@ class SerialFlash : public PinComponent {
     uint32_t out_bits_ = 0;  // bits of `out_` already put out
     uint32_t out_bytes_ = 0;
 
-    uint8_t drive_mask_ = 0;
-    uint8_t drive_levels_ = 0;
 
     uint64_t changes_ = 0;
     uint64_t ignored_ = 0;
