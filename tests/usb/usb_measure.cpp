@@ -48,21 +48,32 @@ double MeanSeconds(Op op) {
     return Since(start) / n;
 }
 
-void RoundTrips(const char* what, ChipKind kind, const char* serial) {
-    UsbBus bus;
-    bus.Plug(kind, kind == ChipKind::FT245R ? Ft245rImage(UnitIdentity(serial, "UNIT"))
-                                            : Ft240xImage(UnitIdentity(serial, "UNIT")));
-    d2xx::Binding drv;
+// Plugs a chip (with the bench unit `unit` on its pins, when named) and opens it through our driver
+// library with the link's transfer settings; nullptr, said on the output, when it does not open.
+FT_HANDLE PlugAndOpen(UsbBus& bus, d2xx::Binding& drv, const char* what, ChipKind kind, const char* serial,
+                      const char* unit = "") {
+    bus.Plug(kind,
+             kind == ChipKind::FT245R ? Ft245rImage(UnitIdentity(serial, "UNIT"))
+                                      : Ft240xImage(UnitIdentity(serial, "UNIT")),
+             unit);
     drv.Attach(d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
     DWORD count = 0;
     FT_HANDLE h = nullptr;
     if (drv.FT_CreateDeviceInfoList(&count) != FT_OK ||
         drv.FT_OpenEx(const_cast<char*>(serial), FT_OPEN_BY_SERIAL_NUMBER, &h) != FT_OK) {
         std::printf("%s: the chip does not open\n", what);
-        return;
+        return nullptr;
     }
     drv.FT_SetUSBParameters(h, 65535, 65535);
     drv.FT_SetLatencyTimer(h, 1);
+    return h;
+}
+
+void RoundTrips(const char* what, ChipKind kind, const char* serial) {
+    UsbBus bus;
+    d2xx::Binding drv;
+    FT_HANDLE h = PlugAndOpen(bus, drv, what, kind, serial);
+    if (!h) return;
     const double control = MeanSeconds([&] { drv.FT_SetLatencyTimer(h, 1); });
     // Outside bit-bang mode a status query fetches once: a transfer in that ends when the timer runs out.
     const double timer = MeanSeconds([&] {
@@ -86,19 +97,9 @@ void RoundTrips(const char* what, ChipKind kind, const char* serial) {
 
 void PinRate(const char* what, ChipKind kind, const char* serial, const char* unit) {
     UsbBus bus;
-    bus.Plug(kind, kind == ChipKind::FT245R ? Ft245rImage(UnitIdentity(serial, "UNIT")) : Ft240xImage(UnitIdentity(serial, "UNIT")),
-             unit);
     d2xx::Binding drv;
-    drv.Attach(d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
-    DWORD count = 0;
-    FT_HANDLE h = nullptr;
-    if (drv.FT_CreateDeviceInfoList(&count) != FT_OK ||
-        drv.FT_OpenEx(const_cast<char*>(serial), FT_OPEN_BY_SERIAL_NUMBER, &h) != FT_OK) {
-        std::printf("%s: the chip does not open\n", what);
-        return;
-    }
-    drv.FT_SetUSBParameters(h, 65535, 65535);
-    drv.FT_SetLatencyTimer(h, 1);
+    FT_HANDLE h = PlugAndOpen(bus, drv, what, kind, serial, unit);
+    if (!h) return;
     drv.FT_SetBitMode(h, 0x00, 4);
     std::vector<uint8_t> out(1 << 16, 0xFF), in(out.size());
     const auto start = std::chrono::steady_clock::now();
