@@ -1,6 +1,5 @@
 #include "app/serial_numbering.h"
 
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cstring>

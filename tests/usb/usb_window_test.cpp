@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -198,11 +197,6 @@ size_t Executed(emu::Device& unit, uint8_t opcode) {
 
 class UsbUpdate : public UsbWindow {
   protected:
-    void TearDown() override {
-        watch.stop();
-        UsbWindow::TearDown();
-    }
-
     // The window on the unit, its build output in the scratch folder, verify after program on; every
     // text the status line shows is kept.
     void Start(const WindowUnit& u) {
@@ -220,11 +214,17 @@ class UsbUpdate : public UsbWindow {
         form->Commands->ProgramFromBuildOutputs = true;
         form->MM_VerifyProgram->setChecked(true);
         test_common::RunPollingCycles(*form, 1);
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            const QString t = form ? form->MFStatusLabel->text() : QString();
-            if (statuses.empty() || statuses.back() != t) statuses.push_back(t);
-        });
-        watch.start(0);
+        QObject::connect(form.get(), &TMainForm::StatusTextShown, form.get(),
+                         [this](const QString& t) { statuses.push_back(t); });
+    }
+    // The unit on its old firmware behind its chip, the window listing it, and Yes ready for the update's
+    // question.
+    EmulatedChip& PlugOldUnit(const WindowUnit& u) {
+        EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
+        Start(u);
+        EXPECT_TRUE(Listed(u));
+        dialogs.answers = {DialogButton::Yes};
+        return chip;
     }
     // Every message box's text, for a failure's explanation.
     std::string Shown() const {
@@ -242,17 +242,14 @@ class UsbUpdate : public UsbWindow {
     test_common::ScopedTempDir scratch{test_common::PerTestPath("vantrel-usb-update")};
     std::vector<uint8_t> image;
     QString version;  // the catalogue's, which the image carries
-    std::vector<QString> statuses;
-    QTimer watch;
+    std::vector<QString> statuses;  // every text the status line showed
 };
 
 TEST_P(UsbUpdate, UpdatesTheFirmwareWithVerifyAndTheUnitComesBackOnIt) {
     const WindowUnit& u = GetParam();
-    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
-    Start(u);
-    ASSERT_TRUE(Listed(u));
+    EmulatedChip& chip = PlugOldUnit(u);
+    ASSERT_FALSE(HasFailure());
     chip.Inspect([](emu::Device& unit) { unit.Parts().flash->ClearLog(); });
-    dialogs.answers = {DialogButton::Yes};
 
     const auto start = std::chrono::steady_clock::now();
     form->Commands->UpdateDeviceButtonClick();
@@ -289,14 +286,12 @@ TEST_P(UsbUpdate, UpdatesTheFirmwareWithVerifyAndTheUnitComesBackOnIt) {
 // one) fails the update at verify, with its message.
 TEST_P(UsbUpdate, AFlashByteThatDoesNotTakeItsValueFailsVerify) {
     const WindowUnit& u = GetParam();
-    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
-    Start(u);
-    ASSERT_TRUE(Listed(u));
+    EmulatedChip& chip = PlugOldUnit(u);
+    ASSERT_FALSE(HasFailure());
     uint32_t at = kImageSize - 100;
     while (image[at] == 0xFF) --at;  // a byte with a bit to clear
     chip.Inspect(
         [&](emu::Device& unit) { unit.Parts().flash->StickBits(at, static_cast<uint8_t>(~image[at])); });
-    dialogs.answers = {DialogButton::Yes};
 
     form->Commands->UpdateDeviceButtonClick();
 
@@ -316,13 +311,11 @@ TEST_P(UsbUpdate, AFlashByteThatDoesNotTakeItsValueFailsVerify) {
 // for the next command; plugged back, the unit is listed again.
 TEST_P(UsbUpdate, AUnitUnpluggedInTheMiddleOfTheFlashWriteIsNamedAndFoundAgain) {
     const WindowUnit& u = GetParam();
-    EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), OldUnit(u));
-    Start(u);
-    ASSERT_TRUE(Listed(u));
+    EmulatedChip& chip = PlugOldUnit(u);
+    ASSERT_FALSE(HasFailure());
     chip.Inspect([](emu::Device& unit) { unit.Parts().flash->ClearLog(); });
     const size_t pages = (kImageSize + 255) / 256;
     chip.UnplugWhen([pages](emu::Device& d) { return Executed(d, 0x02) >= pages / 2; });
-    dialogs.answers = {DialogButton::Yes};
 
     const auto start = std::chrono::steady_clock::now();
     form->Commands->UpdateDeviceButtonClick();
