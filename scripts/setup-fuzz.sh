@@ -2,6 +2,8 @@
 # Installs what the fuzz targets need on top of the normal set-up: clang and its runtime libraries
 # (libFuzzer and the sanitizers). Idempotent; run as root to install.
 set -euo pipefail
+# The fuzz build configures the same project, which needs the normal packages first.
+"$(dirname "$0")/setup.sh"
 pkgs=(clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/unit_update.h"
 #include "app/update_safety.h"
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
@@ -218,24 +219,14 @@ bool TDeviceCommands::StepQuestion(const char* step, uint32_t index) {
 // ROM images
 
 bool TDeviceCommands::UpdateROM(uint32_t CBIndex, uint32_t unit_num) {
-    if (unit_num >= DEVICE_TABLE.size()) return false;
-    const uint8_t rom_num = RomSetOf(DEVICE_TABLE[unit_num]);
-    switch (RomSetOwner(rom_num)) {
-        case PanelFamily::Multiviewer: {
-            // The layout defaults the factory layouts are written with are the editor's controls.
-            const auto [sd43, gap] = form_.OnWindow([this] {
-                return std::pair(form_.SYA_Panel->LayoutEditor->DefaultSD43(),
-                                 form_.SYA_Panel->LayoutEditor->DefaultGap());
-            });
-            return SYA_RomProgram(*form_.usb, CBIndex, rom_num, sd43, gap);
-        }
-        case PanelFamily::Extended:
-            return form_.YRA_Panel->ROM_Program(CBIndex, rom_num);
-        case PanelFamily::Converter:
-        case PanelFamily::None:
-            break;
+    RomDefaults defaults;
+    if (unit_num < DEVICE_TABLE.size() && RomSetOwner(RomSetOf(DEVICE_TABLE[unit_num])) == PanelFamily::Multiviewer) {
+        // The layout defaults the factory layouts are written with are the editor's controls.
+        defaults = form_.OnWindow([this] {
+            return RomDefaults{form_.SYA_Panel->LayoutEditor->DefaultSD43(), form_.SYA_Panel->LayoutEditor->DefaultGap()};
+        });
     }
-    return true;  // no ROM set
+    return WriteRomImages(*form_.usb, CBIndex, unit_num, defaults, form_.Messages());
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -284,30 +275,25 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
         form_.DevicesOff(false);
 
         QString done;
-        [&] {
-            if (DEVICE_CODE_TABLE[unit_num].has_mcu &&
-                usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, index) == TUSB::PROGRAM_FAILED) {
-                Error("PROGRAMMING OF MCU FAILED!");
-                return;
-            }
-            // Only a completed write leaves the unit open for the ROM images and the release; a unit
-            // the catalogue has no image for was never opened, and its flash is untouched.
-            if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, index, true, true, VerifyAfterProgram()) !=
-                TUSB::PROGRAM_DONE) {
-                Error("PROGRAMMING OF FLASH FAILED!");
-                return;
-            }
-            const bool romWritten = UpdateROM(index, unit_num);
-            if (!romWritten) Error("PROGRAMMING OF FLASH FAILED!");
-            if (!usb.USB_FLASH_PROGRAM_FINISH()) {
-                Error("PROGRAMMING OF FLASH FAILED!");
-            } else if (!usb.FPGA_LOAD_WAIT(index)) {
-                Error("Device " + serial + " did not start!");
-            } else if (romWritten) {
-                const QString version = RunningVersion(index);
-                if (!version.isEmpty()) done = UpdatedText({{SerialOf(index), version}});
-            }
-        }();
+        const UnitUpdateResult result = UpdateUnitFirmware(
+            usb, index, unit_num, {ProgramFromBuildOutputs, VerifyAfterProgram()},
+            [&] { return UpdateROM(index, unit_num); },
+            [&](UpdateStep step) {
+                switch (step) {
+                    case UpdateStep::Mcu:
+                        Error("PROGRAMMING OF MCU FAILED!");
+                        break;
+                    case UpdateStep::Flash:
+                    case UpdateStep::Rom:
+                    case UpdateStep::Release:
+                        Error("PROGRAMMING OF FLASH FAILED!");
+                        break;
+                    case UpdateStep::Start:
+                        Error("Device " + serial + " did not start!");
+                        break;
+                }
+            });
+        if (!result.failed && result.version) done = UpdatedText({{SerialOf(index), result.version->Text()}});
         ClearStatus();
         const QString saved = BackupText(backup.Names());
         if (!done.isEmpty())

@@ -17,21 +17,11 @@
 #include <optional>
 #include <string_view>
 
+#include "app/unit_layouts.h"
 #include "link/tusb.h"
 #include "panels/common/panel_host.h"
 
 namespace vantrel {
-
-// Where a unit keeps its layouts: its window count, the RV-FOLD 3's flash base and the erase sectors.
-struct SyaUnitLayouts {
-    uint32_t num_windows = 0;
-    bool juc = false;
-    bool sector_4k = false;
-    bool sector_256k = false;
-    bool operator==(const SyaUnitLayouts&) const = default;
-};
-// From a unit's serial (its code); nothing for a unit that is not a multiviewer.
-std::optional<SyaUnitLayouts> SyaUnitLayoutsOf(std::string_view serial);
 
 // What the commands need from the window that runs them.
 struct LayoutCommandHost {
@@ -44,9 +34,6 @@ struct LayoutCommandHost {
     // Reads the layout the editor selects again and shows it; runs with the link held. May be empty.
     std::function<void()> reload_editor;
 };
-
-// The question "L&oad Layouts" asks before it loads a file saved from a unit with another window count.
-QString LayoutFileWindowsQuestion(uint32_t file_windows, uint32_t unit_windows);
 
 // "S&ave Layouts".
 void SaveLayouts(LayoutCommandHost& h);

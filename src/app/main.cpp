@@ -37,26 +37,6 @@ namespace {
 using namespace vantrel;
 namespace fs = std::filesystem;
 
-constexpr const char* kContainerName = "QDX.DAT";
-constexpr const char* kBenchFileName = "devices.bench";
-
-// The folder of the demo bench, with a trailing separator; empty when there is none.
-std::string DemoDirectory(const std::string& program_dir) {
-    for (const std::string& dir : {program_dir + "demo/", program_dir}) {
-        if (fs::exists(dir + kBenchFileName) && fs::exists(dir + d2xx::kLibraryFileName)) return dir;
-    }
-    return {};
-}
-
-// Where the firmware container is read from: beside the program, else the user's data folder; when it
-// is in neither, the program's directory (the messages then name that place).
-std::string FirmwareDirectory(const std::string& program_dir) {
-    if (fs::exists(program_dir + kContainerName)) return program_dir;
-    const fs::path data = platform::UserDirectory(platform::UserFolder::Data);
-    if (fs::exists(data / kContainerName)) return data.string() + "/";
-    return program_dir;
-}
-
 // Closes the log when the program ends by any path (a repeat count still pending is written first).
 struct LogSession {
     ~LogSession() {
@@ -100,11 +80,11 @@ int main(int argc, char** argv) {
 
     MainFormOptions options;
     options.log_file = log_file;
-    options.firmware_directory = FirmwareDirectory(dir);
+    options.firmware_directory = platform::FirmwareDirectory(dir);
     if (command.options.demo) {
-        const std::string demo = DemoDirectory(dir);
+        const std::string demo = platform::DemoDirectory(dir, d2xx::kLibraryFileName);
         if (demo.empty()) {
-            const std::string text = "The demo bench is not installed: no " + std::string(kBenchFileName) +
+            const std::string text = "The demo bench is not installed: no " + std::string(platform::kBenchFileName) +
                                      " and " + d2xx::kLibraryFileName + " in " + dir + "demo/.";
             log::Write(log::Kind::Program, text);
             std::fprintf(stderr, "%s\n", text.c_str());

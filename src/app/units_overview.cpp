@@ -5,7 +5,6 @@
 
 #include "firmware/device_table.h"
 #include "link/image_source.h"
-#include "panels/common/cutils.h"
 #include "panels/converter/zna_format.h"
 #include "panels/extended/yra_format.h"
 #include "panels/extended/yra_items.h"
@@ -16,6 +15,11 @@ namespace vantrel {
 namespace {
 
 const char* const kNotReadYet = "not read yet";
+
+// A field of the device list: its bytes up to the first zero, one character each.
+QString BytesToStr(const char* p, int n) {
+    return QString::fromLatin1(p, int(strnlen(p, size_t(n))));
+}
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s).trimmed();

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "app/layout_commands.h"
+#include "app/unit_layouts.h"
 #include "app/settings_file.h"
 #include "firmware/file_io.h"
 #include "link/tusb.h"
@@ -119,7 +119,7 @@ QString BackupFileName(const QString& serial, const QDateTime& when, const QStri
 }
 
 BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const QDateTime& when,
-                        BackupScope scope) {
+                        BackupScope scope, BackupNaming naming) {
     BackupResult result;
     if (!scope.settings && !scope.layouts) {
         result.ok = true;
@@ -138,8 +138,10 @@ BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const 
     }
     // Whatever fails after a first file was written takes that file away again.
     auto fail = [&](const QString& why) {
-        for (const QString& path : {result.files.settings, result.files.layouts})
-            if (!path.isEmpty()) QFile::remove(path);
+        // A file named by serial alone has replaced the one of an earlier run: it stays.
+        if (naming == BackupNaming::Dated)
+            for (const QString& path : {result.files.settings, result.files.layouts})
+                if (!path.isEmpty()) QFile::remove(path);
         result.files = {};
         result.error = why;
         return result;
@@ -161,7 +163,7 @@ BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const 
         }
         if (read != READ_DONE) return fail("its settings could not be read");
         const SettingsImage image = ComposeSettingsFile(*header, block);
-        const QString path = FreePath(dir, BackupFileName(name, when, "kds"));
+        const QString path = naming == BackupNaming::Dated ? FreePath(dir, BackupFileName(name, when, "kds")) : dir.filePath(name + ".kds");
         QString error;
         if (!WriteAtomically(path, image, error)) return fail(error);
         result.files.settings = path;
@@ -178,7 +180,7 @@ BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const 
         }
         if (!read) return fail("its layouts could not be read");
         const std::string text = SYA_LayoutFileText(area, unit->num_windows);
-        const QString path = FreePath(dir, BackupFileName(name, when, "mvl"));
+        const QString path = naming == BackupNaming::Dated ? FreePath(dir, BackupFileName(name, when, "mvl")) : dir.filePath(name + ".mvl");
         QString error;
         if (!WriteAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                              error))

@@ -74,8 +74,12 @@ QString BackupFileName(const QString& serial, const QDateTime& when, const QStri
 // `folder` (created when missing), each file through a temporary file renamed into place. Nothing is
 // written to the unit. Fails, with the reason, when a read or a write fails; a file already written
 // for this unit is then removed again, so a failed backup leaves nothing half done.
+// How the files are named: Dated, "<serial>_<yyyyMMdd-HHmmss>.<ext>" (a backup before an update, never
+// replacing another); BySerial, "<serial>.<ext>", replacing the one of an earlier run (the command line's
+// backup of a rack). A failed BySerial backup leaves what it already replaced in place.
+enum class BackupNaming { Dated, BySerial };
 BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const QDateTime& when,
-                        BackupScope scope);
+                        BackupScope scope, BackupNaming naming = BackupNaming::Dated);
 
 // The account of an update over several units: per unit the version before and after, the backup and
 // why it failed.

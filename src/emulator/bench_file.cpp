@@ -112,6 +112,8 @@ BenchFile ParseBenchText(const std::string& text, const std::filesystem::path& b
     };
     while (std::getline(in, raw)) {
         p.SetLine(++line_no);
+        // No string a unit holds can carry a NUL, and a saved identity could not write one back.
+        if (raw.find('\0') != std::string::npos) p.Fail("a NUL byte: a bench file is text");
         std::string line = raw;
         bool quoted = false;
         for (size_t k = 0; k < line.size(); ++k) {

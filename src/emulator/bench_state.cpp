@@ -103,6 +103,10 @@ std::string Unescaped(const char* key, std::string_view value) {
     std::string out;
     out.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\0') {
+            // Said without the value itself, which the NUL would cut short in any message.
+            throw StateFileError(std::string(key) + ": a NUL byte at character " + std::to_string(i + 1));
+        }
         if (value[i] != '\\') {
             out += value[i];
             continue;

@@ -40,8 +40,8 @@ class StateFileError : public std::runtime_error {
 
 // Applies one line of identity.txt to `id`. A line without " = " and a key it does not know change
 // nothing. A vendor or product must be a hexadecimal number ("0x" first or not) of at most 16 bits, and
-// a text value may hold only the escapes IdentityText writes (a lone backslash, "\q", "\x4" or
-// "\x00" is refused): anything else throws StateFileError and leaves `id` as it was.
+// a text value may hold only the escapes IdentityText writes and no NUL byte (a lone backslash, "\q",
+// "\x4", "\x00" or a raw NUL is refused): anything else throws StateFileError and leaves `id` as it was.
 void ApplyIdentityLine(const std::string& line, BridgeIdentity& id);
 
 // Applies every line of `in` to `id`, in order. A bad line throws StateFileError("<name>:<line>:

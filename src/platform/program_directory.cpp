@@ -51,4 +51,18 @@ std::filesystem::path UserDirectory(UserFolder folder) {
     return base / "Kalvorine Design" / "Vantrel";
 }
 
+std::string DemoDirectory(const std::string& program_dir, const std::string& library) {
+    for (const std::string& dir : {program_dir + "demo/", program_dir}) {
+        if (std::filesystem::exists(dir + kBenchFileName) && std::filesystem::exists(dir + library)) return dir;
+    }
+    return {};
+}
+
+std::string FirmwareDirectory(const std::string& program_dir) {
+    if (std::filesystem::exists(program_dir + kContainerName)) return program_dir;
+    const std::filesystem::path data = UserDirectory(UserFolder::Data);
+    if (std::filesystem::exists(data / kContainerName)) return data.string() + "/";
+    return program_dir;
+}
+
 }  // namespace vantrel::platform

@@ -26,4 +26,17 @@ enum class UserFolder {
 // as the base directory rules say.
 std::filesystem::path UserDirectory(UserFolder folder);
 
+// The firmware container's file name, and the demo bench's.
+inline constexpr const char* kContainerName = "QDX.DAT";
+inline constexpr const char* kBenchFileName = "devices.bench";
+
+// The folder of the demo bench beside the program in `program_dir` ("demo/", or the program's own folder
+// when that holds a bench file, as the build tree's does), with a trailing separator; empty when there
+// is none. `library` is the driver library's file name, which must be there too.
+std::string DemoDirectory(const std::string& program_dir, const std::string& library);
+
+// Where the firmware container is read from: beside the program, else the user's data folder; when it
+// is in neither, the program's directory (the messages then name that place).
+std::string FirmwareDirectory(const std::string& program_dir);
+
 }  // namespace vantrel::platform

@@ -272,11 +272,13 @@ TEST_F(LibraryTest, TheVariantListsAndReadsDevicesAndFailsOnlyTheMissingFunction
 }
 
 TEST(BenchFileTest, ProblemsAreReportedWithTheirLine) {
+    using namespace std::string_literals;
     struct Case {
-        const char* text;
+        std::string text;
         const char* error;
     };
     const Case cases[] = {
+        {"[device]\nserial = UK2 \0= \"CAM\n"s, "t:2: a NUL byte: a bench file is text"},
         {"[device]\nserial = ZNA1\nvendor = 0x10000\n", "t:3: number out of range: \"0x10000\""},
         {"[device]\nserial = ZNA1\nregister 6 = 1 x2\n", "t:3: not a number: \"x2\""},
         {"[device]\nserial = ZNA1\nregister 0x7FFF = 1 2\n", "t:3: register bytes run past address 0x7FFF"},

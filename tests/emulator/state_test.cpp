@@ -169,7 +169,7 @@ TEST(IdentityFile, TextValuesAreEscapedAndReadBackEqual) {
 
 // An identity file `text` is refused with `message` and changes nothing of the identity it was read into.
 const BridgeIdentity kIdentityBase{0x2E9B, 0x6000, "ZNA10234", "RV-TWINE", "", ""};
-void ExpectIdentityRefused(const char* text, const char* message) {
+void ExpectIdentityRefused(const std::string& text, const char* message) {
     SCOPED_TRACE(text);
     BridgeIdentity id = kIdentityBase;
     std::istringstream in(text);
@@ -187,8 +187,9 @@ void ExpectIdentityRefused(const char* text, const char* message) {
 
 // A text value with an escape the writer never writes refuses the file, naming the line.
 TEST(IdentityFile, MalformedEscapesRefuseTheFile) {
+    using namespace std::string_literals;
     const struct {
-        const char* text;
+        std::string text;
         const char* message;
     } cases[] = {
         {"serial = ZNB00007\ndescription = A\\\n",
@@ -198,6 +199,8 @@ TEST(IdentityFile, MalformedEscapesRefuseTheFile) {
          "identity.txt:1: manufacturer: \"\\x\" without two hexadecimal digits in \"\\x4\""},
         {"serial = \\xG0\n", "identity.txt:1: serial: \"\\x\" without two hexadecimal digits in \"\\xG0\""},
         {"serial = A\\x00\n", "identity.txt:1: serial: a NUL byte (\"\\x00\") in \"A\\x00\""},
+        // A raw NUL byte would be written back as "\x00", which no reader takes.
+        {"serial = ZNB1\ndescription = A \0B\n"s, "identity.txt:2: description: a NUL byte at character 3"},
     };
     for (const auto& c : cases) ExpectIdentityRefused(c.text, c.message);
 }

@@ -1,8 +1,10 @@
 // The installed program: `cmake --install` of this build tree into a scratch folder (DESTDIR), then the
-// installed files and the installed program itself, started through the link on the PATH folder.
+// installed files and the installed programs themselves (the window and, when the tree builds it, the
+// command-line program), started through their links in the PATH folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <filesystem>
@@ -67,6 +69,7 @@ class InstallTest : public ::testing::Test {
     static fs::path Root() { return scratch_->Path() / "root"; }
     static fs::path Usr() { return Root() / "usr"; }
     static QString Program() { return QString::fromStdString((Usr() / "bin" / "vantrel").string()); }
+    static QString CliProgram() { return QString::fromStdString((Usr() / "bin" / "vantrel-cli").string()); }
 
     // The installed program's environment: its own home, data, state and runtime folders, no display.
     QProcessEnvironment Environment() {
@@ -94,6 +97,9 @@ class InstallTest : public ::testing::Test {
 TEST_F(InstallTest, EveryFileLandsInItsPlace) {
     const char* files[] = {
         "lib/vantrel/vantrel",
+#ifdef VANTREL_HAS_CLI
+        "lib/vantrel/vantrel-cli",
+#endif
         "lib/vantrel/demo/libftd2xx.so",
         "lib/vantrel/demo/devices.bench",
         "lib/vantrel/demo/QDX.DAT",
@@ -114,10 +120,20 @@ TEST_F(InstallTest, EveryFileLandsInItsPlace) {
     for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(Usr() / f)) << f;
     // The factory rule is not active where udev reads rules.
     EXPECT_FALSE(fs::exists(Usr() / "lib/udev/rules.d/61-vantrel-factory.rules"));
-    // The program on the PATH is a relative link, so the tree can be moved (a package, DESTDIR).
-    ASSERT_TRUE(fs::is_symlink(Usr() / "bin/vantrel"));
-    EXPECT_EQ(fs::read_symlink(Usr() / "bin/vantrel"), fs::path("../lib/vantrel/vantrel"));
-    EXPECT_NE(fs::status(Usr() / "lib/vantrel/vantrel").permissions() & fs::perms::others_exec, fs::perms::none);
+    // The programs on the PATH are relative links, so the tree can be moved (a package, DESTDIR).
+    const char* programs[] = {
+        "vantrel",
+#ifdef VANTREL_HAS_CLI
+        "vantrel-cli",
+#endif
+    };
+    for (const char* program : programs) {
+        const fs::path link = Usr() / "bin" / program;
+        ASSERT_TRUE(fs::is_symlink(link)) << link;
+        EXPECT_EQ(fs::read_symlink(link), fs::path("../lib/vantrel") / program);
+        EXPECT_NE(fs::status(Usr() / "lib/vantrel" / program).permissions() & fs::perms::others_exec, fs::perms::none)
+            << program;
+    }
 }
 
 TEST_F(InstallTest, VersionAndHelpNeedNoDisplayNorDevice) {
@@ -154,6 +170,43 @@ TEST_F(InstallTest, DemoShowsTheDemoUnitsAndKeepsStateWithTheUser) {
     EXPECT_NE(log.find("device arrived: RV-TWINE ZNA10234"), std::string::npos) << log;
     EXPECT_EQ(log.find(user_.Path().string()), std::string::npos) << "the log names the home folder:\n" << log;
 }
+
+#ifdef VANTREL_HAS_CLI
+// The command-line program through its link on the PATH, with no display at all (it needs none): its
+// version, a wrong command line, and --demo, which finds the demo folder beside the program the link
+// leads to and keeps the units' state with the user, so that a name set by one run is read by the next.
+// Results alone go to standard output: the JSON list parses as it is.
+TEST_F(InstallTest, CommandLineProgramWorksOnTheDemoUnitsWithoutDisplay) {
+    QProcessEnvironment env = Environment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const Outcome version = Start(CliProgram(), {"--version"}, env, 20000);
+    EXPECT_EQ(version.exit_code, 0) << version.err.toStdString();
+    EXPECT_TRUE(version.out.join('\n').contains(VANTREL_PROJECT_VERSION)) << version.out.join('\n').toStdString();
+    const Outcome wrong = Start(CliProgram(), {"--no-such-option"}, env, 20000);
+    EXPECT_EQ(wrong.exit_code, 2);
+    EXPECT_FALSE(wrong.err.trimmed().isEmpty()) << "no usage line on standard error";
+
+    const Outcome list = Start(CliProgram(), {"--demo", "list", "--json"}, env, 90000);
+    ASSERT_EQ(list.exit_code, 0) << list.out.join('\n').toStdString() << list.err.toStdString();
+    const QString json = list.out.join('\n');
+    QJsonParseError parse;
+    QJsonDocument::fromJson(json.toUtf8(), &parse);
+    EXPECT_EQ(parse.error, QJsonParseError::NoError) << parse.errorString().toStdString() << ":\n"
+                                                     << json.toStdString();
+    for (const char* serial : {"ZNA10234", "SYA20117"})
+        EXPECT_TRUE(json.contains(serial)) << serial << "\n" << json.toStdString();
+
+    const Outcome name = Start(CliProgram(), {"--demo", "name", "ZNA10234", "Rack 3 Left"}, env, 90000);
+    ASSERT_EQ(name.exit_code, 0) << name.out.join('\n').toStdString() << name.err.toStdString();
+    const Outcome show = Start(CliProgram(), {"--demo", "show", "ZNA10234"}, env, 90000);
+    ASSERT_EQ(show.exit_code, 0) << show.out.join('\n').toStdString() << show.err.toStdString();
+    EXPECT_TRUE(show.out.join('\n').contains("Rack 3 Left")) << show.out.join('\n').toStdString();
+    EXPECT_TRUE(fs::is_directory(AppFolder("data") / "demo-state" / "ZNA10234"));
+    EXPECT_FALSE(fs::exists(Usr() / "lib/vantrel/demo/state"));
+}
+#endif
 
 #ifdef VANTREL_HAS_FTDI_BRIDGE
 // Without --demo the program loads the hardware driver library beside it; with no unit attached (or

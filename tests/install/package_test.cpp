@@ -60,6 +60,10 @@ TEST_F(PackageTest, FileListIsTheInstallLayout) {
     const char* entries[] = {
         "./usr/bin/vantrel -> ../lib/vantrel/vantrel",
         "./usr/lib/vantrel/vantrel",
+#ifdef VANTREL_HAS_CLI
+        "./usr/bin/vantrel-cli -> ../lib/vantrel/vantrel-cli",
+        "./usr/lib/vantrel/vantrel-cli",
+#endif
         "./usr/lib/vantrel/libftd2xx.so",
         "./usr/lib/vantrel/demo/libftd2xx.so",
         "./usr/lib/vantrel/demo/devices.bench",
@@ -83,8 +87,8 @@ TEST_F(PackageTest, FileListIsTheInstallLayout) {
 }
 
 // Debian's package checker finds nothing to warn about: a machine-readable copyright file, a
-// compressed changelog and manual page, control fields and description lines of the right length,
-// files with the usual owners and modes.
+// compressed changelog, a manual page for each program on the PATH that man reads without a message,
+// control fields and description lines of the right length, files with the usual owners and modes.
 TEST_F(PackageTest, LintianReportsNoErrorOrWarning) {
     const QString lintian = QStandardPaths::findExecutable("lintian");
     if (lintian.isEmpty()) GTEST_SKIP() << "lintian is not installed (scripts/setup.sh installs it)";
@@ -99,9 +103,15 @@ TEST_F(PackageTest, LintianReportsNoErrorOrWarning) {
 
 TEST_F(PackageTest, CopyrightChangelogAndManualPageAreWhereDebianLooks) {
     const QString list = Output("dpkg-deb", {"-c", deb_});
-    for (const char* e : {"./usr/share/doc/vantrel/copyright", "./usr/share/doc/vantrel/changelog.gz",
-                          "./usr/share/man/man1/vantrel.1.gz"})
-        EXPECT_TRUE(list.contains(e)) << e << " missing from:\n" << list.toStdString();
+    const char* entries[] = {
+        "./usr/share/doc/vantrel/copyright",
+        "./usr/share/doc/vantrel/changelog.gz",
+        "./usr/share/man/man1/vantrel.1.gz",
+#ifdef VANTREL_HAS_CLI
+        "./usr/share/man/man1/vantrel-cli.1.gz",
+#endif
+    };
+    for (const char* e : entries) EXPECT_TRUE(list.contains(e)) << e << " missing from:\n" << list.toStdString();
     // Every line of the long description fits 80 columns.
     const QString description = Output("dpkg-deb", {"-f", deb_, "Description"});
     for (const QString& line : description.split('\n')) EXPECT_LE(line.size(), 80) << line.toStdString();
