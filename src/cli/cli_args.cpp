@@ -39,8 +39,9 @@ constexpr std::array kCommands{
                false, false, 2, false, true},
     CommandRow{Command::Update, "update", "update UNIT|--all [--only-outdated] [--verify] [--jobs N] [--report FILE] [--yes]",
                "Writes the container's firmware. Each unit's settings (and layouts) are saved first to the\n"
-               "backups folder. A unit already on the container's version, or on a newer one, is written\n"
-               "only with --yes; --only-outdated skips such units. --verify reads the flash back.\n"
+               "backups folder. A downgrade (a unit on a newer version than the container's) is written only\n"
+               "with --yes, and so is a single UNIT already on the container's version; --all writes the\n"
+               "current units too unless --only-outdated skips them. --verify reads the flash back.\n"
                "--jobs N (1 to 16) updates N units at once; --report FILE writes a JSON report.",
                false, true, 0, true, true},
     CommandRow{Command::Name, "name", "name UNIT TEXT",

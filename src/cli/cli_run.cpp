@@ -628,7 +628,9 @@ class Runner {
                 e.note = why;
                 return finish();
             }
-            if (!r_.yes) return fail(why + "; --yes writes it");
+            // As the window asks: before a downgrade, and before writing one unit's own version again
+            // (--all without --only-outdated is "update all devices", current ones included).
+            if (!r_.yes && (standing == VersionStanding::Newer || !r_.all)) return fail(why + "; --yes writes it");
         }
         // Nothing is erased while an image the update needs is missing.
         if (const std::optional<std::string> missing = usb.Images->MissingImages(*firmware, false))

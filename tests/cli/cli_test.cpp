@@ -429,6 +429,32 @@ TEST_F(CliTest, AUnitAlreadyCurrentIsWrittenOnlyWithYesAndSkippedWhenOnlyOutdate
     EXPECT_TRUE(HoldsContainerImage(zna));
 }
 
+// --all is the window's "Update All Devices" answered Yes: current units are written again too; a
+// downgrade still waits for --yes.
+TEST_F(CliTest, UpdateAllWritesCurrentUnitsTooButADowngradeOnlyWithYes) {
+    emu::Device& old = Unit("KJB20001", emu::FirmwareVersion{1, 0});
+    emu::Device& current = Unit("ZNA10234");
+    emu::Device& newer = Unit("KJB20002", emu::FirmwareVersion{9, 9});
+    const QString report = Path("r.json");
+    const Result r = Run({"update", "--all", "--jobs", "3", "--report", report});
+    EXPECT_EQ(r.code, 1);
+    const QJsonArray units = Object(QString::fromUtf8(FileBytes(report)))["units"].toArray();
+    EXPECT_EQ(UnitIn(units, "KJB20001")["result"].toString(), "updated");
+    EXPECT_EQ(UnitIn(units, "ZNA10234")["result"].toString(), "updated");
+    const QJsonObject down = UnitIn(units, "KJB20002");
+    EXPECT_EQ(down["result"].toString(), "failed");
+    EXPECT_EQ(down["before"].toString(), "9.9");
+    EXPECT_TRUE(down["error"].toString().contains("downgrade")) << down["error"].toString().toStdString();
+    EXPECT_TRUE(HoldsContainerImage(old));
+    EXPECT_TRUE(Erased(current));
+    EXPECT_FALSE(Erased(newer));
+
+    const Result yes = Run({"update", "KJB20002", "--yes"});
+    EXPECT_EQ(yes.code, 0) << yes.out.toStdString() << yes.err.toStdString();
+    EXPECT_TRUE(HoldsContainerImage(newer));
+    EXPECT_TRUE(yes.out.contains("KJB20002: 9.9 -> ")) << yes.out.toStdString();
+}
+
 TEST_F(CliTest, AMissingContainerStopsTheUpdateBeforeAnyErase) {
     Rack();
     emu::Device& kjb = *bench.Find("KJB20001");
