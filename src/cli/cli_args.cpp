@@ -187,6 +187,8 @@ ParseResult ParseArguments(const QStringList& arguments) {
             r.path = positionals[0];
     }
     if (r.unit.isEmpty() && !r.all && row->command != Command::List) return Error("UNIT is empty", r.command);
+    if (wanted == 1 && row->command != Command::Name && r.path.isEmpty())
+        return Error(row->command == Command::Backup ? "DIR is empty" : "FILE is empty", r.command);
     return result;
 }
 

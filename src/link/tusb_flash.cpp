@@ -173,12 +173,13 @@ uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool eras
         if (!unit) return PROGRAM_NOT_APPLICABLE;
         const std::string serial = SerialText(DevInfo[index].Serial);
 
-        if (!OpenForFlash(index)) return PROGRAM_FAILED;
-
+        // The image is read before the unit is opened: one that cannot be read leaves the unit as it
+        // was, neither opened nor cycled.
         FirmwareImage image;
-        if (!Images->FpgaImage(*unit, program_from_hex, image, status_))
-            return port_.CycleClose(), PROGRAM_FAILED;
+        if (!Images->FpgaImage(*unit, program_from_hex, image, status_)) return PROGRAM_FAILED;
         const uint32_t size = image.size;
+
+        if (!OpenForFlash(index)) return PROGRAM_FAILED;
 
         if (size > 0) {
             SerialFlash flash = FlashOf(index);

@@ -66,6 +66,8 @@ TEST(CliArguments, EachCommandTakesItsOwnArgumentsAndABadLineIsRefused) {
         {{"update", "--all", "--report"}, ParseResult::Action::Error, "--report takes a file name"},
         {{"name", "KJB20001"}, ParseResult::Action::Error, "an argument is missing"},
         {{"restore", "", "f.kds"}, ParseResult::Action::Error, "UNIT is empty"},
+        {{"restore", "ZNA", ""}, ParseResult::Action::Error, "FILE is empty"},
+        {{"backup", "--all", ""}, ParseResult::Action::Error, "DIR is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

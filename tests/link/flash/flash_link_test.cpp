@@ -440,7 +440,8 @@ TEST_F(FlashOperationTest, UnknownCodesGetTwoWithoutOpening) {
     EXPECT_EQ(bench.At(0).Stats().opens, 0u);
 }
 
-TEST_F(FlashOperationTest, ImageReaderFailuresShowTheirMessageAndCycleThePort) {
+// The image is read before the unit is opened: a failed read leaves the unit alone.
+TEST_F(FlashOperationTest, ImageReaderFailuresShowTheirMessageAndLeaveTheUnitUnopened) {
     AddBoard("ZNA10234");
     AddBoard("YRA10001");
     StartLink();
@@ -468,7 +469,8 @@ TEST_F(FlashOperationTest, ImageReaderFailuresShowTheirMessageAndCycleThePort) {
         EXPECT_EQ(usb->USB_FLASH_PROGRAM(c.from_file, IndexOf(c.serial), true, true, false),
                   TUSB::PROGRAM_FAILED);
         EXPECT_FALSE(d.IsOpen());
-        EXPECT_EQ(d.Stats().port_cycles, 1u);
+        EXPECT_EQ(d.Stats().opens, 0u);
+        EXPECT_EQ(d.Stats().port_cycles, 0u);
         EXPECT_EQ(messages.errors,
                   c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
     }
