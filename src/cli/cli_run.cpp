@@ -349,7 +349,17 @@ class Runner {
                 {"container_newer", row.standing == "older"}};
     }
 
+    // The container's versions come from the catalogue built into the program; when the container
+    // itself is not there, an update could not use them, and that is said.
+    void NoteMissingContainer() {
+        const std::string path = ContainerImages(env_.firmware_directory).ContainerPath();
+        if (!QFileInfo::exists(QString::fromStdString(path)))
+            Fail("note: no firmware container at " + QString::fromStdString(path) +
+                 "; the container versions shown are the catalogue's, and an update would fail");
+    }
+
     int List() {
+        NoteMissingContainer();
         TUnitsOverview overview;
         std::vector<uint32_t> all;
         for (uint32_t i = 0; i < usb().NumDevices; ++i) all.push_back(i);
@@ -392,6 +402,7 @@ class Runner {
         const std::optional<std::vector<uint32_t>> targets = Targets();
         if (!targets) return 1;
         const uint32_t i = targets->front();
+        NoteMissingContainer();
         TUnitsOverview overview;
         ReadBlocks(overview, *targets);
         const UnitRow row = overview.Rows(Units(), usb().Images.get())[i];

@@ -233,6 +233,15 @@ TEST_F(CliTest, ListAndShowSayWhatEachUnitRunsAndWhetherTheContainerIsNewer) {
     const QJsonObject one = Object(Run({"show", "GEA", "--json"}).out);
     EXPECT_EQ(one["serial"].toString(), "GEA10033");
     EXPECT_FALSE(one["inputs"].toString().isEmpty());
+    EXPECT_FALSE(list.err.contains("no firmware container")) << list.err.toStdString();
+
+    // Without the container the versions are still shown, and standard error says where it was looked for.
+    firmware_dir = scratch.Dir();
+    const Result bare = Run({"list", "--json"});
+    EXPECT_EQ(bare.code, 0);
+    EXPECT_EQ(Object(bare.out)["units"].toArray().size(), 4);
+    EXPECT_TRUE(bare.err.contains("note: no firmware container at " + QString::fromStdString(scratch.Dir()) + "QDX.DAT"))
+        << bare.err.toStdString();
 }
 
 TEST_F(CliTest, AUnitTheSystemRefusesIsListedWithWhatToDo) {
