@@ -86,6 +86,12 @@ class InstallTest : public ::testing::Test {
         env.remove("VANTREL_BENCH_STATE");
         return env;
     }
+    // The same with no display of any kind.
+    QProcessEnvironment EnvironmentWithoutDisplay() {
+        QProcessEnvironment env = Environment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+        return env;
+    }
     fs::path AppFolder(const char* kind) { return user_.Path() / kind / "Kalvorine Design" / "Vantrel"; }
 
     ScopedTempDir user_{vantrel::test_common::PerTestPath("vantrel-user")};
@@ -137,10 +143,7 @@ TEST_F(InstallTest, EveryFileLandsInItsPlace) {
 }
 
 TEST_F(InstallTest, VersionAndHelpNeedNoDisplayNorDevice) {
-    QProcessEnvironment env = Environment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
+    const QProcessEnvironment env = EnvironmentWithoutDisplay();
     const Outcome version = Start(Program(), {"--version"}, env, 20000);
     EXPECT_EQ(version.exit_code, 0) << version.err.toStdString();
     EXPECT_EQ(version.out, QStringList{QString("Vantrel ") + VANTREL_PROJECT_VERSION});
@@ -177,10 +180,7 @@ TEST_F(InstallTest, DemoShowsTheDemoUnitsAndKeepsStateWithTheUser) {
 // leads to and keeps the units' state with the user, so that a name set by one run is read by the next.
 // Results alone go to standard output: the JSON list parses as it is.
 TEST_F(InstallTest, CommandLineProgramWorksOnTheDemoUnitsWithoutDisplay) {
-    QProcessEnvironment env = Environment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
+    const QProcessEnvironment env = EnvironmentWithoutDisplay();
     const Outcome version = Start(CliProgram(), {"--version"}, env, 20000);
     EXPECT_EQ(version.exit_code, 0) << version.err.toStdString();
     EXPECT_TRUE(version.out.join('\n').contains(VANTREL_PROJECT_VERSION)) << version.out.join('\n').toStdString();
