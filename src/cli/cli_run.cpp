@@ -235,6 +235,7 @@ class Runner {
         std::fflush(env_.out);
     }
     void Fail(const QString& text) { board_.Line("vantrel-cli: " + text); }
+    bool Stopped() const { return env_.stop && env_.stop->load(); }
 
     bool Scan() {
         if (!usb().USB_Find_Devices(false)) {
@@ -445,6 +446,11 @@ class Runner {
         QJsonArray entries;
         int failures = 0;
         for (uint32_t i : *targets) {
+            if (Stopped()) {
+                Fail("stopped: the other units were not saved");
+                ++failures;
+                break;
+            }
             const USB_DEVICE_LIST_TYPE& u = usb().DevInfo[i];
             const QString serial = SerialOf(u);
             scan_->status.SetUnit(serial);
@@ -693,6 +699,12 @@ class Runner {
                     link->status.SetUnit(e.serial);
                 }
                 link->status.errors.clear();
+                if (Stopped()) {
+                    e.action = "skipped";
+                    e.note = "not started: the run was stopped";
+                    board_.Line(ResultLine(e));
+                    continue;
+                }
                 try {
                     UpdateOne(*link, e);
                 } catch (const std::exception& ex) {
@@ -729,9 +741,11 @@ class Runner {
             units.append(o);
             Out(ResultLine(e));
         }
-        Out(QString("%1 updated, %2 skipped, %3 failed in %4 s").arg(updated).arg(skipped).arg(failed).arg(seconds, 0, 'f', 1));
+        Out(QString("%1 updated, %2 skipped, %3 failed in %4 s").arg(updated).arg(skipped).arg(failed).arg(seconds, 0, 'f', 1) +
+            (Stopped() ? QString("; stopped before the other units") : QString()));
         if (!r_.report.isEmpty()) {
             const QJsonObject report{{"jobs", r_.jobs},
+                                     {"stopped", Stopped()},
                                      {"seconds", std::round(seconds * 100) / 100},
                                      {"updated", updated},
                                      {"skipped", skipped},
@@ -743,7 +757,7 @@ class Runner {
                 return 1;
             }
         }
-        return failed == 0 ? 0 : 1;
+        return failed == 0 && !Stopped() ? 0 : 1;
     }
 
     static QString ResultLine(const UpdateEntry& e) {

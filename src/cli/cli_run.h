@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ struct Environment {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
     bool terminal = false;  // standard error is a terminal: progress as a bar redrawn in place
+    // Set when the user asks the run to stop (an interrupt or termination signal): a unit being written
+    // is finished, never cut off, and no further unit is started. Nothing: the run cannot be stopped.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 int Run(const Request& request, Environment& env);

@@ -3,11 +3,13 @@
 // program, QDX.DAT beside it or in the user's data folder, and with --demo both from the demo folder,
 // the bench keeping its units' state with the user. It takes the window's per-user lock, so that one
 // program at a time works on the units.
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,6 +22,33 @@
 #include "platform/program_directory.h"
 
 using namespace vantrel;
+
+namespace {
+
+// The first interrupt or termination signal asks the run to stop: the units being written are finished
+// (a flash cut off in the middle leaves a unit that does not start) and no further unit starts. The
+// handler then gives way, so a second signal ends the program at once.
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnStopSignal(int) {
+    stop_requested.store(true);
+    constexpr char text[] =
+        "\nvantrel-cli: stopping once the units being written are done; no further unit starts "
+        "(again to stop at once, which can leave a unit that does not start)\n";
+    const ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
+    (void)written;
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -78,5 +107,7 @@ int main(int argc, char** argv) {
     env.clock = &clock;
     env.backup_folder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("backups");
     env.terminal = isatty(fileno(stderr)) != 0;
+    env.stop = &stop_requested;
+    CatchStopSignals();
     return cli::Run(request, env);
 }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,7 @@ class CliTest : public ::testing::Test {
     emu::Bench bench{clock};
     test_common::ScopedTempDir scratch{test_common::PerTestPath("vantrel-cli")};
     std::string firmware_dir = ContainerDir();
+    const std::atomic<bool>* stop = nullptr;  // the run's stop request, as the program's signal handler sets it
 
     QString Path(const QString& name) const { return QString::fromStdString(scratch.Dir()) + name; }
     QString BackupFolder() const { return Path("backups"); }
@@ -164,6 +166,7 @@ class CliTest : public ::testing::Test {
         env.clock = &clock;
         env.out = out;
         env.err = err;
+        env.stop = stop;
         Result r;
         r.code = cli::Run(parsed.request, env);
         const auto text = [](std::FILE* f) {
@@ -482,6 +485,35 @@ TEST_F(CliTest, AMissingContainerStopsTheUpdateBeforeAnyErase) {
     EXPECT_EQ(unit["result"].toString(), "failed");
     EXPECT_TRUE(unit["after"].isNull());
     EXPECT_FALSE(unit["error"].toString().isEmpty());
+}
+
+// Ctrl-C during an update: the unit being written is finished, never cut off; no further unit starts,
+// and the run says so and fails.
+TEST_F(CliTest, AStopFinishesTheUnitBeingWrittenAndStartsNoOther) {
+    for (const char* serial : {"KJB20001", "KJB20002", "KJB20003"}) Unit(serial, emu::FirmwareVersion{1, 0});
+    std::atomic<bool> requested{false};
+    stop = &requested;
+    bench.Find("KJB20001")->SetCaptureSink([&](uint8_t) { requested = true; });  // while the first is written
+    const QString report = Path("r.json");
+    const Result r = Run({"update", "--all", "--report", report});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.contains("1 updated, 2 skipped, 0 failed")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("stopped before the other units")) << r.out.toStdString();
+    const QJsonObject doc = Object(QString::fromUtf8(FileBytes(report)));
+    EXPECT_TRUE(doc["stopped"].toBool());
+    EXPECT_EQ(UnitIn(doc["units"].toArray(), "KJB20001")["result"].toString(), "updated");
+    EXPECT_TRUE(HoldsContainerImage(*bench.Find("KJB20001")));
+    for (const char* serial : {"KJB20002", "KJB20003"}) {
+        SCOPED_TRACE(serial);
+        const QJsonObject unit = UnitIn(doc["units"].toArray(), serial);
+        EXPECT_EQ(unit["result"].toString(), "skipped");
+        EXPECT_EQ(unit["note"].toString(), "not started: the run was stopped");
+        EXPECT_FALSE(Erased(*bench.Find(serial)));
+    }
+    // A backup of several units stops between units too.
+    const Result backup = Run({"backup", "--all", Path("saved")});
+    EXPECT_EQ(backup.code, 1);
+    EXPECT_TRUE(backup.err.contains("stopped: the other units were not saved")) << backup.err.toStdString();
 }
 
 TEST_F(CliTest, AUnitUnpluggedDuringAParallelUpdateFailsAloneAndTheReportSaysSo) {
