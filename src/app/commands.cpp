@@ -144,11 +144,7 @@ bool TDeviceCommands::ImagesPresent(uint32_t index) {
 }
 
 std::optional<FirmwareVersionNumber> TDeviceCommands::RunningVersionNumber(uint32_t index) {
-    uint16_t major = 0, minor = 0;
-    uint32_t unit_num = 0;
-    const uint8_t version = form_.usb->FPGA_FIND_VERSION(index, major, minor, unit_num);
-    if (version != VERSION_LATEST && version != VERSION_DIFFERS) return std::nullopt;
-    return FirmwareVersionNumber{major, minor};
+    return RunningFirmware(*form_.usb, index);
 }
 
 QString TDeviceCommands::RunningVersion(uint32_t index) {

@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "app/command_line.h"
@@ -35,7 +34,6 @@
 namespace {
 
 using namespace vantrel;
-namespace fs = std::filesystem;
 
 // Closes the log when the program ends by any path (a repeat count still pending is written first).
 struct LogSession {
@@ -90,9 +88,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", text.c_str());
             return 1;
         }
-        // The demo units' state lives with the user, not in the installed (read-only) demo folder.
-        const fs::path state = platform::UserDirectory(platform::UserFolder::Data) / "demo-state";
-        setenv("VANTREL_BENCH_STATE", state.c_str(), 0);
+        platform::KeepDemoStateWithUser();
         options.firmware_directory = demo;
         try {
             options.library = d2xx::OpenSharedLibrary(demo + d2xx::kLibraryFileName);

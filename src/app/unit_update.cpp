@@ -8,6 +8,16 @@
 
 namespace vantrel {
 
+std::optional<FirmwareVersionNumber> RunningFirmware(TUSB& usb, uint32_t index, uint8_t* answer, uint32_t* row) {
+    uint16_t major = 0, minor = 0;
+    uint32_t unit_num = 0;
+    const uint8_t a = usb.FPGA_FIND_VERSION(index, major, minor, unit_num);
+    if (answer) *answer = a;
+    if (row) *row = unit_num;
+    if (a != VERSION_LATEST && a != VERSION_DIFFERS) return std::nullopt;
+    return FirmwareVersionNumber{major, minor};
+}
+
 bool WriteRomImages(TUSB& usb, uint32_t index, uint32_t unit_num, RomDefaults defaults, MessageSink& messages) {
     if (unit_num >= DEVICE_TABLE.size()) return false;
     const uint8_t rom_num = RomSetOf(DEVICE_TABLE[unit_num]);
@@ -49,10 +59,7 @@ UnitUpdateResult UpdateUnitFirmware(TUSB& usb, uint32_t index, uint32_t unit_num
     } else if (!usb.FPGA_LOAD_WAIT(index)) {
         fail(UpdateStep::Start);
     } else if (rom_written) {
-        uint16_t major = 0, minor = 0;
-        uint32_t row = 0;
-        const uint8_t answer = usb.FPGA_FIND_VERSION(index, major, minor, row);
-        if (answer == VERSION_LATEST || answer == VERSION_DIFFERS) result.version = FirmwareVersionNumber{major, minor};
+        result.version = RunningFirmware(usb, index);
     }
     return result;
 }

@@ -16,6 +16,12 @@ namespace vantrel {
 class TUSB;
 class MessageSink;
 
+// The firmware unit `index` runs, from FPGA_FIND_VERSION: nothing when it answers without a version
+// (no signature, no answer, another unit). `answer` and `row`, when given, receive the link's answer and
+// the unit's catalogue row.
+std::optional<FirmwareVersionNumber> RunningFirmware(TUSB& usb, uint32_t index, uint8_t* answer = nullptr,
+                                                     uint32_t* row = nullptr);
+
 // The steps of an update that can fail, in their order.
 enum class UpdateStep { Mcu, Flash, Rom, Release, Start };
 

@@ -16,11 +16,6 @@ namespace {
 
 const char* const kNotReadYet = "not read yet";
 
-// A field of the device list: its bytes up to the first zero, one character each.
-QString BytesToStr(const char* p, int n) {
-    return QString::fromLatin1(p, int(strnlen(p, size_t(n))));
-}
-
 QString Q(const std::string& s) {
     return QString::fromStdString(s).trimmed();
 }
@@ -44,6 +39,10 @@ const char* StandingWord(VersionStanding s) {
 }
 
 }  // namespace
+
+QString DeviceListText(const char* field, size_t size) {
+    return QString::fromLatin1(field, int(strnlen(field, size)));
+}
 
 std::optional<QString> InputStatusText(std::string_view code, std::span<const uint8_t, kRegisterBlockSize> reg) {
     const DeviceRow* row = FindDevice(code);
@@ -154,9 +153,9 @@ std::vector<UnitRow> TUnitsOverview::Rows(std::span<const USB_DEVICE_LIST_TYPE> 
     rows.reserve(units.size());
     for (const USB_DEVICE_LIST_TYPE& unit : units) {
         UnitRow r;
-        r.model = BytesToStr(unit.Name, 20);
-        r.serial = BytesToStr(unit.Serial, 8);
-        r.custom_name = unit.CustomName[0] != 0 ? BytesToStr(unit.CustomName, 16) : QString();
+        r.model = DeviceListText(unit.Name, 20);
+        r.serial = DeviceListText(unit.Serial, 8);
+        r.custom_name = unit.CustomName[0] != 0 ? DeviceListText(unit.CustomName, kCustomNameLength) : QString();
         const std::string key = SerialKey(unit);
         const std::string_view code(unit.Serial, strnlen(unit.Serial, 3));
 

@@ -35,6 +35,10 @@ struct UnitRow {
     QString update;     // the unit's part in the running or last "Update All Devices"; "" without one
 };
 
+// A text field of the device list (serial, model name, custom name): its bytes up to the first zero or
+// `size`, one character each.
+QString DeviceListText(const char* field, size_t size);
+
 // The words for an input status block of a unit with device code `code` (a serial's first three
 // characters), decoded as the family's panel decodes it; nullopt for a code no panel shows.
 std::optional<QString> InputStatusText(std::string_view code, std::span<const uint8_t, kRegisterBlockSize> block);

@@ -34,14 +34,14 @@ QString FreePath(const QDir& folder, const QString& name) {
     return path;
 }
 
+}  // namespace
+
 bool WriteAtomically(const QString& path, std::span<const uint8_t> bytes, QString& error) {
     std::string why;
-    if (fileio::WriteFileAtomically(path.toStdString(), bytes, &why)) return true;
+    if (fileio::WriteFileAtomically(QFile::encodeName(path).toStdString(), bytes, &why)) return true;
     error = QString::fromStdString(why);
     return false;
 }
-
-}  // namespace
 
 VersionStanding CompareFirmware(uint8_t find_result, FirmwareVersionNumber running,
                                 FirmwareVersionNumber container) {
@@ -136,6 +136,10 @@ BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const 
         result.error = "the folder " + QDir::toNativeSeparators(folder) + " cannot be created";
         return result;
     }
+    const auto path_for = [&](const char* ext) {
+        return naming == BackupNaming::Dated ? FreePath(dir, BackupFileName(name, when, ext))
+                                             : dir.filePath(name + "." + ext);
+    };
     // Whatever fails after a first file was written takes that file away again.
     auto fail = [&](const QString& why) {
         // A file named by serial alone has replaced the one of an earlier run: it stays.
@@ -163,7 +167,7 @@ BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const 
         }
         if (read != READ_DONE) return fail("its settings could not be read");
         const SettingsImage image = ComposeSettingsFile(*header, block);
-        const QString path = naming == BackupNaming::Dated ? FreePath(dir, BackupFileName(name, when, "kds")) : dir.filePath(name + ".kds");
+        const QString path = path_for("kds");
         QString error;
         if (!WriteAtomically(path, image, error)) return fail(error);
         result.files.settings = path;
@@ -180,7 +184,7 @@ BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const 
         }
         if (!read) return fail("its layouts could not be read");
         const std::string text = SYA_LayoutFileText(area, unit->num_windows);
-        const QString path = naming == BackupNaming::Dated ? FreePath(dir, BackupFileName(name, when, "mvl")) : dir.filePath(name + ".mvl");
+        const QString path = path_for("mvl");
         QString error;
         if (!WriteAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                              error))

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vantrel {
@@ -74,6 +75,10 @@ QString BackupFileName(const QString& serial, const QDateTime& when, const QStri
 // `folder` (created when missing), each file through a temporary file renamed into place. Nothing is
 // written to the unit. Fails, with the reason, when a read or a write fails; a file already written
 // for this unit is then removed again, so a failed backup leaves nothing half done.
+// Writes `bytes` to `path` through a temporary file renamed into place; false, with the reason in
+// `error`, when it cannot, and then any earlier file at `path` is as it was.
+bool WriteAtomically(const QString& path, std::span<const uint8_t> bytes, QString& error);
+
 // How the files are named: Dated, "<serial>_<yyyyMMdd-HHmmss>.<ext>" (a backup before an update, never
 // replacing another); BySerial, "<serial>.<ext>", replacing the one of an earlier run (the command line's
 // backup of a rack). A failed BySerial backup leaves what it already replaced in place.

@@ -49,6 +49,27 @@ constexpr std::array kCommands{
                false, false},
 };
 
+// The options that only switch something on: which field of the request, and which commands take them.
+struct Switch {
+    const char* name;
+    bool Request::*flag;
+    bool CommandRow::*taken;
+};
+
+constexpr Switch kSwitches[] = {
+    {"--json", &Request::json, &CommandRow::json},
+    {"--all", &Request::all, &CommandRow::unit_or_all},
+    {"--yes", &Request::yes, &CommandRow::yes},
+    {"--only-outdated", &Request::only_outdated, &CommandRow::update_options},
+    {"--verify", &Request::verify, &CommandRow::update_options},
+};
+
+const Switch* SwitchNamed(const QString& name) {
+    for (const Switch& s : kSwitches)
+        if (name == QLatin1String(s.name)) return &s;
+    return nullptr;
+}
+
 const CommandRow* RowOf(Command command) {
     for (const CommandRow& row : kCommands)
         if (row.command == command) return &row;
@@ -113,16 +134,8 @@ ParseResult ParseArguments(const QStringList& arguments) {
             return result;
         } else if (a == "--demo") {
             r.demo = true;
-        } else if (a == "--json" && row && row->json) {
-            r.json = true;
-        } else if (a == "--all" && row && row->unit_or_all) {
-            r.all = true;
-        } else if (a == "--yes" && row && row->yes) {
-            r.yes = true;
-        } else if (a == "--only-outdated" && row && row->update_options) {
-            r.only_outdated = true;
-        } else if (a == "--verify" && row && row->update_options) {
-            r.verify = true;
+        } else if (const Switch* on = SwitchNamed(a); on && row && row->*(on->taken)) {
+            r.*(on->flag) = true;
         } else if (a == "--jobs" && row && row->update_options) {
             const std::optional<QString> v = value();
             bool ok = false;

@@ -27,7 +27,6 @@
 #include "app/update_safety.h"
 #include "firmware/catalogue.h"
 #include "firmware/container_images.h"
-#include "firmware/file_io.h"
 #include "firmware/messages.h"
 #include "link/tusb.h"
 #include "panels/multiviewer/sya_layout_file.h"
@@ -40,13 +39,14 @@ namespace {
 constexpr int kBlockReadAttempts = 3;
 constexpr size_t kReadLinks = 8;  // links reading units' register blocks at the same time
 constexpr qint64 kMaxFileSize = 64ll << 20;  // far beyond the largest layouts file (about 2 MiB)
-constexpr uint32_t kCustomNameLength = 16;
 const char* const kRefusedRemedy =
     "install the device rule 60-vantrel.rules (the package does), add the user to the group plugdev "
     "(sudo adduser $USER plugdev, then log in again) and plug the unit in again";
 
-QString Latin1(const char* p, size_t n) { return QString::fromLatin1(p, int(strnlen(p, n))); }
-QString SerialOf(const USB_DEVICE_LIST_TYPE& u) { return Latin1(u.Serial, 8); }
+QString SerialOf(const USB_DEVICE_LIST_TYPE& u) { return DeviceListText(u.Serial, 8); }
+QString ModelOf(const USB_DEVICE_LIST_TYPE& u) { return DeviceListText(u.Name, 20); }
+QString CustomNameOf(const USB_DEVICE_LIST_TYPE& u) { return DeviceListText(u.CustomName, kCustomNameLength); }
+const char* BusOf(const USB_DEVICE_LIST_TYPE& u) { return u.QPI_PRESENT ? "four-line" : "two-wire"; }
 
 // ---------------------------------------------------------------------------------------------------
 // Output
@@ -175,20 +175,12 @@ struct Link {
     TUSB usb;
 };
 
-QByteArray Json(const QJsonValue& v) {
-    return v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Indented)
-                       : QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented);
-}
+QByteArray Json(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Indented); }
 
 bool WriteText(const QString& path, const QByteArray& bytes, QString& error) {
-    std::string why;
-    if (fileio::WriteFileAtomically(QFile::encodeName(path).toStdString(),
-                                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                             size_t(bytes.size())),
-                                    &why))
-        return true;
-    error = QString::fromStdString(why);
-    return false;
+    return WriteAtomically(
+        path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())),
+        error);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -257,16 +249,27 @@ class Runner {
         return true;
     }
     std::span<const USB_DEVICE_LIST_TYPE> Units() { return {usb().DevInfo.data(), usb().NumDevices}; }
+    std::vector<uint32_t> AllUnits() {
+        std::vector<uint32_t> all(usb().NumDevices);
+        for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+        return all;
+    }
+    // A further link with a bridge handle of its own, knowing the units the scan found.
+    std::unique_ptr<Link> NewLink(const QString& name) {
+        auto link = std::make_unique<Link>(env_, board_, name);
+        link->usb.DevInfo = usb().DevInfo;
+        link->usb.NumDevices = usb().NumDevices;
+        return link;
+    }
 
     // The units the request names: all of them, or the one UNIT names (its serial, its custom name or
     // the start of its serial). Nothing, with the reason said, when UNIT names none or several.
     std::optional<std::vector<uint32_t>> Targets() {
-        std::vector<uint32_t> all;
-        for (uint32_t i = 0; i < usb().NumDevices; ++i) all.push_back(i);
+        const std::vector<uint32_t> all = AllUnits();
         if (r_.all) {
-            if (all.empty()) Fail("no unit is attached");
-            if (all.empty()) return std::nullopt;
-            return all;
+            if (!all.empty()) return all;
+            Fail("no unit is attached");
+            return std::nullopt;
         }
         const auto match = [&](auto&& test) {
             std::vector<uint32_t> m;
@@ -278,7 +281,7 @@ class Runner {
             return SerialOf(u).compare(r_.unit, Qt::CaseInsensitive) == 0;
         });
         if (found.empty())
-            found = match([&](const USB_DEVICE_LIST_TYPE& u) { return Latin1(u.CustomName, 16) == r_.unit; });
+            found = match([&](const USB_DEVICE_LIST_TYPE& u) { return CustomNameOf(u) == r_.unit; });
         if (found.empty())
             found = match([&](const USB_DEVICE_LIST_TYPE& u) { return SerialOf(u).startsWith(r_.unit, Qt::CaseInsensitive); });
         if (found.size() == 1) return found;
@@ -295,7 +298,7 @@ class Runner {
         }
         QStringList names;
         for (uint32_t i : found) {
-            const QString custom = Latin1(usb().DevInfo[i].CustomName, 16);
+            const QString custom = CustomNameOf(usb().DevInfo[i]);
             names << SerialOf(usb().DevInfo[i]) + (custom.isEmpty() ? QString() : " (\"" + custom + "\")");
         }
         Fail("'" + r_.unit + "' names " + QString::number(found.size()) + " units: " + names.join(", ") +
@@ -323,12 +326,7 @@ class Runner {
         };
         std::vector<std::thread> threads;
         for (size_t t = 1; t < std::min<size_t>(kReadLinks, which.size()); ++t) {
-            threads.emplace_back([&] {
-                Link link(env_, board_, "units");
-                link.usb.DevInfo = usb().DevInfo;
-                link.usb.NumDevices = usb().NumDevices;
-                work(link.usb);
-            });
+            threads.emplace_back([&work, link = NewLink("units")] { work(link->usb); });
         }
         work(usb());
         for (std::thread& t : threads) t.join();
@@ -343,7 +341,7 @@ class Runner {
                 {"code", SerialOf(u).left(3)},
                 {"model", row.model},
                 {"custom_name", row.custom_name},
-                {"bus", u.QPI_PRESENT ? "four-line" : "two-wire"},
+                {"bus", BusOf(u)},
                 {"firmware", row.firmware},
                 {"container", row.container},
                 {"standing", row.standing},
@@ -362,9 +360,7 @@ class Runner {
     int List() {
         NoteMissingContainer();
         TUnitsOverview overview;
-        std::vector<uint32_t> all;
-        for (uint32_t i = 0; i < usb().NumDevices; ++i) all.push_back(i);
-        ReadBlocks(overview, all);
+        ReadBlocks(overview, AllUnits());
         const std::vector<UnitRow> rows = overview.Rows(Units(), usb().Images.get());
         QJsonArray units, refused;
         QStringList lines;
@@ -375,20 +371,19 @@ class Runner {
                          .arg(row.serial, -8)
                          .arg(row.model, -20)
                          .arg(row.custom_name.isEmpty() ? QString("-") : "\"" + row.custom_name + "\"", -18)
-                         .arg(usb().DevInfo[i].QPI_PRESENT ? "four-line" : "two-wire ")
+                         .arg(BusOf(usb().DevInfo[i]), -9)
                          .arg(row.firmware, row.container,
                               row.standing == "older" ? QString(", newer there") : QString());
         }
-        const QString remedy = kRefusedRemedy;
         for (const USB_DEVICE_LIST_TYPE& u : refused_) {
             refused.append(QJsonObject{{"serial", SerialOf(u)},
-                                       {"model", Latin1(u.Name, 20)},
+                                       {"model", ModelOf(u)},
                                        {"reason", "the system does not let this user open it"},
-                                       {"remedy", remedy}});
+                                       {"remedy", kRefusedRemedy}});
             lines << QString("%1  %2  REFUSED: the system does not let this user open it; %3")
                          .arg(SerialOf(u), -8)
-                         .arg(Latin1(u.Name, 20), -20)
-                         .arg(remedy);
+                         .arg(ModelOf(u), -20)
+                         .arg(kRefusedRemedy);
         }
         if (r_.json)
             OutBytes(Json(QJsonObject{{"units", units}, {"refused", refused}}));
@@ -414,24 +409,13 @@ class Runner {
         } else {
             Out(QStringList{"Serial:       " + row.serial, "Model:        " + row.model,
                             "Custom name:  " + row.custom_name,
-                            "Bus:          " + QString(usb().DevInfo[i].QPI_PRESENT ? "four-line" : "two-wire"),
+                            "Bus:          " + QString(BusOf(usb().DevInfo[i])),
                             "Firmware:     " + row.firmware + " (container " + row.container +
                                 (row.standing.isEmpty() ? QString() : ", " + row.standing) + ")",
                             "Inputs:       " + row.input}
                     .join('\n'));
         }
         return 0;
-    }
-
-    std::optional<FirmwareVersionNumber> RunningVersion(TUSB& link, uint32_t i, uint8_t* answer = nullptr,
-                                                        uint32_t* row = nullptr) {
-        uint16_t major = 0, minor = 0;
-        uint32_t unit_num = 0;
-        const uint8_t a = link.FPGA_FIND_VERSION(i, major, minor, unit_num);
-        if (answer) *answer = a;
-        if (row) *row = unit_num;
-        if (a != VERSION_LATEST && a != VERSION_DIFFERS) return std::nullopt;
-        return FirmwareVersionNumber{major, minor};
     }
 
     int Backup() {
@@ -454,12 +438,12 @@ class Runner {
             const USB_DEVICE_LIST_TYPE& u = usb().DevInfo[i];
             const QString serial = SerialOf(u);
             scan_->status.SetUnit(serial);
-            const std::optional<FirmwareVersionNumber> version = RunningVersion(usb(), i);
+            const std::optional<FirmwareVersionNumber> version = RunningFirmware(usb(), i);
             const BackupScope scope{true, SyaUnitLayoutsOf(std::string_view(u.Serial, strnlen(u.Serial, 8))).has_value()};
             const BackupResult backup = BackUpUnit(usb(), i, dir, when, scope, BackupNaming::BySerial);
             QJsonObject e{{"serial", serial},
-                          {"model", Latin1(u.Name, 20)},
-                          {"custom_name", Latin1(u.CustomName, 16)},
+                          {"model", ModelOf(u)},
+                          {"custom_name", CustomNameOf(u)},
                           {"firmware", version ? version->Text() : QString("no firmware version")}};
             QJsonObject files;
             if (!backup.files.settings.isEmpty()) files.insert("settings", QFileInfo(backup.files.settings).fileName());
@@ -625,7 +609,7 @@ class Runner {
         };
         uint8_t answer = VERSION_READ_FAILED;
         uint32_t unit_num = 0;
-        e.before = RunningVersion(usb, e.index, &answer, &unit_num);
+        e.before = RunningFirmware(usb, e.index, &answer, &unit_num);
         if (answer == VERSION_READ_FAILED || answer == VERSION_OTHER_UNIT)
             return fail("the unit did not answer (is it still attached?)");
         const USB_DEVICE_LIST_TYPE& u = usb.DevInfo[e.index];
@@ -662,8 +646,11 @@ class Runner {
         const UnitUpdateResult result = UpdateUnitFirmware(
             usb, e.index, unit_num, {false, r_.verify},
             [&] { return WriteRomImages(usb, e.index, unit_num, RomDefaults{}, link.status); });
-        if (r_.verify) e.verify = !result.failed || *result.failed != UpdateStep::Flash ? "passed" : "not passed";
-        if (result.failed && (*result.failed == UpdateStep::Mcu)) e.verify = r_.verify ? "not reached" : "off";
+        // The verify is part of the FPGA image's step: passed once a later step is reached.
+        if (r_.verify)
+            e.verify = !result.failed || *result.failed > UpdateStep::Flash ? "passed"
+                       : *result.failed == UpdateStep::Flash             ? "not passed"
+                                                                          : "not reached";
         if (result.failed) return fail(StepText(*result.failed, r_.verify));
         e.after = result.version;
         if (!e.after) return fail("the unit started but did not report its firmware version");
@@ -680,24 +667,19 @@ class Runner {
             UpdateEntry e;
             e.index = i;
             e.serial = SerialOf(usb().DevInfo[i]);
-            e.model = Latin1(usb().DevInfo[i].Name, 20);
+            e.model = ModelOf(usb().DevInfo[i]);
             entries.push_back(e);
         }
-        devices_ = usb().DevInfo;
-        num_devices_ = usb().NumDevices;
-        scan_.reset();  // every job opens its units through a link of its own
         std::atomic<size_t> next{0};
         const auto job = [&] {
             std::unique_ptr<Link> link;
             for (size_t k; (k = next.fetch_add(1)) < entries.size();) {
                 UpdateEntry& e = entries[k];
-                if (!link) {
-                    link = std::make_unique<Link>(env_, board_, e.serial);
-                    link->usb.DevInfo = devices_;
-                    link->usb.NumDevices = num_devices_;
-                } else {
+                // Every job opens its units through a link of its own.
+                if (!link)
+                    link = NewLink(e.serial);
+                else
                     link->status.SetUnit(e.serial);
-                }
                 link->status.errors.clear();
                 if (Stopped()) {
                     e.action = "skipped";
@@ -776,8 +758,6 @@ class Runner {
     ProgressBoard board_;
     std::unique_ptr<Link> scan_;
     std::vector<USB_DEVICE_LIST_TYPE> refused_;  // listed by the driver, refused this user by the system
-    std::vector<USB_DEVICE_LIST_TYPE> devices_;
-    uint32_t num_devices_ = 0;
 };
 
 }  // namespace

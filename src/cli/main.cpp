@@ -82,9 +82,7 @@ int main(int argc, char** argv) {
                          platform::kBenchFileName, d2xx::kLibraryFileName, dir.c_str());
             return 1;
         }
-        // The demo units' state lives with the user, as the window's demo keeps it.
-        const auto state = platform::UserDirectory(platform::UserFolder::Data) / "demo-state";
-        setenv("VANTREL_BENCH_STATE", state.c_str(), 0);
+        platform::KeepDemoStateWithUser();
         env.firmware_directory = demo;
         library = demo + d2xx::kLibraryFileName;
     }

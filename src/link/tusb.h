@@ -35,11 +35,14 @@ namespace vantrel {
 
 enum class ImageFileKind;  // how a build output holds an image (firmware/image_readers.h)
 
+// Characters of a custom name the bridge EEPROM's user area keeps (one byte each).
+constexpr uint32_t kCustomNameLength = 16;
+
 // One attached unit.
 struct USB_DEVICE_LIST_TYPE {
     char Serial[9] = {};       // bridge serial: 8 characters and a zero; first three = device code
     char Name[21] = {};        // bridge description: the model name
-    char CustomName[17] = {};  // user's name from the bridge EEPROM user area
+    char CustomName[kCustomNameLength + 1] = {};  // user's name from the bridge EEPROM user area
     int8_t Version = -1;       // interface generation 1, 2, 3 or 5; -1 = unsupported code
     bool QPI_PRESENT = false;  // four-line register and flash interface
     bool UpdateRequired = false;

@@ -1,12 +1,13 @@
 #include "platform/program_directory.h"
 
+#include <cstdlib>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #endif
 
 namespace vantrel::platform {
@@ -56,6 +57,15 @@ std::string DemoDirectory(const std::string& program_dir, const std::string& lib
         if (std::filesystem::exists(dir + kBenchFileName) && std::filesystem::exists(dir + library)) return dir;
     }
     return {};
+}
+
+void KeepDemoStateWithUser() {
+    const std::string state = (UserDirectory(UserFolder::Data) / "demo-state").string();
+#ifdef _WIN32
+    if (!std::getenv("VANTREL_BENCH_STATE")) _putenv_s("VANTREL_BENCH_STATE", state.c_str());
+#else
+    setenv("VANTREL_BENCH_STATE", state.c_str(), 0);
+#endif
 }
 
 std::string FirmwareDirectory(const std::string& program_dir) {

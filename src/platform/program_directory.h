@@ -35,6 +35,11 @@ inline constexpr const char* kBenchFileName = "devices.bench";
 // is none. `library` is the driver library's file name, which must be there too.
 std::string DemoDirectory(const std::string& program_dir, const std::string& library);
 
+// The demo bench keeps its units' state with the user ("demo-state" in the user's data folder), not in
+// the installed, read-only demo folder: tells the bench library so, unless VANTREL_BENCH_STATE already
+// names a folder.
+void KeepDemoStateWithUser();
+
 // Where the firmware container is read from: beside the program, else the user's data folder; when it
 // is in neither, the program's directory (the messages then name that place).
 std::string FirmwareDirectory(const std::string& program_dir);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/shared_container.h"
+#include "../app/commands_fixture.h"
 #include "../common/temp_dir.h"
 #include "app/settings_file.h"
 #include "cli/cli_args.h"
@@ -98,23 +98,9 @@ TEST(CliArguments, EachCommandTakesItsOwnArgumentsAndABadLineIsRefused) {
 // ---------------------------------------------------------------------------------------------------
 // Runs on a bench
 
-const std::string& ContainerDir() {
-    static const test_common::SharedSyntheticContainer container("vantrel-cli-qdx");
-    return container.Dir();
-}
-
 emu::FirmwareVersion Latest(const std::string& code) {
     const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode(code));
     return {uint16_t(fw.fw_major), uint16_t(fw.fw_minor)};
-}
-
-std::vector<uint8_t> ContainerFpgaImage(const std::string& code) {
-    const FIRMWARE_TYPE& fw = FirmwareOfRow(*FindDeviceCode(code));
-    std::ifstream f(ContainerDir() + "QDX.DAT", std::ios::binary);
-    std::vector<uint8_t> bytes(fw.fpga_size);
-    f.seekg(std::streamoff(fw.fpga_pos));
-    f.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bytes;
 }
 
 QByteArray FileBytes(const QString& path) {
@@ -132,7 +118,7 @@ class CliTest : public ::testing::Test {
     VirtualClock clock;
     emu::Bench bench{clock};
     test_common::ScopedTempDir scratch{test_common::PerTestPath("vantrel-cli")};
-    std::string firmware_dir = ContainerDir();
+    std::string firmware_dir = testing_support::SharedContainerDir();
     const std::atomic<bool>* stop = nullptr;  // the run's stop request, as the program's signal handler sets it
 
     QString Path(const QString& name) const { return QString::fromStdString(scratch.Dir()) + name; }
@@ -201,9 +187,9 @@ class CliTest : public ::testing::Test {
         return false;
     }
     static bool HoldsContainerImage(emu::Device& d) {
-        const std::vector<uint8_t> image = ContainerFpgaImage(d.Serial().substr(0, 3));
-        const std::vector<uint8_t>& memory = FlashOf(d).Memory();
-        return memory.size() >= image.size() && std::equal(image.begin(), image.end(), memory.begin());
+        return testing_support::HoldsAt(FlashOf(d).Memory(), 0,
+                                        testing_support::ContainerFpgaImage(testing_support::SharedContainerDir(),
+                                                                            d.Serial().substr(0, 3)));
     }
 };
 

@@ -18,7 +18,6 @@ namespace vantrel {
 namespace {
 
 constexpr int kEnter = 13;
-constexpr uint32_t kCustomNameLength = 16;
 
 bool IsEnterKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
