@@ -48,9 +48,10 @@ void FullWrite(benchmark::State& state, const char* serial) {
         options.flash_timing.chip_erase_us = 2'000'000;
         emu::BoardParts parts = emu::AttachBoardParts(d, options);
         TUSB usb(status, linkClock, emu::InProcessLibrary(bench));
-        usb.USB_Find_Devices(false);
-        usb.NumDevices = usb.t_NumDevices;
-        usb.DevInfo = usb.t_DevInfo;
+        ScanResult scan;
+        usb.USB_Find_Devices(false, scan);
+        usb.Units().NumDevices = scan.count;
+        usb.Units().DevInfo = scan.units;
         CollectingMessages messages;
         usb.Images = std::make_shared<ContainerImages>(ContainerDir(), &messages);
         d.ResetStats();

@@ -46,9 +46,10 @@ void BM_BlockReadEndToEnd(benchmark::State& state) {
     c.serial = state.range(0) ? "YRB00042" : "ZNA10234";
     emu::Device& dev = bench.AddDevice(c);
     TUSB usb(status, clock, emu::InProcessLibrary(bench));
-    usb.USB_Find_Devices(false);
-    usb.NumDevices = usb.t_NumDevices;
-    usb.DevInfo = usb.t_DevInfo;
+    ScanResult scan;
+    usb.USB_Find_Devices(false, scan);
+    usb.Units().NumDevices = scan.count;
+    usb.Units().DevInfo = scan.units;
     uint8_t block[512];
     bench.ResetStats();
     dev.ResetStats();

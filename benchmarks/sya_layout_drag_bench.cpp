@@ -18,6 +18,7 @@
 #include "link/clock.h"
 #include "link/link_status.h"
 #include "link/tusb.h"
+#include "session/unit_session.h"
 #include "panels/common/dialog_service.h"
 #include "panels/common/panel_host.h"
 #include "panels/multiviewer/sya_layout_editor.h"
@@ -49,11 +50,13 @@ void BM_DragStep16Windows(benchmark::State& state) {
     emu::Device& device = bench.AddDevice({.serial = "HNA30021"});
     emu::BoardParts parts = emu::AttachBoardParts(device);
     RecordingStatus status;
-    TUSB usb(status, clock, emu::InProcessLibrary(bench));
-    usb.USB_Find_Devices(false);
-    usb.DevInfo = usb.t_DevInfo;
-    usb.NumDevices = usb.t_NumDevices;
-    usb.Flags.Pause_Ack = true;
+    UnitSession session(clock);
+    TUSB usb(status, clock, session, emu::InProcessLibrary(bench));
+    ScanResult scan;
+    usb.USB_Find_Devices(false, scan);
+    session.DevInfo = scan.units;
+    session.NumDevices = scan.count;
+    session.Flags.Pause_Ack = true;
     if (!SYA_ProgramAllLayouts(usb, 0, false, 16, true, 2, false, false, false)) {
         state.SkipWithError("the factory layouts were not written");
         return;
@@ -71,7 +74,7 @@ void BM_DragStep16Windows(benchmark::State& state) {
     h.select = [](uint32_t, uint32_t, uint32_t) {};
     QWidget page;
     page.resize(720, 420);
-    auto* editor = new TSYA_LayoutEditor(&page, usb, host, h, QRectF(0, 0, 700, 360));
+    auto* editor = new TSYA_LayoutEditor(&page, {session, usb}, host, h, QRectF(0, 0, 700, 360));
     editor->Layouts_Change();
     if (!editor->LastRead().Is(3, 16, 0) || editor->PreviewElements().empty()) {
         state.SkipWithError("the layout was not read");

@@ -16,6 +16,7 @@
 #include "link/clock.h"
 #include "link/link_status.h"
 #include "link/tusb.h"
+#include "session/unit_session.h"
 #include "panels/common/dialog_service.h"
 #include "panels/common/panel_host.h"
 #include "panels/multiviewer/sya_format.h"
@@ -92,22 +93,24 @@ void BM_UpdateControls16Windows(benchmark::State& state) {
     emu::Bench bench(clock);
     bench.AddDevice({.serial = "HNA30021"});
     RecordingStatus status;
-    TUSB usb(status, clock, emu::InProcessLibrary(bench));
+    UnitSession session(clock);
+    TUSB usb(status, clock, session, emu::InProcessLibrary(bench));
     Host host;
     QWidget window;
     auto* devices = new QComboBox(&window);
-    auto* panel = new TSYA_Panel(&window, usb, devices, new QWidget(&window), host);
-    usb.USB_Find_Devices(false);
-    usb.DevInfo = usb.t_DevInfo;
-    usb.NumDevices = usb.t_NumDevices;
-    devices->addItem(usb.DevInfo[0].Serial);
+    auto* panel = new TSYA_Panel(&window, {session, usb}, devices, new QWidget(&window), host);
+    ScanResult scan;
+    usb.USB_Find_Devices(false, scan);
+    session.DevInfo = scan.units;
+    session.NumDevices = scan.count;
+    devices->addItem(session.DevInfo[0].Serial);
     devices->setCurrentIndex(0);
-    usb.Flags.Pause_Ack = true;
-    if (usb.FPGA_READ_BYTES(0, usb.rx_reg.data(), 0, kRegisterBlockSize, true) != READ_DONE) {
+    session.Flags.Pause_Ack = true;
+    if (usb.FPGA_READ_BYTES(0, session.rx_reg.data(), 0, kRegisterBlockSize, true) != READ_DONE) {
         state.SkipWithError("block read failed");
         return;
     }
-    const std::vector<uint8_t> head(usb.rx_reg.begin(), usb.rx_reg.begin() + 6);
+    const std::vector<uint8_t> head(session.rx_reg.begin(), session.rx_reg.begin() + 6);
     const std::vector<uint8_t> blocks[2] = {Block(head, 0), Block(head, 1)};
     if (!panel->UpdateControls(0, 16, 0, 0)) {
         state.SkipWithError("firmware does not match");
@@ -115,7 +118,7 @@ void BM_UpdateControls16Windows(benchmark::State& state) {
     }
     int turn = 0;
     for (auto _ : state) {
-        std::copy(blocks[turn].begin(), blocks[turn].end(), usb.rx_reg.begin());
+        std::copy(blocks[turn].begin(), blocks[turn].end(), session.rx_reg.begin());
         turn ^= 1;
         benchmark::DoNotOptimize(panel->UpdateControls(0, 16, 0, 0));
     }

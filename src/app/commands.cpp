@@ -14,7 +14,7 @@
 #include "app/update_safety.h"
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
-#include "link/link_hold.h"
+#include "session/link_hold.h"
 #include "panels/extended/yra_panel.h"
 #include "panels/multiviewer/sya_layout_editor.h"
 #include "panels/multiviewer/sya_layout_flash.h"
@@ -44,17 +44,17 @@ bool Missing(uint8_t version_result) {
 // Shared steps
 
 bool TDeviceCommands::MayRun(bool needDevice) const {
-    const TUSB& usb = *form_.usb;
+    const UnitSession& units = *form_.session;
     // BUS_Accessing: another handler (the device list's change) is taking the link right now and
     // processes events while it waits; a command started then would hand the link back under it.
-    if (form_.App_Busy || usb.Dev_Changing || usb.BUS_Accessing) return false;
-    return !needDevice || usb.NumDevices != 0;
+    if (form_.App_Busy || units.Dev_Changing || units.BUS_Accessing) return false;
+    return !needDevice || units.NumDevices != 0;
 }
 
 class TDeviceCommands::Hold {
   public:
     Hold(TMainForm& form, bool setBusy)
-        : list_{form, form.DevicesComboBox->isEnabled()}, busy_{form.App_Busy}, link_(*form.usb) {
+        : list_{form, form.DevicesComboBox->isEnabled()}, busy_{form.App_Busy}, link_(*form.session) {
         // The unit being worked on stays the selected one: the list cannot be switched meanwhile.
         form.DevicesComboBox->setEnabled(false);
         if (setBusy) form.App_Busy = true;
@@ -101,9 +101,9 @@ void TDeviceCommands::OnSelectedUnit(bool setBusy, Work&& work) {
     if (!MayRun(false)) return;
     const Hold hold(form_, setBusy);
     TUSB& usb = *form_.usb;
-    if (usb.NumDevices == 0) return;
+    if (form_.session->NumDevices == 0) return;
     const uint32_t index = Selected();
-    if (index >= usb.NumDevices) return;
+    if (index >= form_.session->NumDevices) return;
     // The unit's work runs off the window's thread; the window keeps painting and answering.
     form_.RunOperation([&] { Guarded([&] { work(usb, index); }); });
 }
@@ -114,7 +114,7 @@ uint32_t TDeviceCommands::Selected() const {
 }
 
 QString TDeviceCommands::SerialOf(uint32_t index) const {
-    const char* serial = form_.usb->DevInfo[index].Serial;
+    const char* serial = form_.session->DevInfo[index].Serial;
     return QString::fromLatin1(serial, static_cast<int>(strnlen(serial, 9)));
 }
 
@@ -133,9 +133,9 @@ bool TDeviceCommands::AskContinue(const QString& text) {
 bool TDeviceCommands::ImagesPresent(uint32_t index) {
     TUSB& usb = *form_.usb;
     if (!usb.Images) return true;  // the link says so itself when asked for an image
-    const char* serial = usb.DevInfo[index].Serial;
+    const char* serial = form_.session->DevInfo[index].Serial;
     const std::optional<UnitFirmware> unit =
-        usb.Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof usb.DevInfo[index].Serial)));
+        usb.Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof form_.session->DevInfo[index].Serial)));
     if (!unit) return true;  // no catalogue type: the link refuses the write without touching the flash
     const std::optional<std::string> missing = usb.Images->MissingImages(*unit, ProgramFromBuildOutputs);
     if (!missing) return true;
@@ -155,9 +155,9 @@ QString TDeviceCommands::RunningVersion(uint32_t index) {
 FirmwareVersionNumber TDeviceCommands::ContainerVersion(uint32_t index, uint32_t unit_num) const {
     const TUSB& usb = *form_.usb;
     if (usb.Images) {
-        const char* serial = usb.DevInfo[index].Serial;
+        const char* serial = form_.session->DevInfo[index].Serial;
         if (const std::optional<UnitFirmware> unit =
-                usb.Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof usb.DevInfo[index].Serial))))
+                usb.Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof form_.session->DevInfo[index].Serial))))
             return {unit->major, unit->minor};
     }
     const FIRMWARE_TYPE& fw = FirmwareOfRow(unit_num);
@@ -250,7 +250,7 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
         const FirmwareVersionNumber running{major, minor};
         const FirmwareVersionNumber container = ContainerVersion(index, unit_num);
         const VersionStanding standing = CompareFirmware(version, running, container);
-        const BackupScope scope = BackupScopeOf(usb.DevInfo[index].Serial, standing);
+        const BackupScope scope = BackupScopeOf(form_.session->DevInfo[index].Serial, standing);
         const QString folder = form_.BackupFolder();
         if (standing == VersionStanding::Same) {
             if (!form_.Dialogs().AskYesNo(
@@ -330,7 +330,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             if (answer == DialogButton::Cancel) return;
             const bool all = answer == DialogButton::Yes;
             form_.DevicesOff(false);
-            const uint32_t n = usb.NumDevices;
+            const uint32_t n = form_.session->NumDevices;
 
             // Versions: which units to update. The first missing unit ends the command before anything is
             // written.
@@ -346,28 +346,28 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
                     return;
                 }
                 form_.OnWindow([&] {  // the list is the window's: it reads it at any time
-                    usb.DevInfo[i].UpdateRequired = all || version != VERSION_LATEST;
-                    usb.DevInfo[i].UpdateUnitNum = unit_num;
+                    form_.session->DevInfo[i].UpdateRequired = all || version != VERSION_LATEST;
+                    form_.session->DevInfo[i].UpdateUnitNum = unit_num;
                 });
                 standing[i] = CompareFirmware(version, {major, minor}, ContainerVersion(i, unit_num));
                 account.Add(SerialOf(i),
                             standing[i] == VersionStanding::NoSignature
                                 ? std::nullopt
                                 : std::optional<FirmwareVersionNumber>(FirmwareVersionNumber{major, minor}),
-                            usb.DevInfo[i].UpdateRequired);
+                            form_.session->DevInfo[i].UpdateRequired);
             }
             // Every image of every unit to update is there before the first unit is touched.
             for (uint32_t i = 0; i < n; ++i) {
-                if (usb.DevInfo[i].UpdateRequired && !ImagesPresent(i)) return;
+                if (form_.session->DevInfo[i].UpdateRequired && !ImagesPresent(i)) return;
             }
             // What the update replaces beyond the firmware is asked for before anything is read or written.
             std::vector<uint32_t> marked;
             QStringList downgrades, multiviewers;
             std::vector<BackupScope> scope(n);
             for (uint32_t i = 0; i < n; ++i) {
-                if (!usb.DevInfo[i].UpdateRequired) continue;
+                if (!form_.session->DevInfo[i].UpdateRequired) continue;
                 marked.push_back(i);
-                scope[i] = BackupScopeOf(usb.DevInfo[i].Serial, standing[i]);
+                scope[i] = BackupScopeOf(form_.session->DevInfo[i].Serial, standing[i]);
                 if (standing[i] == VersionStanding::Newer) downgrades << SerialOf(i);
                 if (scope[i].layouts) multiviewers << SerialOf(i);
             }
@@ -396,8 +396,8 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
 
             // MCUs (a unit without one answers "not applicable" and passes).
             for (uint32_t i = 0; i < n; ++i) {
-                if (!usb.DevInfo[i].UpdateRequired) continue;
-                step(i, DEVICE_CODE_TABLE[usb.DevInfo[i].UpdateUnitNum].has_mcu ? "programming the MCU" : "");
+                if (!form_.session->DevInfo[i].UpdateRequired) continue;
+                step(i, DEVICE_CODE_TABLE[form_.session->DevInfo[i].UpdateUnitNum].has_mcu ? "programming the MCU" : "");
                 if (usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, i) == TUSB::PROGRAM_FAILED) {
                     failed(i, "the MCU");
                     if (!StepQuestion("PROGRAMMING OF MCU ", i)) return;
@@ -406,7 +406,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
 
             // Chip erases, only started: the units erase at the same time.
             for (uint32_t i = 0; i < n; ++i) {
-                if (!usb.DevInfo[i].UpdateRequired) continue;
+                if (!form_.session->DevInfo[i].UpdateRequired) continue;
                 step(i, "erasing");
                 if (!usb.FPGA_ERASE(i, false)) {
                     failed(i, "the erase");
@@ -416,12 +416,12 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
 
             // Programs: each waits for its erase, programs, verifies, writes the ROM images and releases.
             for (uint32_t i = 0; i < n; ++i) {
-                if (!usb.DevInfo[i].UpdateRequired) continue;
+                if (!form_.session->DevInfo[i].UpdateRequired) continue;
                 step(i, "programming");
                 if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, i, false, true, VerifyAfterProgram()) ==
                     TUSB::PROGRAM_DONE) {
                     programmed[i] = true;
-                    if (!UpdateROM(i, usb.DevInfo[i].UpdateUnitNum)) {
+                    if (!UpdateROM(i, form_.session->DevInfo[i].UpdateUnitNum)) {
                         failed(i, "the ROM images");
                         if (!StepQuestion("PROGRAMMING OF ROM ", i)) {
                             // The unit is still open with its FPGA held in reset: let it go before stopping.
@@ -447,7 +447,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             // Starts: every unit, marked or not, must answer again.
             for (uint32_t i = 0; i < n; ++i) {
                 prefix(i + 1, n);
-                if (usb.DevInfo[i].UpdateRequired) tell(SerialOf(i), "starting", true);
+                if (form_.session->DevInfo[i].UpdateRequired) tell(SerialOf(i), "starting", true);
                 if (!usb.FPGA_LOAD_WAIT(i)) {
                     failed(i, "the start");
                     if (!AskContinue("Device " + SerialOf(i) + " did not start!")) return;
@@ -455,7 +455,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             }
             form_.OnWindow([this] { form_.StatusPrefix.clear(); });
             for (uint32_t i = 0; i < n; ++i) {
-                if (!usb.DevInfo[i].UpdateRequired || !account.Find(SerialOf(i))->failure.isEmpty()) continue;
+                if (!form_.session->DevInfo[i].UpdateRequired || !account.Find(SerialOf(i))->failure.isEmpty()) continue;
                 UpdateAccount::Entry& e = *account.Find(SerialOf(i));
                 e.after = RunningVersionNumber(i);
                 if (e.after)
@@ -524,7 +524,7 @@ void TDeviceCommands::LoadDefaultsButtonClick() {
             return;
         const uint8_t load = 1;
         if (usb.FPGA_WRITE_BYTES(index, &load, 0, 1)) {
-            form_.OnWindow([&] { usb.rx_reg[0] = load; });  // the panels read the mirror
+            form_.OnWindow([&] { form_.session->rx_reg[0] = load; });  // the panels read the mirror
             form_.SetStatusText(SerialOf(index) + " was reset to its defaults", false);
         } else {
             Error("PROGRAMMING OF DEVICE FAILED!");
@@ -538,25 +538,25 @@ void TDeviceCommands::MM_LoadDefaultsForAllDevicesClick() {
     TUSB& usb = *form_.usb;
     form_.RunOperation([&] {
         Guarded([&] {
-            if (!form_.Dialogs().AskYesNo(ResetAllQuestion(usb.NumDevices), DialogKind::Warning)) return;
+            if (!form_.Dialogs().AskYesNo(ResetAllQuestion(form_.session->NumDevices), DialogKind::Warning)) return;
             const uint8_t load = 1;
             uint32_t reset = 0;
-            for (uint32_t i = 0; i < usb.NumDevices; ++i) {
+            for (uint32_t i = 0; i < form_.session->NumDevices; ++i) {
                 const QString serial = SerialOf(i);
                 form_.SetStatusText("Reseting " + serial, true);
                 if (usb.FPGA_WRITE_BYTES(i, &load, 0, 1)) {
-                    form_.OnWindow([&] { usb.rx_reg[0] = load; });  // the panels read the mirror
+                    form_.OnWindow([&] { form_.session->rx_reg[0] = load; });  // the panels read the mirror
                     ++reset;
                 } else if (!AskContinue("PROGRAMMING OF DEVICE " + serial + " FAILED!")) {
                     return;  // the status line keeps naming the unit that failed
                 }
             }
-            form_.SetStatusText(reset == usb.NumDevices
+            form_.SetStatusText(reset == form_.session->NumDevices
                                     ? (reset == 1 ? QString("1 device was reset to its defaults")
                                                   : QString("%1 devices were reset to their defaults").arg(reset))
                                     : QString("%1 of %2 devices were reset to their defaults")
                                           .arg(reset)
-                                          .arg(usb.NumDevices),
+                                          .arg(form_.session->NumDevices),
                                 false);
         });
     });

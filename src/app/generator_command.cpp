@@ -2,7 +2,7 @@
 
 #include "app/main_form.h"
 #include "firmware/container_generator.h"
-#include "link/link_hold.h"
+#include "session/link_hold.h"
 
 namespace vantrel {
 
@@ -24,13 +24,13 @@ class LinkProgress : public GeneratorProgress {
 }  // namespace
 
 void MM_GenerateIncDatClick(TMainForm& form) {
-    if (!form.usb || form.usb->Dev_Changing || form.App_Busy) return;
+    if (!form.usb || form.session->Dev_Changing || form.App_Busy) return;
     const FactoryConfig& factory = form.Factory();
     if (!factory.generator) {
         form.Error("GENERATE INC+DAT NEEDS A FACTORY SETTINGS FILE: START THE PROGRAM WITH --factory=FILE!");
         return;
     }
-    LinkHold hold(*form.usb);
+    LinkHold hold(*form.session);
     LinkProgress progress(*form.usb);
     CREATE_QDX_DAT(*factory.generator, progress, form);
 }

@@ -26,50 +26,50 @@ constexpr qint64 kMaxFileSize = 64ll << 20;
 
 enum class Direction { Load, Save };
 
-QString SerialOf(const TUSB& usb, uint32_t index) {
-    const char* serial = usb.DevInfo[index].Serial;
+QString SerialOf(const UnitSession& session, uint32_t index) {
+    const char* serial = session.DevInfo[index].Serial;
     return QString::fromLatin1(serial, int(strnlen(serial, 9)));
 }
 
 // The common start and finish of both commands around `work(index, unit, path)`.
 template <typename Work>
 void RunLayoutCommand(LayoutCommandHost& h, Direction direction, Work&& work) {
-    TUSB& usb = h.usb;
+    UnitSession& session = h.session;
     DialogService& dialogs = h.host.Dialogs();
     if (h.host.AppBusy()) return;
-    if ((h.dev_loading && h.dev_loading()) || usb.NumDevices == 0) {
+    if ((h.dev_loading && h.dev_loading()) || session.NumDevices == 0) {
         dialogs.Error("NO DEVICES PRESENT!");
         return;
     }
-    if (usb.Dev_Changing) return;
+    if (session.Dev_Changing) return;
     const uint32_t index = h.selected ? h.selected() : 0;
-    if (index >= usb.NumDevices) {
+    if (index >= session.NumDevices) {
         dialogs.Error("NO DEVICES PRESENT!");
         return;
     }
-    const std::optional<SyaUnitLayouts> unit = SyaUnitLayoutsOf(usb.DevInfo[index].Serial);
+    const std::optional<SyaUnitLayouts> unit = SyaUnitLayoutsOf(session.DevInfo[index].Serial);
     if (!unit) {
         dialogs.Error("THE SELECTED DEVICE HAS NO LAYOUTS!");
         return;
     }
 
-    usb.Dev_Changing = true;
-    usb.BUS_ACCESS();
+    session.Dev_Changing = true;
+    session.BUS_ACCESS();
     if (h.panel_enable) h.panel_enable(false);
     bool held = true;
     auto finish = [&] {
         if (!held) return;
         held = false;
         if (h.panel_enable) h.panel_enable(true);
-        usb.BUS_ACCESS_DONE();
-        usb.Dev_Changing = false;
+        session.BUS_ACCESS_DONE();
+        session.Dev_Changing = false;
     };
     try {
         FileDialogRequest request;
         request.title = direction == Direction::Load ? "Load Layout for Device" : "Save Layout for Device";
         request.defaultExt = "mvl";
         request.filter = kFilter;
-        request.fileName = SerialOf(usb, index);
+        request.fileName = SerialOf(session, index);
         const std::optional<QString> path =
             direction == Direction::Load ? dialogs.OpenFile(request) : dialogs.SaveFile(request);
         if (path) work(index, *unit, *path, finish);
@@ -125,7 +125,7 @@ void SaveLayouts(LayoutCommandHost& h) {
             if (!failure.isEmpty())
                 h.host.Dialogs().Error(failure);
             else
-                h.host.ShowStatus(QString("Layouts of %1 saved to %2").arg(SerialOf(h.usb, index), path));
+                h.host.ShowStatus(QString("Layouts of %1 saved to %2").arg(SerialOf(h.session, index), path));
         });
 }
 
@@ -175,7 +175,7 @@ void OpenLayouts(LayoutCommandHost& h) {
             if (!written)
                 dialogs.Error("PROGRAMMING OF FLASH FAILED!");
             else
-                h.host.ShowStatus(QString("Layouts from %1 written to %2").arg(path, SerialOf(h.usb, index)));
+                h.host.ShowStatus(QString("Layouts from %1 written to %2").arg(path, SerialOf(h.session, index)));
             if (h.reload_editor) h.reload_editor();
         });
 }
@@ -184,7 +184,7 @@ namespace {
 
 LayoutCommandHost LayoutCommandsOf(TMainForm& f) {
     TSYA_Panel* p = f.SYA_Panel;
-    return {*f.usb,
+    return {*f.session, *f.usb,
             f,
             [p] { return p->SelectedDevice(); },
             [p] { return p->dev_loading; },

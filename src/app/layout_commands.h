@@ -19,12 +19,14 @@
 
 #include "app/unit_layouts.h"
 #include "link/tusb.h"
+#include "session/unit_session.h"
 #include "panels/common/panel_host.h"
 
 namespace vantrel {
 
 // What the commands need from the window that runs them.
 struct LayoutCommandHost {
+    UnitSession& session;
     TUSB& usb;
     PanelHost& host;                         // dialogs, App_Busy and the operation runner
     std::function<uint32_t()> selected;      // the selected unit's index (0 when none is selected)

@@ -32,7 +32,7 @@
 #include "firmware/catalogue.h"
 #include "firmware/container_images.h"
 #include "firmware/device_table.h"
-#include "link/link_hold.h"
+#include "session/link_hold.h"
 #include "panels/common/cutils.h"
 #include "panels/common/design_geometry.h"
 #include "panels/common/ui_ids.h"
@@ -390,13 +390,16 @@ void TMainForm::FormCreate() {
     thread_dialogs_ = std::make_unique<WindowThreadDialogs>(*this, *dialogs_);
     dialogs_ = thread_dialogs_.get();
 
-    usb = new TUSB(*this, *clock_, options_.library);  // a missing driver library ends FormCreate here
+    session = std::make_unique<UnitSession>(*clock_);
+    // While the window waits for the worker to pause, it answers what the worker asks of it.
+    session->SetPauseWait([this] { ProcessMessages(); });
+    usb = new TUSB(*this, *clock_, *session, options_.library);  // a missing driver library ends FormCreate here
     // Firmware comes from the container beside the program; the readers' messages go to the error box.
     usb->Images = std::make_shared<ContainerImages>(options_.firmware_directory, this);
 
-    ZNA_Panel = new TZNA_Panel(MFScaledLayout, *usb, DevicesComboBox, *this);
-    SYA_Panel = new TSYA_Panel(MFScaledLayout, *usb, DevicesComboBox, SYA_GPI_Image1, *this);
-    YRA_Panel = new TYRA_Panel(MFScaledLayout, *usb, DevicesComboBox, *this);
+    ZNA_Panel = new TZNA_Panel(MFScaledLayout, {*session, *usb}, DevicesComboBox, *this);
+    SYA_Panel = new TSYA_Panel(MFScaledLayout, {*session, *usb}, DevicesComboBox, SYA_GPI_Image1, *this);
+    YRA_Panel = new TYRA_Panel(MFScaledLayout, {*session, *usb}, DevicesComboBox, *this);
 
     centralWidget()->resize(kDesignWidth, kDesignHeight);
     resize(kDesignWidth, MenuBar1->sizeHint().height() + kDesignHeight + kStatusBarHeight);
@@ -426,10 +429,10 @@ void TMainForm::FormCreate() {
                        .arg(kVersion[1])
                        .arg(kVersion[2]));
 
-    usb->Flags.Read_Index_Req = 0;
-    usb->Flags.Pause_Req = false;
-    usb->Flags.Scan_Req = false;
-    usb->Flags.Read_Req = false;
+    session->Flags.Read_Index_Req = 0;
+    session->Flags.Pause_Req = false;
+    session->Flags.Scan_Req = false;
+    session->Flags.Read_Req = false;
 
     // The worker's "Scan" / "Read" are posted to the window and shown there later. The worker calls
     // nothing of the toolkit: it leaves the text in a mailbox and writes a byte into a pipe whose read
@@ -440,7 +443,7 @@ void TMainForm::FormCreate() {
     }
     Serials->InstallFactoryNumbering(*usb);
     MyThread = new TMyThread(
-        options_.factory.enabled, *usb,
+        options_.factory.enabled, *usb, *session,
         [this](const char* text) {
             {
                 const std::lock_guard<std::mutex> lock(label_mutex_);
@@ -509,8 +512,8 @@ void TMainForm::FormClose() {
     Timer1->stop();
     SaveChoices();
     if (usb && MyThread) {
-        usb->Flags.Pause_Req = true;
-        while (!usb->Flags.Pause_Ack.load()) {
+        session->Flags.Pause_Req = true;
+        while (!session->Flags.Pause_Ack.load()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             clock_->SleepMs(1);
         }
@@ -658,11 +661,11 @@ void TMainForm::TakeWorkerLabel() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // A command or handler that holds the link is still on the stack (it processes events while it
     // waits): the window cannot go under it.
-    if (!closed_ && usb && (usb->Dev_Changing || usb->BUS_Accessing || App_Busy || closing_)) {
+    if (!closed_ && usb && (session->Dev_Changing || session->BUS_Accessing || App_Busy || closing_)) {
         event->ignore();
         // A long command (an update, a numbering, a layout write) asks, once; a handler that only holds
         // the link for a moment is waited for.
-        if (!close_when_done_ && (App_Busy || usb->Dev_Changing)) {
+        if (!close_when_done_ && (App_Busy || session->Dev_Changing)) {
             if (!dialogs_->AskYesNo(kCloseWhenDoneQuestion, DialogKind::Confirmation)) return;
             close_when_done_ = true;
             const QString note = "The window closes when the running command has finished";
@@ -740,8 +743,8 @@ void TMainForm::UpdateCommandStates() {
     bool known = false;
     const int item = DevicesComboBox->currentIndex();
     const uint32_t index = item > 0 ? static_cast<uint32_t>(item) : 0u;
-    if (usb->NumDevices > 0 && index < usb->NumDevices && index < usb->DevInfo.size()) {
-        const char* serial = usb->DevInfo[index].Serial;
+    if (session->NumDevices > 0 && index < session->NumDevices && index < session->DevInfo.size()) {
+        const char* serial = session->DevInfo[index].Serial;
         const DeviceRow* row = FindDevice(std::string_view(serial, strnlen(serial, 3)));
         known = row != nullptr;
         if (row) family = row->family;
@@ -752,7 +755,7 @@ void TMainForm::UpdateCommandStates() {
             case Needs::Free:
                 break;
             case Needs::Unit:
-                can = can && usb->NumDevices > 0;
+                can = can && session->NumDevices > 0;
                 break;
             case Needs::KnownUnit:
                 can = can && known;
@@ -772,9 +775,9 @@ void TMainForm::UpdateCommandStates() {
 void TMainForm::FillQuickLoadMenu() {
     const int item = DevicesComboBox->currentIndex();
     const uint32_t index = item > 0 ? static_cast<uint32_t>(item) : 0u;
-    const bool unit = usb && !App_Busy && usb->NumDevices > 0 && index < usb->NumDevices &&
-                      SettingsHeaderForSerial(usb->DevInfo[index].Serial).has_value();
-    const QString code = unit ? QString::fromLatin1(usb->DevInfo[index].Serial, 3) : QString();
+    const bool unit = usb && !App_Busy && session->NumDevices > 0 && index < session->NumDevices &&
+                      SettingsHeaderForSerial(session->DevInfo[index].Serial).has_value();
+    const QString code = unit ? QString::fromLatin1(session->DevInfo[index].Serial, 3) : QString();
     const QList<QAction*> keys = MM_QuickLoad->actions();
     for (int n = 1; n <= keys.size(); ++n) {
         QAction* a = keys[n - 1];
@@ -854,22 +857,22 @@ void TMainForm::FormResize() {
 void TMainForm::Timer1Timer() {
     if (!usb || closed_) return;
     RunWorkerCall();  // a worker's call the pipe could not announce
-    if (usb->Checking || usb->Flags.Pause_Req || usb->Flags.Pause_Ack) return;
-    usb->Checking = true;
-    if (!usb->Read_Now) {
-        if (ScanStep()) usb->Read_Now = true;
+    if (session->Checking || session->Flags.Pause_Req || session->Flags.Pause_Ack) return;
+    session->Checking = true;
+    if (!session->Read_Now) {
+        if (ScanStep()) session->Read_Now = true;
     } else if (ReadStep()) {
-        usb->Read_Now = false;
+        session->Read_Now = false;
         ++cycles_;
-        usb->Checking = false;
+        session->Checking = false;
         emit CycleCompleted(cycles_);
         return;
     }
-    usb->Checking = false;
+    session->Checking = false;
 }
 
 bool TMainForm::ScanStep() {
-    PollHandshake& f = usb->Flags;
+    PollHandshake& f = session->Flags;
     if (f.Scan_Req != f.Scan_Ack) return false;
     if (f.Read_Req || f.Read_Ack) return false;
     if (!f.Scan_Ack) {
@@ -879,10 +882,11 @@ bool TMainForm::ScanStep() {
     // The scan counts a fresh bridge chip met in the factory configuration without writing its slot
     // (it comes back numbered after its port cycle): such a slot, blank or still holding a unit listed
     // elsewhere, is not a unit to list.
+    const ScanResult& scan = session->Scanned();
     std::vector<USB_DEVICE_LIST_TYPE> scanned;
-    const uint32_t counted = std::min<uint32_t>(usb->t_NumDevices.load(), kMaxDevices);
+    const uint32_t counted = std::min<uint32_t>(scan.count.load(), kMaxDevices);
     for (uint32_t i = 0; i < counted; ++i) {
-        const USB_DEVICE_LIST_TYPE& d = usb->t_DevInfo[i];
+        const USB_DEVICE_LIST_TYPE& d = scan.units[i];
         const bool blank = d.Serial[0] == 0;
         const bool twice = std::any_of(scanned.begin(), scanned.end(), [&](const USB_DEVICE_LIST_TYPE& e) {
             return std::strncmp(e.Serial, d.Serial, 9) == 0;
@@ -894,9 +898,9 @@ bool TMainForm::ScanStep() {
     if (found > 0) {
         const int item = DevicesComboBox->currentIndex();
         const uint32_t cur = item >= 1 ? static_cast<uint32_t>(item) : 0u;
-        if (usb->NumDevices > 0 && cur < usb->DevInfo.size()) {
+        if (session->NumDevices > 0 && cur < session->DevInfo.size()) {
             for (uint32_t i = 0; i < found; ++i) {
-                if (std::strncmp(scanned[i].Serial, usb->DevInfo[cur].Serial, 9) == 0) {
+                if (std::strncmp(scanned[i].Serial, session->DevInfo[cur].Serial, 9) == 0) {
                     sel = i;
                     break;
                 }
@@ -904,8 +908,8 @@ bool TMainForm::ScanStep() {
         }
     }
     LogArrivalsAndRemovals(scanned);
-    if (found > 0) std::copy_n(scanned.begin(), found, usb->DevInfo.begin());
-    usb->NumDevices = found;
+    if (found > 0) std::copy_n(scanned.begin(), found, session->DevInfo.begin());
+    session->NumDevices = found;
     FillDeviceList(sel);
     f.Scan_Req = false;
     ReportRefusedUnits();
@@ -920,17 +924,17 @@ void TMainForm::LogArrivalsAndRemovals(const std::vector<USB_DEVICE_LIST_TYPE>& 
     auto in = [&](auto first, auto last, const std::string& s) {
         return std::any_of(first, last, [&](const auto& d) { return serial(d) == s; });
     };
-    const uint32_t shown = std::min<uint32_t>(usb->NumDevices, kMaxDevices);
-    const auto shownEnd = usb->DevInfo.begin() + shown;
+    const uint32_t shown = std::min<uint32_t>(session->NumDevices, kMaxDevices);
+    const auto shownEnd = session->DevInfo.begin() + shown;
     for (uint32_t i = 0; i < shown; ++i)
-        if (!in(scanned.begin(), scanned.end(), serial(usb->DevInfo[i])))
-            log::Write(log::Kind::Device, "removed: " + describe(usb->DevInfo[i]));
+        if (!in(scanned.begin(), scanned.end(), serial(session->DevInfo[i])))
+            log::Write(log::Kind::Device, "removed: " + describe(session->DevInfo[i]));
     for (const USB_DEVICE_LIST_TYPE& d : scanned)
-        if (!in(usb->DevInfo.begin(), shownEnd, serial(d))) log::Write(log::Kind::Device, "arrived: " + describe(d));
+        if (!in(session->DevInfo.begin(), shownEnd, serial(d))) log::Write(log::Kind::Device, "arrived: " + describe(d));
 }
 
 void TMainForm::ReportRefusedUnits() {
-    for (const USB_DEVICE_LIST_TYPE& unit : usb->t_Refused) {
+    for (const USB_DEVICE_LIST_TYPE& unit : session->Scanned().refused) {
         const std::string serial(unit.Serial, strnlen(unit.Serial, 8));
         if (!refused_reported_.insert(serial).second) continue;
         const QString model = BytesToStr(unit.Name, 20);
@@ -944,8 +948,8 @@ void TMainForm::FillDeviceList(uint32_t select) {
     // Rebuilt when the scan changed the list, when the list is empty, and after DevicesOff emptied it
     // to "None" (the units may still be there with nothing changed).
     QStringList items;
-    for (uint32_t i = 0; i < usb->NumDevices; ++i) {
-        const USB_DEVICE_LIST_TYPE& d = usb->DevInfo[i];
+    for (uint32_t i = 0; i < session->NumDevices; ++i) {
+        const USB_DEVICE_LIST_TYPE& d = session->DevInfo[i];
         QString text = BytesToStr(d.Name, 20) + " (" + BytesToStr(d.Serial, 8);
         if (d.CustomName[0] != 0) text += " / " + BytesToStr(d.CustomName, 16);
         items.append(text + ")");
@@ -954,44 +958,45 @@ void TMainForm::FillDeviceList(uint32_t select) {
     for (int i = 0; i < DevicesComboBox->count(); ++i) current << DevicesComboBox->itemText(i);
     // A scan that met a fresh chip in the factory configuration reports a change every time; a list
     // that reads the same is left alone (an open drop-down and the selection with it).
-    const bool same = usb->NumDevices > 0 && items == current && !list_emptied_ &&
-                      DevicesComboBox->currentIndex() == static_cast<int>(std::min(select, usb->NumDevices - 1));
-    if (same) usb->Changed = false;
-    if (usb->Changed || DevicesComboBox->count() < 1 || list_emptied_) {
+    const bool same = session->NumDevices > 0 && items == current && !list_emptied_ &&
+                      DevicesComboBox->currentIndex() == static_cast<int>(std::min(select, session->NumDevices - 1));
+    std::atomic<bool>& changed = session->Scanned().changed;
+    if (same) changed = false;
+    if (changed || DevicesComboBox->count() < 1 || list_emptied_) {
         DevicesComboBox->setEnabled(false);
         Filling_Devices = true;
         DevicesComboBox->clear();
-        if (usb->NumDevices > 0) {
+        if (session->NumDevices > 0) {
             DevicesComboBox->addItems(items);
-            DevicesComboBox->setCurrentIndex(static_cast<int>(std::min(select, usb->NumDevices - 1)));
+            DevicesComboBox->setCurrentIndex(static_cast<int>(std::min(select, session->NumDevices - 1)));
         } else {
             DevicesComboBox->addItem("None");
             DevicesComboBox->setCurrentIndex(0);
         }
-        usb->Changed = false;
+        changed = false;
         list_emptied_ = false;
         DevicesComboBox->setEnabled(true);
         DevicesComboBox->update();
         Filling_Devices = false;
     }
-    DevicesGroupBox->setTitle(QString("Available Devices = %1 ").arg(usb->NumDevices));
+    DevicesGroupBox->setTitle(QString("Available Devices = %1 ").arg(session->NumDevices));
     UpdateCommandStates();
 }
 
 bool TMainForm::ReadStep() {
-    PollHandshake& f = usb->Flags;
+    PollHandshake& f = session->Flags;
     if (f.Read_Req != f.Read_Ack) return false;
     if (f.Scan_Req || f.Scan_Ack) return false;
     if (f.Read_Ack) {
-        usb->rx_reg = usb->t_rx_reg;
-        if (f.Read_Index < usb->NumDevices && f.Read_Index < usb->DevInfo.size())
-            Units->BlockRead(usb->DevInfo[f.Read_Index], usb->rx_reg, f.Read_Result);
+        const UnitSession::BlockRead read = session->TakeBlock();
+        if (read.index < session->NumDevices && read.index < session->DevInfo.size())
+            Units->BlockRead(session->DevInfo[read.index], session->rx_reg, read.result);
         ShowDevicePanel();
         f.Read_Req = false;
         return true;
     }
     const int item = DevicesComboBox->currentIndex();
-    if (usb->NumDevices > 0 && item >= 0) {
+    if (session->NumDevices > 0 && item >= 0) {
         f.Read_Index_Req = static_cast<uint32_t>(item);
         f.Read_Req = true;
         return false;
@@ -1004,13 +1009,13 @@ void TMainForm::DevicesComboBoxChange() {
     if (App_Busy || Filling_Devices || closed_ || !usb) return;
     // A command holding the link processes events while it waits; jumping to a read now would give the
     // link back to the worker under its feet. The next cycle reads the new selection anyway.
-    if (usb->BUS_Accessing) return;
-    const LinkHold hold(*usb, LinkHold::LinkOnly);  // pauses the worker and clears the scan/read flags
+    if (session->BUS_Accessing) return;
+    const LinkHold hold(*session, LinkHold::LinkOnly);  // pauses the worker and clears the scan/read flags
     const int item = DevicesComboBox->currentIndex();
-    if (usb->NumDevices > 0 && item >= 0) {
-        usb->Flags.Read_Index_Req = static_cast<uint32_t>(item);
-        usb->Read_Now = true;
-        usb->Flags.Read_Req = true;
+    if (session->NumDevices > 0 && item >= 0) {
+        session->Flags.Read_Index_Req = static_cast<uint32_t>(item);
+        session->Read_Now = true;
+        session->Flags.Read_Req = true;
     }
 }
 
@@ -1020,7 +1025,7 @@ void TMainForm::DevicesOff(bool noDevice) {
         return;
     }
     if (noDevice) {
-        usb->NumDevices = 0;
+        session->NumDevices = 0;
         Filling_Devices = true;
         DevicesComboBox->clear();
         DevicesComboBox->addItem("None");
@@ -1040,15 +1045,15 @@ void TMainForm::DevicesOff(bool noDevice) {
 }
 
 void TMainForm::ShowDevicePanel() {
-    usb->Dev_Changing = true;
-    const uint8_t result = usb->Flags.Read_Result;
+    session->Dev_Changing = true;
+    const uint8_t result = session->Flags.Read_Result;
     if (result != READ_DONE && result != READ_NO_SIGNATURE) {
         DevicesOff(true);
     } else {
-        const uint32_t index = usb->Flags.Read_Index;
-        const DeviceRow* row = index < usb->DevInfo.size()
-                                   ? FindDevice(std::string_view(usb->DevInfo[index].Serial,
-                                                                 strnlen(usb->DevInfo[index].Serial, 3)))
+        const uint32_t index = session->Flags.Read_Index;
+        const DeviceRow* row = index < session->DevInfo.size()
+                                   ? FindDevice(std::string_view(session->DevInfo[index].Serial,
+                                                                 strnlen(session->DevInfo[index].Serial, 3)))
                                    : nullptr;
         switch (row ? row->family : PanelFamily::None) {
             case PanelFamily::Converter:
@@ -1076,7 +1081,7 @@ void TMainForm::ShowDevicePanel() {
         UpdateDeviceButton->setEnabled(row != nullptr);
         LoadDefaultsButton->setEnabled(row != nullptr);
     }
-    usb->Dev_Changing = false;
+    session->Dev_Changing = false;
     UpdateCommandStates();
 }
 

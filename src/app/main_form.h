@@ -43,6 +43,7 @@
 #include "link/d2xx_binding.h"
 #include "link/link_status.h"
 #include "link/tusb.h"
+#include "session/unit_session.h"
 #include "panels/common/dialog_service.h"
 #include "panels/common/panel_host.h"
 #include "panels/common/scaled_layout.h"
@@ -186,6 +187,9 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void Error(const std::string& text) override;
 
     // --- owned objects ---
+    // The session with the units (the list shown, the register mirror, the hand-over with the worker);
+    // made before the link, which addresses the session's list, and kept until after it.
+    std::unique_ptr<UnitSession> session;
     TUSB* usb = nullptr;
     TZNA_Panel* ZNA_Panel = nullptr;
     TSYA_Panel* SYA_Panel = nullptr;

@@ -4,14 +4,15 @@
 
 namespace vantrel {
 
-TMyThread::TMyThread(bool aTEST_FEATURES, TUSB& ausb, PostLabel aLabel, Clock* pace)
+TMyThread::TMyThread(bool aTEST_FEATURES, TUSB& ausb, UnitSession& asession, PostLabel aLabel, Clock* pace)
     : F_TEST_FEATURES(aTEST_FEATURES),
       F_usb(ausb),
+      F_session(asession),
       F_pace(pace ? *pace : ausb.clock()),
       F_Label(std::move(aLabel)) {
-    F_usb.Flags.Pause_Req = false;
-    F_usb.Flags.Scan_Ack = false;
-    F_usb.Flags.Read_Ack = false;
+    F_session.Flags.Pause_Req = false;
+    F_session.Flags.Scan_Ack = false;
+    F_session.Flags.Read_Ack = false;
     thread_ = std::thread([this] { Execute(); });
 }
 
@@ -21,7 +22,7 @@ TMyThread::~TMyThread() {
 
 void TMyThread::Terminate() {
     terminated_ = true;
-    F_usb.Flags.Wake.Raise();
+    F_session.Flags.Wake.Raise();
 }
 
 void TMyThread::WaitFor() {
@@ -30,7 +31,7 @@ void TMyThread::WaitFor() {
 }
 
 void TMyThread::Execute() {
-    WakeSignal& wake = F_usb.Flags.Wake;
+    WakeSignal& wake = F_session.Flags.Wake;
     for (;;) {
         // The count first, then the flags: a request written after this look raises the count past
         // `seen`, and the wait below returns at once.
@@ -42,7 +43,7 @@ void TMyThread::Execute() {
 
 bool TMyThread::Pass() {
     passes_.fetch_add(1);
-    PollHandshake& f = F_usb.Flags;
+    PollHandshake& f = F_session.Flags;
     if (f.Pause_Ack && !f.Pause_Req) {
         f.Pause_Ack = false;
         return true;
@@ -64,15 +65,16 @@ bool TMyThread::Pass() {
     }
     if (f.Scan_Req) {
         if (F_Label) F_Label("Scan");
+        ScanResult& scan = F_session.WorkerScan();
         try {
-            F_usb.USB_Find_Devices(F_TEST_FEATURES);
+            F_usb.USB_Find_Devices(F_TEST_FEATURES, scan);
         } catch (const std::exception& e) {
             // A driver without the enumeration functions: no device can be listed.
-            F_usb.t_NumDevices = 0;
-            F_usb.Changed = true;
+            scan.count = 0;
+            scan.changed = true;
             if (F_Label) F_Label(e.what());
         }
-        f.Scan_Ack = true;
+        F_session.HandOverScan();
         return true;
     }
     if (f.Read_Req) {
@@ -84,22 +86,21 @@ bool TMyThread::Pass() {
 }
 
 void TMyThread::ReadBranch() {
-    PollHandshake& f = F_usb.Flags;
+    PollHandshake& f = F_session.Flags;
     const uint32_t index = f.Read_Index_Req.load();
-    f.Read_Index = index;
+    RegisterBlock& block = F_session.WorkerBlock();
     uint8_t result = READ_FAILED;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
         try {
-            result = F_usb.FPGA_READ_BYTES(index, F_usb.t_rx_reg.data(), 0, kRegisterBlockSize, true);
+            result = F_usb.FPGA_READ_BYTES(index, block.data(), 0, kRegisterBlockSize, true);
         } catch (const std::exception&) {
             result = READ_FAILED;  // counts as a failed attempt
         }
         if (result != READ_DONE) continue;
-        if (F_usb.t_rx_reg[0] == 'G' && F_usb.t_rx_reg[1] == 'W') break;
+        if (block[0] == 'G' && block[1] == 'W') break;
         result = READ_NO_SIGNATURE;
     }
-    f.Read_Result = result;
-    f.Read_Ack = true;
+    F_session.HandOverBlock(index, result);
 }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
-// TMyThread: the polling worker. It serves the user-interface thread's requests through the link's
-// handshake flags (usb.Flags): a rescan of the bus, or a read of one unit's 512-byte register block,
+// TMyThread: the polling worker. It serves the window's requests through the session's handshake flags
+// (session.Flags): a rescan of the bus, or a read of one unit's 512-byte register block, each answered
+// into the session and handed over to it,
 // and it stops touching the link while the user-interface thread holds it (Pause_Req / Pause_Ack).
 // Between requests it sleeps on the handshake's wake signal (every store of a request flag raises it),
 // waiting through a clock of its own choosing (the link's by default), so an idle worker costs nothing.
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "link/tusb.h"
+#include "session/unit_session.h"
 
 namespace vantrel {
 
@@ -22,7 +24,7 @@ class TMyThread {
     // Clears Pause_Req, Scan_Ack and Read_Ack and starts the loop at once. `pace` is the clock the loop
     // waits for its next request through (nullptr: the link's clock); the link's own waits keep the
     // link's clock.
-    TMyThread(bool aTEST_FEATURES, TUSB& ausb, PostLabel aLabel, Clock* pace = nullptr);
+    TMyThread(bool aTEST_FEATURES, TUSB& ausb, UnitSession& asession, PostLabel aLabel, Clock* pace = nullptr);
     // Terminates and waits for the loop to end.
     ~TMyThread();
     TMyThread(const TMyThread&) = delete;
@@ -49,6 +51,7 @@ class TMyThread {
 
     const bool F_TEST_FEATURES;
     TUSB& F_usb;
+    UnitSession& F_session;
     Clock& F_pace;
     PostLabel F_Label;
     std::atomic<bool> terminated_{false};

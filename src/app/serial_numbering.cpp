@@ -8,7 +8,7 @@
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
 #include "link/bridge_record.h"
-#include "link/link_hold.h"
+#include "session/link_hold.h"
 #include "platform/log.h"
 #include "panels/common/cutils.h"
 
@@ -116,8 +116,8 @@ void TSerialNumbering::SetDigits(const std::string& digits) {
 
 void TSerialNumbering::SerialCurrentButtonClick() {
     TUSB* usb = form_.usb;
-    if (form_.App_Busy || !usb || usb->Dev_Changing || usb->NumDevices == 0) return;
-    LinkHold hold(*usb);
+    if (form_.App_Busy || !usb || form_.session->Dev_Changing || form_.session->NumDevices == 0) return;
+    LinkHold hold(*form_.session);
     FlagScope busy(form_.App_Busy, true);
     try {
         const int item = form_.DevicesComboBox->currentIndex();
@@ -126,7 +126,7 @@ void TSerialNumbering::SerialCurrentButtonClick() {
         if (!TakeIdentity(id)) return;
         const Texts t = TextsOf(id);
         char present[10] = {};
-        std::memcpy(present, usb->DevInfo[index].Serial, 9);
+        std::memcpy(present, form_.session->DevInfo[index].Serial, 9);
         const QString serial = QString::fromLatin1(t.serial);
 
         // The MCU and the bridge EEPROM are written off the window's thread (its boxes are shown by the
@@ -157,18 +157,18 @@ void TSerialNumbering::SerialCurrentButtonClick() {
 
 void TSerialNumbering::ReSerialAllButtonClick() {
     TUSB* usb = form_.usb;
-    if (form_.App_Busy || !usb || usb->Dev_Changing || usb->NumDevices == 0) return;
-    LinkHold hold(*usb);
+    if (form_.App_Busy || !usb || form_.session->Dev_Changing || form_.session->NumDevices == 0) return;
+    LinkHold hold(*form_.session);
     FlagScope busy(form_.App_Busy, true);
     Identity id;
     if (!TakeIdentity(id)) return;
-    const uint32_t count = usb->NumDevices;
+    const uint32_t count = form_.session->NumDevices;
     if (!form_.Dialogs().AskYesNo(ReSerialAllQuestion(count, id.code, id.digits, id.radix), DialogKind::Warning))
         return;
     // The units are numbered off the window's thread, which meanwhile shows the progress bar, the status
     // texts and the boxes; the digits and the device list follow on the window's thread.
     std::vector<std::array<char, 10>> present(count);
-    for (uint32_t i = 0; i < count; ++i) std::memcpy(present[i].data(), usb->DevInfo[i].Serial, 9);
+    for (uint32_t i = 0; i < count; ++i) std::memcpy(present[i].data(), form_.session->DevInfo[i].Serial, 9);
     usb->StatusBarInit(0, static_cast<float>(count), true);
     try {
         form_.RunOperation([&] {
@@ -245,7 +245,7 @@ void TSerialNumbering::NumberFreshChip(const FT_DEVICE_LIST_INFO_NODE& node) {
     if (!usb || form_.Closed()) return;
     // The scan holds the link; every command and panel handler stays out until the chip is done.
     FlagScope busy(form_.App_Busy, true);
-    FlagScope changing(usb->Dev_Changing, true);
+    FlagScope changing(form_.session->Dev_Changing, true);
     char present[17] = {};
     std::memcpy(present, node.SerialNumber, strnlen(node.SerialNumber, 16));
     Identity id;

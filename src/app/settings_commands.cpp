@@ -13,7 +13,7 @@
 
 #include "app/main_form.h"
 #include "firmware/catalogue.h"
-#include "link/link_hold.h"
+#include "session/link_hold.h"
 
 namespace vantrel {
 
@@ -31,8 +31,8 @@ template <typename Work>
 void WithLink(TMainForm& form, Work&& work) {
     if (form.usb == nullptr) return;  // the window has closed
     TUSB& usb = *form.usb;
-    if (form.App_Busy || usb.Dev_Changing || usb.BUS_Accessing) return;
-    LinkHold hold(usb);
+    if (form.App_Busy || form.session->Dev_Changing || form.session->BUS_Accessing) return;
+    LinkHold hold(*form.session);
     work(usb);
 }
 
@@ -47,7 +47,7 @@ uint32_t TSettingsCommands::Selected() const {
 }
 
 QString TSettingsCommands::SerialOf(TUSB& usb, uint32_t index) const {
-    const char* serial = usb.DevInfo[index].Serial;
+    const char* serial = form_.session->DevInfo[index].Serial;
     return QString::fromLatin1(serial, static_cast<int>(strnlen(serial, 8)));
 }
 
@@ -59,7 +59,7 @@ uint8_t TSettingsCommands::ReadBlock(TUSB& usb, uint32_t index) {
     // The unit's answer comes into a copy of the mirror, read off the window's thread; the mirror, which
     // the panels read at any time, takes it afterwards (also what a failed attempt left, as when the
     // link read into the mirror itself).
-    std::array<uint8_t, kRegisterBlockSize> block = usb.rx_reg;
+    std::array<uint8_t, kRegisterBlockSize> block = form_.session->rx_reg;
     uint8_t result = READ_FAILED;
     form_.RunOperation([&] {
         for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
@@ -73,13 +73,13 @@ uint8_t TSettingsCommands::ReadBlock(TUSB& usb, uint32_t index) {
             result = 3;  // block read, signature missing
         }
     });
-    usb.rx_reg = block;
+    form_.session->rx_reg = block;
     return result;
 }
 
 void TSettingsCommands::WriteBlock(TUSB& usb, uint32_t index, uint32_t row, const SettingsBlock& block) {
     const SettingsBlock safe = BlockForUnit(block, row);
-    std::copy(safe.begin(), safe.end(), usb.rx_reg.begin());
+    std::copy(safe.begin(), safe.end(), form_.session->rx_reg.begin());
     // The registers are written off the window's thread, from the block rather than from the mirror.
     form_.RunOperation([&] {
         try {
@@ -92,9 +92,9 @@ void TSettingsCommands::WriteBlock(TUSB& usb, uint32_t index, uint32_t row, cons
 }
 
 void TSettingsCommands::RequestRead(TUSB& usb, uint32_t index) {
-    usb.Flags.Read_Index_Req = index;
-    usb.Read_Now = true;
-    usb.Flags.Read_Req = true;
+    form_.session->Flags.Read_Index_Req = index;
+    form_.session->Read_Now = true;
+    form_.session->Flags.Read_Req = true;
 }
 
 QString TSettingsCommands::SaveFile(const QString& path, const SettingsHeader& header,
@@ -119,12 +119,12 @@ QString TSettingsCommands::SaveFile(const QString& path, const SettingsHeader& h
 }
 
 std::optional<uint32_t> TSettingsCommands::ReadSelectedUnit(TUSB& usb) {
-    if (usb.NumDevices == 0) {
+    if (form_.session->NumDevices == 0) {
         Error("NO DEVICES PRESENT!");
         return std::nullopt;
     }
     const uint32_t index = Selected();
-    if (index >= usb.NumDevices) return std::nullopt;
+    if (index >= form_.session->NumDevices) return std::nullopt;
     const uint8_t result = ReadBlock(usb, index);
     if (result != READ_DONE) {
         form_.DevicesOff(result != READ_NO_SIGNATURE);
@@ -145,7 +145,7 @@ void TSettingsCommands::MM_SaveSettingsClick() {
         form_.SaveDialog1.fileName = SerialOf(usb, index);
         form_.SaveDialog1.filter = kFilter;
         form_.SaveDialog1.defaultExt = "kds";
-        const std::optional<SettingsHeader> header = SettingsHeaderForSerial(usb.DevInfo[index].Serial);
+        const std::optional<SettingsHeader> header = SettingsHeaderForSerial(form_.session->DevInfo[index].Serial);
         if (!header) {
             Error("Uknown Device?");
             return;
@@ -153,7 +153,7 @@ void TSettingsCommands::MM_SaveSettingsClick() {
         const std::optional<QString> path = form_.Dialogs().SaveFile(form_.SaveDialog1);
         if (!path) return;
         SettingsBlock block;
-        std::copy(usb.rx_reg.begin(), usb.rx_reg.end(), block.begin());
+        std::copy(form_.session->rx_reg.begin(), form_.session->rx_reg.end(), block.begin());
         const QString failure = SaveFile(*path, *header, block);
         if (!failure.isEmpty())
             Error(failure);
@@ -174,7 +174,7 @@ void TSettingsCommands::MM_LoadSettingsClick() {
         form_.OpenDialog1.fileName.clear();
         form_.OpenDialog1.filter = kFilter;
         form_.OpenDialog1.defaultExt = "kds";
-        const std::optional<SettingsHeader> header = SettingsHeaderForSerial(usb.DevInfo[index].Serial);
+        const std::optional<SettingsHeader> header = SettingsHeaderForSerial(form_.session->DevInfo[index].Serial);
         if (!header) {
             Error("Uknown Device?");
             return;
@@ -197,7 +197,7 @@ void TSettingsCommands::MM_LoadSettingsClick() {
                 Error("FILE IS NOT COMPATIABLE WITH DEVICE!");
                 return;
             }
-            WriteBlock(usb, index, *FindDeviceRowForSerial(usb.DevInfo[index].Serial), parsed.block);
+            WriteBlock(usb, index, *FindDeviceRowForSerial(form_.session->DevInfo[index].Serial), parsed.block);
             form_.SetStatusText(QString("Settings from %1 loaded into %2").arg(*path, SerialOf(usb, index)), false);
         }
         RequestRead(usb, index);  // also after a cancelled dialog
@@ -231,10 +231,10 @@ std::optional<QString> TSettingsCommands::FindQuickLoadFile(const QString& code,
 void TSettingsCommands::Settings_Load_Action(const QObject* sender) {
     if (sender == nullptr) return;
     WithLink(form_, [&](TUSB& usb) {
-        if (usb.NumDevices == 0) return;
+        if (form_.session->NumDevices == 0) return;
         const uint32_t index = Selected();
-        if (index >= usb.NumDevices) return;
-        const char* serial = usb.DevInfo[index].Serial;
+        if (index >= form_.session->NumDevices) return;
+        const char* serial = form_.session->DevInfo[index].Serial;
         const std::optional<SettingsHeader> header = SettingsHeaderForSerial(serial);
         if (!header) return;
         const int n = sender->property("tag").toInt() + 1;

@@ -31,9 +31,10 @@ TUnitsWindow::TUnitsWindow(TMainForm& form) : QWidget(&form, Qt::Window), form_(
 void TUnitsWindow::Refresh() {
     if (form_.Closed() || !form_.usb || !form_.Units) return;
     const TUSB& usb = *form_.usb;
-    const uint32_t count = std::min<uint32_t>(usb.NumDevices, uint32_t(usb.DevInfo.size()));
+    const UnitSession& units = *form_.session;
+    const uint32_t count = std::min<uint32_t>(units.NumDevices, uint32_t(units.DevInfo.size()));
     const std::vector<UnitRow> rows =
-        form_.Units->Rows(std::span<const USB_DEVICE_LIST_TYPE>(usb.DevInfo.data(), count), usb.Images.get());
+        form_.Units->Rows(std::span<const USB_DEVICE_LIST_TYPE>(units.DevInfo.data(), count), usb.Images.get());
     filling_ = true;
     Units_Table->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
@@ -70,7 +71,7 @@ void TUnitsWindow::RowSelected() {
     // While a command holds the device list (an update among them), the list keeps its unit; the table
     // goes back to it.
     if (form_.App_Busy || !form_.DevicesComboBox->isEnabled() || row >= form_.DevicesComboBox->count() ||
-        uint32_t(row) >= form_.usb->NumDevices) {
+        uint32_t(row) >= form_.session->NumDevices) {
         Refresh();
         return;
     }

@@ -125,11 +125,11 @@ BackupResult BackUpUnit(TUSB& usb, uint32_t index, const QString& folder, const 
         result.ok = true;
         return result;
     }
-    if (index >= usb.NumDevices || index >= usb.DevInfo.size()) {
+    if (index >= usb.Units().NumDevices || index >= usb.Units().DevInfo.size()) {
         result.error = "the device is no longer listed";
         return result;
     }
-    const char* serial = usb.DevInfo[index].Serial;
+    const char* serial = usb.Units().DevInfo[index].Serial;
     const QString name = SerialText(serial);
     const QDir dir(folder);
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {

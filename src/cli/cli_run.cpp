@@ -230,35 +230,36 @@ class Runner {
     bool Stopped() const { return env_.stop && env_.stop->load(); }
 
     bool Scan() {
-        if (!usb().USB_Find_Devices(false)) {
+        ScanResult scan;
+        if (!usb().USB_Find_Devices(false, scan)) {
             Fail("the driver library could not count the attached units");
             return false;
         }
         // Units the system refuses this user are kept apart: listed with what to do, never worked on.
-        refused_ = usb().t_Refused;
-        usb().DevInfo.assign(usb().DevInfo.size(), USB_DEVICE_LIST_TYPE{});
+        refused_ = scan.refused;
+        usb().Units().DevInfo.assign(usb().Units().DevInfo.size(), USB_DEVICE_LIST_TYPE{});
         uint32_t n = 0;
-        for (uint32_t i = 0; i < usb().t_NumDevices.load() && i < usb().t_DevInfo.size(); ++i) {
-            const USB_DEVICE_LIST_TYPE& u = usb().t_DevInfo[i];
+        for (uint32_t i = 0; i < scan.count.load() && i < scan.units.size(); ++i) {
+            const USB_DEVICE_LIST_TYPE& u = scan.units[i];
             const bool is_refused = std::any_of(refused_.begin(), refused_.end(), [&](const USB_DEVICE_LIST_TYPE& r) {
                 return SerialOf(r) == SerialOf(u);
             });
-            if (!is_refused) usb().DevInfo[n++] = u;
+            if (!is_refused) usb().Units().DevInfo[n++] = u;
         }
-        usb().NumDevices = n;
+        usb().Units().NumDevices = n;
         return true;
     }
-    std::span<const USB_DEVICE_LIST_TYPE> Units() { return {usb().DevInfo.data(), usb().NumDevices}; }
+    std::span<const USB_DEVICE_LIST_TYPE> Units() { return {usb().Units().DevInfo.data(), usb().Units().NumDevices}; }
     std::vector<uint32_t> AllUnits() {
-        std::vector<uint32_t> all(usb().NumDevices);
+        std::vector<uint32_t> all(usb().Units().NumDevices);
         for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
         return all;
     }
     // A further link with a bridge handle of its own, knowing the units the scan found.
     std::unique_ptr<Link> NewLink(const QString& name) {
         auto link = std::make_unique<Link>(env_, board_, name);
-        link->usb.DevInfo = usb().DevInfo;
-        link->usb.NumDevices = usb().NumDevices;
+        link->usb.Units().DevInfo = usb().Units().DevInfo;
+        link->usb.Units().NumDevices = usb().Units().NumDevices;
         return link;
     }
 
@@ -274,7 +275,7 @@ class Runner {
         const auto match = [&](auto&& test) {
             std::vector<uint32_t> m;
             for (uint32_t i : all)
-                if (test(usb().DevInfo[i])) m.push_back(i);
+                if (test(usb().Units().DevInfo[i])) m.push_back(i);
             return m;
         };
         std::vector<uint32_t> found = match([&](const USB_DEVICE_LIST_TYPE& u) {
@@ -298,8 +299,8 @@ class Runner {
         }
         QStringList names;
         for (uint32_t i : found) {
-            const QString custom = CustomNameOf(usb().DevInfo[i]);
-            names << SerialOf(usb().DevInfo[i]) + (custom.isEmpty() ? QString() : " (\"" + custom + "\")");
+            const QString custom = CustomNameOf(usb().Units().DevInfo[i]);
+            names << SerialOf(usb().Units().DevInfo[i]) + (custom.isEmpty() ? QString() : " (\"" + custom + "\")");
         }
         Fail("'" + r_.unit + "' names " + QString::number(found.size()) + " units: " + names.join(", ") +
              "; give a whole serial");
@@ -332,7 +333,7 @@ class Runner {
         for (std::thread& t : threads) t.join();
         for (size_t k = 0; k < which.size(); ++k) {
             if (results[k] == READ_DONE && !(blocks[k][0] == 'G' && blocks[k][1] == 'W')) results[k] = READ_NO_SIGNATURE;
-            overview.BlockRead(usb().DevInfo[which[k]], blocks[k], results[k]);
+            overview.BlockRead(usb().Units().DevInfo[which[k]], blocks[k], results[k]);
         }
     }
 
@@ -366,12 +367,12 @@ class Runner {
         QStringList lines;
         for (size_t i = 0; i < rows.size(); ++i) {
             const UnitRow& row = rows[i];
-            units.append(UnitJson(usb().DevInfo[i], row));
+            units.append(UnitJson(usb().Units().DevInfo[i], row));
             lines << QString("%1  %2  %3  %4  firmware %5 (container %6%7)")
                          .arg(row.serial, -8)
                          .arg(row.model, -20)
                          .arg(row.custom_name.isEmpty() ? QString("-") : "\"" + row.custom_name + "\"", -18)
-                         .arg(BusOf(usb().DevInfo[i]), -9)
+                         .arg(BusOf(usb().Units().DevInfo[i]), -9)
                          .arg(row.firmware, row.container,
                               row.standing == "older" ? QString(", newer there") : QString());
         }
@@ -403,13 +404,13 @@ class Runner {
         ReadBlocks(overview, *targets);
         const UnitRow row = overview.Rows(Units(), usb().Images.get())[i];
         if (r_.json) {
-            QJsonObject o = UnitJson(usb().DevInfo[i], row);
+            QJsonObject o = UnitJson(usb().Units().DevInfo[i], row);
             o.insert("inputs", row.input);
             OutBytes(Json(o));
         } else {
             Out(QStringList{"Serial:       " + row.serial, "Model:        " + row.model,
                             "Custom name:  " + row.custom_name,
-                            "Bus:          " + QString(BusOf(usb().DevInfo[i])),
+                            "Bus:          " + QString(BusOf(usb().Units().DevInfo[i])),
                             "Firmware:     " + row.firmware + " (container " + row.container +
                                 (row.standing.isEmpty() ? QString() : ", " + row.standing) + ")",
                             "Inputs:       " + row.input}
@@ -435,7 +436,7 @@ class Runner {
                 ++failures;
                 break;
             }
-            const USB_DEVICE_LIST_TYPE& u = usb().DevInfo[i];
+            const USB_DEVICE_LIST_TYPE& u = usb().Units().DevInfo[i];
             const QString serial = SerialOf(u);
             scan_->status.SetUnit(serial);
             const std::optional<FirmwareVersionNumber> version = RunningFirmware(usb(), i);
@@ -471,7 +472,7 @@ class Runner {
         const std::optional<std::vector<uint32_t>> targets = Targets();
         if (!targets) return 1;
         const uint32_t i = targets->front();
-        const USB_DEVICE_LIST_TYPE& u = usb().DevInfo[i];
+        const USB_DEVICE_LIST_TYPE& u = usb().Units().DevInfo[i];
         const QString serial = SerialOf(u);
         scan_->status.SetUnit(serial);
         QFile file(r_.path);
@@ -548,7 +549,7 @@ class Runner {
         }
         const std::optional<std::vector<uint32_t>> targets = Targets();
         if (!targets) return 1;
-        USB_DEVICE_LIST_TYPE& u = usb().DevInfo[targets->front()];
+        USB_DEVICE_LIST_TYPE& u = usb().Units().DevInfo[targets->front()];
         char name[kCustomNameLength + 1] = {};
         const QByteArray latin1 = r_.text.toLatin1();
         std::memcpy(name, latin1.constData(), size_t(latin1.size()));
@@ -612,7 +613,7 @@ class Runner {
         e.before = RunningFirmware(usb, e.index, &answer, &unit_num);
         if (answer == VERSION_READ_FAILED || answer == VERSION_OTHER_UNIT)
             return fail("the unit did not answer (is it still attached?)");
-        const USB_DEVICE_LIST_TYPE& u = usb.DevInfo[e.index];
+        const USB_DEVICE_LIST_TYPE& u = usb.Units().DevInfo[e.index];
         const std::optional<UnitFirmware> firmware =
             usb.Images->FirmwareOf(std::string_view(u.Serial, strnlen(u.Serial, 8)));
         if (!firmware) return fail("the catalogue has no firmware for this type");
@@ -666,8 +667,8 @@ class Runner {
         for (uint32_t i : *targets) {
             UpdateEntry e;
             e.index = i;
-            e.serial = SerialOf(usb().DevInfo[i]);
-            e.model = ModelOf(usb().DevInfo[i]);
+            e.serial = SerialOf(usb().Units().DevInfo[i]);
+            e.model = ModelOf(usb().Units().DevInfo[i]);
             entries.push_back(e);
         }
         std::atomic<size_t> next{0};

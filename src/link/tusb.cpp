@@ -38,14 +38,20 @@ struct CloseOnExit {
 
 }  // namespace
 
-TUSB::TUSB(LinkStatus& status, Clock& clock, std::shared_ptr<d2xx::SymbolSource> library)
-    : status_(status), clock_(clock) {
+TUSB::TUSB(LinkStatus& status, Clock& clock, UnitList& units, std::shared_ptr<d2xx::SymbolSource> library)
+    : status_(status), clock_(clock), units_(units) {
     if (library)
         lib_.Attach(std::move(library));
     else
         lib_.Load();
-    t_DevInfo.resize(kMaxDevices);
-    DevInfo.resize(kMaxDevices);
+}
+
+TUSB::TUSB(LinkStatus& status, Clock& clock, std::shared_ptr<d2xx::SymbolSource> library)
+    : status_(status), clock_(clock), own_units_(std::make_unique<UnitList>()), units_(*own_units_) {
+    if (library)
+        lib_.Attach(std::move(library));
+    else
+        lib_.Load();
 }
 
 TUSB::~TUSB() { lib_.Unload(); }
@@ -81,11 +87,11 @@ void TUSB::USB_Examine_Serial(const char* Serial, int8_t& Version, bool& QPI) {
     QPI = unit.qpi;
 }
 
-bool TUSB::USB_Find_Devices(bool TestFeatures) {
+bool TUSB::USB_Find_Devices(bool TestFeatures, ScanResult& scan) {
     DWORD driverCount = 0;
     if (lib_.FT_CreateDeviceInfoList(&driverCount) != FT_OK) {
-        t_NumDevices = 0;
-        Changed = true;
+        scan.count = 0;
+        scan.changed = true;
         return false;
     }
     // After a port cycle of a reprogrammed unit no slot is trusted: every one is rewritten.
@@ -97,8 +103,8 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         nodes.resize(driverCount);
         DWORD n = driverCount;
         if (lib_.FT_GetDeviceInfoList(nodes.data(), &n) != FT_OK) {
-            t_NumDevices = 0;
-            Changed = true;
+            scan.count = 0;
+            scan.changed = true;
             nodes.clear();
         } else {
             nodes.resize(std::min<DWORD>(n, driverCount));
@@ -110,11 +116,11 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         if (TestFeatures && IsFreshBridge(node.ID)) {
             if (FactoryNumbering) FactoryNumbering(*this, node, FactoryNumberingContext);
             ++count;
-            Changed = true;
+            scan.changed = true;
             continue;
         }
         if (!IsSupportedBridge(node.ID)) continue;
-        USB_DEVICE_LIST_TYPE& slot = t_DevInfo[count];
+        USB_DEVICE_LIST_TYPE& slot = scan.units[count];
         std::string_view nodeSerial = TextOf(node.SerialNumber, 9);
         std::string_view nodeName = TextOf(node.Description, 21);
         int8_t version;
@@ -123,9 +129,9 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
         std::memcpy(serialText, nodeSerial.data(), nodeSerial.size());
         USB_Examine_Serial(serialText, version, qpi);
         bool same = nodeSerial == TextOf(slot.Serial, 9) && nodeName == TextOf(slot.Name, 21) &&
-                    !Changed_CustomNameEdit && !rebuild;
+                    !scan.custom_name_written && !rebuild;
         // A unit refused at the last scan is opened again: its custom name comes once it opens.
-        const bool wasRefused = std::any_of(t_Refused.begin(), t_Refused.end(), [&](const USB_DEVICE_LIST_TYPE& r) {
+        const bool wasRefused = std::any_of(scan.refused.begin(), scan.refused.end(), [&](const USB_DEVICE_LIST_TYPE& r) {
             return TextOf(r.Serial, 9) == nodeSerial;
         });
         if (!same || wasRefused) {
@@ -146,16 +152,16 @@ bool TUSB::USB_Find_Devices(bool TestFeatures) {
                 std::memset(slot.CustomName, 0, sizeof(slot.CustomName));
                 if (version != -1) refused.push_back(slot);
             }
-            if (!same || (wasRefused && named)) Changed = true;
+            if (!same || (wasRefused && named)) scan.changed = true;
         }
         if (version != -1) ++count;
     }
-    t_Refused = std::move(refused);
-    if (count != t_NumDevices) {
-        t_NumDevices = count;
-        Changed = true;
+    scan.refused = std::move(refused);
+    if (count != scan.count) {
+        scan.count = count;
+        scan.changed = true;
     }
-    Changed_CustomNameEdit = false;
+    scan.custom_name_written = false;
     // A port cycle during this scan (factory numbering) keeps its 0 for the next one.
     prev_ftNumDevices.compare_exchange_strong(seen, static_cast<uint32_t>(nodes.size()));
     return true;

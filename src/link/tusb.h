@@ -4,9 +4,10 @@
 // four-line wire (link/serial_flash.h, link/flash_wire.h, the wire chosen from the unit's row), the MCU
 // programmer (link/mcu_programmer.h) and the bridge EEPROM writer (link/bridge_eeprom.h).
 //
-// One TUSB exists for the whole program. The polling worker uses it for scans and block reads; the UI
-// thread takes it over with BUS_ACCESS / BUS_ACCESS_DONE. Every wait goes through the injected Clock,
-// every progress and status report through the injected LinkStatus.
+// An operation's `index` names a slot of the unit list the link is given (the program's session holds
+// it; session/unit_session.h). One TUSB exists for the whole window: the polling worker uses it for
+// scans and block reads, and the window takes it over through the session's hold. Every wait goes
+// through the injected Clock, every progress and status report through the injected LinkStatus.
 #pragma once
 
 #include <array>
@@ -30,69 +31,13 @@
 #include "link/progress.h"
 #include "link/register_bus.h"
 #include "link/serial_flash.h"
+#include "link/unit_io.h"
+#include "link/unit_list.h"
 
 namespace vantrel {
 
 enum class ImageFileKind;  // how a build output holds an image (firmware/image_readers.h)
 
-// Characters of a custom name the bridge EEPROM's user area keeps (one byte each).
-constexpr uint32_t kCustomNameLength = 16;
-
-// One attached unit.
-struct USB_DEVICE_LIST_TYPE {
-    char Serial[9] = {};       // bridge serial: 8 characters and a zero; first three = device code
-    char Name[21] = {};        // bridge description: the model name
-    char CustomName[kCustomNameLength + 1] = {};  // user's name from the bridge EEPROM user area
-    int8_t Version = -1;       // interface generation 1, 2, 3 or 5; -1 = unsupported code
-    bool QPI_PRESENT = false;  // four-line register and flash interface
-    bool UpdateRequired = false;
-    uint32_t UpdateUnitNum = 0;
-};
-
-constexpr uint32_t kMaxDevices = 128;
-constexpr uint32_t kRegisterBlockSize = 512;
-
-// A request flag of the worker handshake: an atomic Boolean whose every store wakes the worker
-// (raises the handshake's WakeSignal), so that the worker can sleep until it has something to do.
-class RequestFlag {
-public:
-    explicit RequestFlag(WakeSignal& wake) : wake_(wake) {}
-    RequestFlag(const RequestFlag&) = delete;
-    RequestFlag& operator=(const RequestFlag&) = delete;
-    RequestFlag& operator=(bool value) {
-        value_.store(value);
-        wake_.Raise();
-        return *this;
-    }
-    operator bool() const { return value_.load(); }
-    bool load() const { return value_.load(); }
-
-private:
-    std::atomic<bool> value_{false};
-    WakeSignal& wake_;
-};
-
-// The flags through which the UI thread and the polling worker hand the link to each other. Request
-// flags are written by the UI thread, acknowledgements by the worker; BUS_ACCESS clears all four
-// scan/read flags while the worker is paused. Atomic, so every hand-over orders the data it guards
-// (the worker's device list and register block). Writing a request flag wakes the worker, which
-// otherwise waits on Wake; the worker reads Wake.Raised() before it looks at the flags.
-struct PollHandshake {
-    WakeSignal Wake;  // first: the request flags refer to it
-    RequestFlag Pause_Req{Wake};
-    std::atomic<bool> Pause_Ack{false};
-    RequestFlag Scan_Req{Wake};
-    std::atomic<bool> Scan_Ack{false};
-    RequestFlag Read_Req{Wake};
-    std::atomic<bool> Read_Ack{false};
-    std::atomic<uint32_t> Read_Index_Req{0};
-    std::atomic<uint32_t> Read_Index{0};
-    std::atomic<uint8_t> Read_Result{0};
-};
-
-// Results of FPGA_READ_BYTES; the polling worker adds READ_NO_SIGNATURE for a block it read whose
-// first two bytes are not "G" "W".
-enum : uint8_t { READ_DONE = 0, READ_FAILED = 1, READ_OTHER_UNIT = 2, READ_NO_SIGNATURE = 3 };
 // Results of FPGA_FIND_VERSION.
 enum : uint8_t {
     VERSION_LATEST = 0,
@@ -102,41 +47,42 @@ enum : uint8_t {
     VERSION_DIFFERS = 4
 };
 
-class TUSB {
+class TUSB : public UnitIo {
 public:
     // Loads the driver library from the program's directory, or uses `library` when given (the
     // in-process bench, or a library opened from another path). Throws d2xx::LibraryError
     // ("Can not open <libftd2xx.so>") when the library cannot be loaded.
+    // The link addresses `units`, which must outlive it.
+    TUSB(LinkStatus& status, Clock& clock, UnitList& units, std::shared_ptr<d2xx::SymbolSource> library = nullptr);
+    // The link addresses a unit list of its own (a command-line job, a test).
     TUSB(LinkStatus& status, Clock& clock, std::shared_ptr<d2xx::SymbolSource> library = nullptr);
-    ~TUSB();
+    ~TUSB() override;
     TUSB(const TUSB&) = delete;
     TUSB& operator=(const TUSB&) = delete;
 
     // --- status operations (UI thread) ---
     void StatusBarInit(float min, float max, bool update);
     void StatusBarInc(float Step, bool update);
-    void StatusBarVal(float val, bool update);
+    void StatusBarVal(float val, bool update) override;
     void StatusBarOff(bool update);
-    void StatusOff();
-    void StatusMessage(const std::string& s, bool update);
+    void StatusOff() override;
+    void StatusMessage(const std::string& s, bool update) override;
 
     // --- discovery and identity ---
     // Derives the interface generation and bus variant from a serial (at most 9 characters, up to the
     // first zero).
     static void USB_Examine_Serial(const char* Serial, int8_t& Version, bool& QPI_PRESENT);
-    // Rescans the bus into t_DevInfo / t_NumDevices (worker thread). False only when the driver's
-    // device count is unavailable.
-    bool USB_Find_Devices(bool TestFeatures);
+    // Rescans the bus into `scan`, whose slots the last scan left (worker thread). False only when the
+    // driver's device count is unavailable.
+    bool USB_Find_Devices(bool TestFeatures, ScanResult& scan);
     // `openStatus`, when given, receives the driver's answer to opening the unit.
     bool USB_Read_CustomName(const char* pSerial, char* pCustomName, FT_STATUS* openStatus = nullptr);
-    bool USB_Write_CustomName(const char* pSerial, const char* pCustomName);
+    bool USB_Write_CustomName(const char* pSerial, const char* pCustomName) override;
 
     // --- register bus ---
     uint8_t FPGA_READ_BYTES(uint32_t index, uint8_t* buff, uint32_t address, uint32_t num_bytes,
-                            bool CheckSerial);
-    bool FPGA_WRITE_BYTES(uint32_t index, const uint8_t* buff, uint32_t address, uint32_t num_bytes);
-    void BUS_ACCESS();
-    void BUS_ACCESS_DONE();
+                            bool CheckSerial) override;
+    bool FPGA_WRITE_BYTES(uint32_t index, const uint8_t* buff, uint32_t address, uint32_t num_bytes) override;
     uint8_t FPGA_FIND_VERSION(uint32_t index, uint16_t& fpga_version_major, uint16_t& fpga_version_minor,
                               uint32_t& unit_num);
     bool FPGA_RESET(uint32_t index);
@@ -164,16 +110,16 @@ public:
     // in reset, for ROM writes with SF_SPI_FAST_PROGRAM and for USB_FLASH_PROGRAM_FINISH.
     bool FPGA_ERASE(uint32_t index, bool wait_for_erase);
     bool FPGA_SF_READ(uint32_t index, bool ResetFPGA, uint8_t* buff, uint32_t address, uint32_t num_bytes,
-                      bool status_update);
+                      bool status_update) override;
     bool FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, uint8_t SE_cmd, const uint8_t* buff,
-                           uint32_t address, uint32_t num_bytes, uint32_t sector_size);
+                           uint32_t address, uint32_t num_bytes, uint32_t sector_size) override;
     // Page programming on the unit that is already open (address a multiple of 256), on one line or
     // four: one-line calls into the serial flash.
     bool SF_SPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes);
     bool SF_QPI_FAST_PROGRAM(uint32_t address, const uint8_t* buff, uint32_t num_bytes);
     // Page programming of unit `index`, already open from USB_FLASH_PROGRAM, in the mode its FPGA image
     // went in: QPI on a four-line unit (its flash is in QPI on those pins), single-line otherwise.
-    bool ProgramOpenUnitPages(uint32_t index, uint32_t address, const uint8_t* buff, uint32_t num_bytes);
+    bool ProgramOpenUnitPages(uint32_t index, uint32_t address, const uint8_t* buff, uint32_t num_bytes) override;
     // PROGRAM_FAILED, PROGRAM_DONE, or PROGRAM_NOT_APPLICABLE when the device code is not in the catalogue.
     uint8_t USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool erase_program, bool wait_for_erase,
                               bool verify_program);
@@ -205,31 +151,11 @@ public:
     // (end flash/MCU public)
 
     // --- public fields ---
-    std::atomic<bool> Changed{false};
-    std::atomic<bool> Changed_CustomNameEdit{false};
     uint8_t DeviceVersion = 0;
-    bool Dev_Changing = false;
     bool QPI_PRESENT = false;
-    std::atomic<uint32_t> t_NumDevices{0};
-    uint32_t NumDevices = 0;
-    std::vector<USB_DEVICE_LIST_TYPE> t_DevInfo;
-    std::vector<USB_DEVICE_LIST_TYPE> DevInfo;
-    // Units of the last scan that the system would not let this user open: listed by the driver, not
-    // held by another program, yet every open fails (FT_DEVICE_NOT_OPENED), as when no device rule
-    // gives the user access. Serial and model name. The scan tries them again each time, so a unit
-    // leaves this list once it opens. Written by the scan (worker), read after Scan_Ack like t_DevInfo.
-    std::vector<USB_DEVICE_LIST_TYPE> t_Refused;
-    std::array<uint8_t, kRegisterBlockSize> t_rx_reg{};
-    std::array<uint8_t, kRegisterBlockSize> rx_reg{};
-    bool Checking = false;
-    bool Read_Now = false;
-    std::atomic<bool> BUS_Accessing{false};
     // The driver's device count at the last scan. A port cycle of a reprogrammed unit sets it to 0: the
     // next scan then rewrites every slot (and reads every custom name again) instead of trusting them.
     std::atomic<uint32_t> prev_ftNumDevices{0};
-
-    // The worker handshake (shared with the main window and the worker thread).
-    PollHandshake Flags;
 
     // Hook for the factory numbering of fresh bridge chips during a scan with TestFeatures set. It is
     // given the driver's node and returns nothing; the scan counts the chip whether or not it is set.
@@ -238,12 +164,16 @@ public:
     FactoryNumberingFn FactoryNumbering = nullptr;
     void* FactoryNumberingContext = nullptr;
 
-    Clock& clock() { return clock_; }
+    Clock& clock() override { return clock_; }
     LinkStatus& status() { return status_; }
     d2xx::Binding& driver() { return lib_; }
+    // The units an `index` names.
+    UnitList& Units() { return units_; }
+    const UnitList& Units() const override { return units_; }
+    ImageSource* FirmwareImages() const override { return Images.get(); }
 
     // Sleeps through the link's clock.
-    void Sleep(uint32_t ms) { clock_.SleepMs(ms); }
+    void Sleep(uint32_t ms) override { clock_.SleepMs(ms); }
 
     // --- the faces under the facade ---
     // The bridge in bit-bang mode, and the register bus over it.
@@ -286,6 +216,8 @@ private:
 
     LinkStatus& status_;
     Clock& clock_;
+    std::unique_ptr<UnitList> own_units_;  // when the link was given no list
+    UnitList& units_;
     d2xx::Binding lib_;
 
     StatusProgress progress_{status_};

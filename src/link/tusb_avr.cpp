@@ -34,9 +34,9 @@ uint8_t TUSB::USB_AVR_PROGRAM(bool program_from_hex, uint32_t index) {
         if (!unit || !unit->has_mcu) return PROGRAM_NOT_APPLICABLE;
         FirmwareImage image;
         if (!Images->McuImage(*unit, program_from_hex, image, status_)) return PROGRAM_FAILED;
-        DeviceVersion = static_cast<uint8_t>(DevInfo[index].Version);
-        QPI_PRESENT = DevInfo[index].QPI_PRESENT;
-        return mcu_.Program(DevInfo[index].Serial, QPI_PRESENT, image.bytes, SerialText(DevInfo[index].Serial))
+        DeviceVersion = static_cast<uint8_t>(units_.DevInfo[index].Version);
+        QPI_PRESENT = units_.DevInfo[index].QPI_PRESENT;
+        return mcu_.Program(units_.DevInfo[index].Serial, QPI_PRESENT, image.bytes, SerialText(units_.DevInfo[index].Serial))
                    ? PROGRAM_DONE
                    : PROGRAM_FAILED;
     });

@@ -25,9 +25,9 @@ bool HasSignature(const uint8_t* block) { return block[0] == 'G' && block[1] == 
 // Opening a unit
 
 bool TUSB::USB_OPEN_BITBANG(uint32_t index, uint8_t mask, uint32_t baud, uint8_t preset) {
-    DeviceVersion = static_cast<uint8_t>(DevInfo[index].Version);
-    QPI_PRESENT = DevInfo[index].QPI_PRESENT;
-    return port_.Open(DevInfo[index].Serial, mask, baud, preset);
+    DeviceVersion = static_cast<uint8_t>(units_.DevInfo[index].Version);
+    QPI_PRESENT = units_.DevInfo[index].QPI_PRESENT;
+    return port_.Open(units_.DevInfo[index].Serial, mask, baud, preset);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -36,7 +36,7 @@ bool TUSB::USB_OPEN_BITBANG(uint32_t index, uint8_t mask, uint32_t baud, uint8_t
 uint8_t TUSB::FPGA_READ_BYTES(uint32_t index, uint8_t* buff, uint32_t address, uint32_t num_bytes,
                               bool CheckSerial) {
     return WithUnitAbandonedOnError([&]() -> uint8_t {
-        const USB_DEVICE_LIST_TYPE& dev = DevInfo[index];
+        const USB_DEVICE_LIST_TYPE& dev = units_.DevInfo[index];
         const bool fourLine = dev.QPI_PRESENT;
         if (!USB_OPEN_BITBANG(index, RegisterBus::Mask(fourLine), RegisterBus::kBaud, RegisterBus::Preset(fourLine)))
             return READ_FAILED;
@@ -53,33 +53,11 @@ uint8_t TUSB::FPGA_READ_BYTES(uint32_t index, uint8_t* buff, uint32_t address, u
 
 bool TUSB::FPGA_WRITE_BYTES(uint32_t index, const uint8_t* buff, uint32_t address, uint32_t num_bytes) {
     return WithUnitAbandonedOnError([&]() -> bool {
-        const bool fourLine = DevInfo[index].QPI_PRESENT;
+        const bool fourLine = units_.DevInfo[index].QPI_PRESENT;
         if (!USB_OPEN_BITBANG(index, RegisterBus::Mask(fourLine), RegisterBus::kBaud, RegisterBus::Preset(fourLine)))
             return false;
         return bus_.Write(fourLine, buff, address, num_bytes);
     });
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Taking the link from the polling worker
-
-void TUSB::BUS_ACCESS() {
-    BUS_Accessing = true;
-    Flags.Pause_Req = true;
-    while (!Flags.Pause_Ack) {
-        status_.ProcessMessages();
-        Sleep(1);
-    }
-    Flags.Scan_Req = false;
-    Flags.Scan_Ack = false;
-    Flags.Read_Req = false;
-    Flags.Read_Ack = false;
-    Read_Now = false;
-}
-
-void TUSB::BUS_ACCESS_DONE() {
-    BUS_Accessing = false;
-    Flags.Pause_Req = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -126,7 +104,7 @@ uint8_t TUSB::FPGA_FIND_VERSION(uint32_t index, uint16_t& fpga_version_major, ui
 
 bool TUSB::FPGA_RESET(uint32_t index) {
     return WithUnitAbandonedOnError([&]() -> bool {
-        bool fourLine = DevInfo[index].QPI_PRESENT;
+        bool fourLine = units_.DevInfo[index].QPI_PRESENT;
         uint8_t preset = fourLine ? kResetPresetFourLine : kResetPresetTwoWire;
         if (!USB_OPEN_BITBANG(index, fourLine ? kResetMaskFourLine : kResetMaskTwoWire, kBusBaud, preset))
             return false;
@@ -150,7 +128,7 @@ bool TUSB::FPGA_LOAD_WAIT(uint32_t index) {
         if (!failedBefore) {
             failedBefore = true;
             StatusBarInit(0, 60, false);
-            StatusMessage("Loading " + std::string(DevInfo[index].Serial, strnlen(DevInfo[index].Serial, 8)),
+            StatusMessage("Loading " + std::string(units_.DevInfo[index].Serial, strnlen(units_.DevInfo[index].Serial, 8)),
                           true);
         }
         uint64_t now = clock_.NowMs();

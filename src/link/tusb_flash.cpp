@@ -34,7 +34,7 @@ uint8_t Park(bool qpi) { return qpi ? kParkQpi : kParkSpi; }
 // Helpers
 
 FlashWire& TUSB::WireOf(uint32_t index) {
-    if (DevInfo[index].QPI_PRESENT) return qpi_;
+    if (units_.DevInfo[index].QPI_PRESENT) return qpi_;
     return spi_;
 }
 
@@ -44,8 +44,8 @@ std::string TUSB::SerialText(const char* serial) const {
 
 std::optional<UnitFirmware> TUSB::FirmwareOfUnit(uint32_t index) const {
     if (!Images) return std::nullopt;
-    const char* serial = DevInfo[index].Serial;
-    return Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof DevInfo[index].Serial)));
+    const char* serial = units_.DevInfo[index].Serial;
+    return Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof units_.DevInfo[index].Serial)));
 }
 
 uint8_t TUSB::NoImageSource() {
@@ -70,7 +70,7 @@ bool TUSB::ProgramOpenUnitPages(uint32_t index, uint32_t address, const uint8_t*
 
 bool TUSB::OpenForFlash(uint32_t index) {
     return WithUnitAbandonedOnError([&]() -> bool {
-        const bool qpi = DevInfo[index].QPI_PRESENT;
+        const bool qpi = units_.DevInfo[index].QPI_PRESENT;
         if (!USB_OPEN_BITBANG(index, HoldMask(qpi), kFlashBaud, Preset(qpi))) return false;
         if (!port_.PinsWrite(Park(qpi))) return port_.CycleClose(), false;
         Sleep(100);
@@ -83,14 +83,14 @@ bool TUSB::OpenForFlash(uint32_t index) {
 
 bool TUSB::FPGA_ERASE(uint32_t index, bool wait_for_erase) {
     return WithUnitAbandonedOnError([&]() -> bool {
-        const bool qpi = DevInfo[index].QPI_PRESENT;
+        const bool qpi = units_.DevInfo[index].QPI_PRESENT;
         const uint8_t preset = Preset(qpi);
         if (!USB_OPEN_BITBANG(index, HoldMask(qpi), kFlashBaud, preset)) return false;
         bool ok = port_.PinsWrite(Park(qpi));
         if (ok) {
             Sleep(100);
             StatusBarVal(0, false);
-            StatusMessage("Erasing " + SerialText(DevInfo[index].Serial), true);
+            StatusMessage("Erasing " + SerialText(units_.DevInfo[index].Serial), true);
             ok = FlashOf(index).ChipErase(true, wait_for_erase);
         }
         if (ok) {
@@ -114,14 +114,14 @@ bool TUSB::FPGA_SF_READ(uint32_t index, bool ResetFPGA, uint8_t* buff, uint32_t 
     return WithUnitAbandonedOnError([&]() -> bool {
         // The single-line read needs IO0 driven, also on a QPI board, whose own masks leave it to the
         // flash; those boards are read over one line with the SPI-only masks.
-        const uint8_t preset = Preset(DevInfo[index].QPI_PRESENT);
+        const uint8_t preset = Preset(units_.DevInfo[index].QPI_PRESENT);
         if (!USB_OPEN_BITBANG(index, ResetFPGA ? HoldMask(false) : FreeMask(false), kFlashBaud, preset))
             return false;
         if (!port_.PinsWrite(Park(false))) return port_.CycleClose(), false;
         if (ResetFPGA) Sleep(100);
         if (status_update) {
             StatusBarVal(0, false);
-            StatusMessage("Reading " + SerialText(DevInfo[index].Serial), true);
+            StatusMessage("Reading " + SerialText(units_.DevInfo[index].Serial), true);
         }
         const bool read = Flash(spi_).Read(address, buff, num_bytes, status_update);
         if (!port_.ReleaseAndClose(preset, ResetFPGA ? 500 : 0)) return false;
@@ -139,11 +139,11 @@ bool TUSB::FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, ui
     // A sector size of 0 would divide by zero; nothing sensible can be erased with it.
     if (sector_size == 0) return false;
     return WithUnitAbandonedOnError([&]() -> bool {
-        const bool qpi = DevInfo[index].QPI_PRESENT;
+        const bool qpi = units_.DevInfo[index].QPI_PRESENT;
         const uint8_t preset = Preset(qpi);
         if (!USB_OPEN_BITBANG(index, ResetFPGA ? HoldMask(qpi) : FreeMask(qpi), kFlashBaud, preset)) return false;
         SerialFlash flash = FlashOf(index);
-        const std::string serial = SerialText(DevInfo[index].Serial);
+        const std::string serial = SerialText(units_.DevInfo[index].Serial);
         const uint32_t sectors = CeilDiv(num_bytes, sector_size);
         // Parked as on one line, whichever the bus.
         if (!port_.PinsWrite(Park(false))) return port_.CycleClose(), false;
@@ -171,7 +171,7 @@ uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool eras
         if (!Images) return NoImageSource();
         std::optional<UnitFirmware> unit = FirmwareOfUnit(index);
         if (!unit) return PROGRAM_NOT_APPLICABLE;
-        const std::string serial = SerialText(DevInfo[index].Serial);
+        const std::string serial = SerialText(units_.DevInfo[index].Serial);
 
         // The image is read before the unit is opened: one that cannot be read leaves the unit as it
         // was, neither opened nor cycled.

@@ -43,7 +43,7 @@ TEST_F(CommandsTest, UpdateAllOnTheDemoBenchBringsEveryUnitToTheCatalogue) {
         if (FindDeviceCode(d.Serial().substr(0, 3))) units.push_back({d.Serial(), &d});
     }
     ASSERT_EQ(units.size(), 8u);
-    ASSERT_EQ(form->usb->NumDevices, 8u);
+    ASSERT_EQ(form->session->NumDevices, 8u);
     probe->Clear();
     // Yes to the first question and to the one on the multiviewers' layouts.
     dialogs.answers = {Button::Yes, Button::Yes};

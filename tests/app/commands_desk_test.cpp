@@ -67,10 +67,10 @@ TEST_F(CommandsTest, DefaultsCommandsAskFirstAndNoChangesNothing) {
         ASSERT_EQ(form->DevicesComboBox->currentText(), "RV-KJ (KJB20002)");
         form->SetStatusText("before", false);
         const std::vector<uint8_t> firstBefore = first.Block(), secondBefore = second.Block();
-        form->usb->rx_reg[0] = 0;
+        form->session->rx_reg[0] = 0;
         dialogs.answers = {c.answer};
         bool heldDuringQuestion = false;
-        dialogs.onShow = [&](const QString&) { heldDuringQuestion = form->usb->Dev_Changing; };
+        dialogs.onShow = [&](const QString&) { heldDuringQuestion = form->session->Dev_Changing; };
 
         if (c.command == Command::LoadDefaults)
             Commands().LoadDefaultsButtonClick();
@@ -87,7 +87,7 @@ TEST_F(CommandsTest, DefaultsCommandsAskFirstAndNoChangesNothing) {
         if (c.answer == Button::No) {
             EXPECT_EQ(first.Block(), firstBefore);
             EXPECT_EQ(second.Block(), secondBefore);
-            EXPECT_EQ(form->usb->rx_reg[0], 0);
+            EXPECT_EQ(form->session->rx_reg[0], 0);
         }
         EXPECT_EQ(form->MFStatusLabel->text(), c.status);
         ExpectReleased();

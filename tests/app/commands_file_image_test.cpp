@@ -44,12 +44,13 @@ TEST_F(CommandsTest, BuildOutputWithoutDataOrBeyondTheFlashIsRefusedBeforeErasin
 
         // Taken as every command takes the link.
         TUSB& usb = *form->usb;
-        usb.Dev_Changing = true;
-        usb.BUS_ACCESS();
+        UnitSession& session = *form->session;
+        session.Dev_Changing = true;
+        session.BUS_ACCESS();
         const uint8_t result = c.target == Target::Fpga ? usb.USB_FLASH_PROGRAM(true, 0, true, true, false)
                                                         : usb.USB_AVR_PROGRAM(true, 0);
-        usb.BUS_ACCESS_DONE();
-        usb.Dev_Changing = false;
+        session.BUS_ACCESS_DONE();
+        session.Dev_Changing = false;
 
         EXPECT_EQ(result, TUSB::PROGRAM_FAILED);
         if (c.refusedWithBox) {
@@ -83,12 +84,13 @@ TEST_F(CommandsTest, BuildOutputWithDataIsProgrammed) {
     FlashOf(kjb).ClearLog();
 
     TUSB& usb = *form->usb;
-    usb.Dev_Changing = true;
-    usb.BUS_ACCESS();
+    UnitSession& session = *form->session;
+    session.Dev_Changing = true;
+    session.BUS_ACCESS();
     EXPECT_EQ(usb.USB_FLASH_PROGRAM(true, 0, true, true, false), TUSB::PROGRAM_DONE);
     EXPECT_TRUE(usb.USB_FLASH_PROGRAM_FINISH());
-    usb.BUS_ACCESS_DONE();
-    usb.Dev_Changing = false;
+    session.BUS_ACCESS_DONE();
+    session.Dev_Changing = false;
 
     EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
     EXPECT_TRUE(Programmed(kjb));

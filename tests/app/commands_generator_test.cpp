@@ -164,10 +164,10 @@ TEST_F(GeneratorCommandTest, BusyWindowOrHeldLinkKeepsTheCommandOut) {
     Start();
     for (int held = 0; held < 2; ++held) {
         form->App_Busy = held == 0;
-        form->usb->Dev_Changing = held == 1;
+        form->session->Dev_Changing = held == 1;
         form->MM_GenerateIncDat->trigger();
         form->App_Busy = false;
-        form->usb->Dev_Changing = false;
+        form->session->Dev_Changing = false;
     }
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_FALSE(fs::exists(factory.generator->include_file));

@@ -31,7 +31,7 @@ const Throwing kThrows[] = {
 class ProbePanel : public TPanelBase {
   public:
     explicit ProbePanel(TMainForm& form)
-        : TPanelBase(form.MFScaledLayout, *form.usb, form.DevicesComboBox, form, "TProbe_Panel") {}
+        : TPanelBase(form.MFScaledLayout, {*form.session, *form.usb}, form.DevicesComboBox, form, "TProbe_Panel") {}
     using TPanelBase::WriteProcedure;
 };
 
@@ -45,7 +45,7 @@ TEST_F(CommandsTest, ExceptionInsideACommandGivesTheLinkBack) {
         bool heldWhenAsked = false;
         dialogs.onShow = [&](const QString&) {
             if (!std::exchange(armed, false)) return;
-            heldWhenAsked = form->App_Busy && form->usb->Dev_Changing && form->usb->Flags.Pause_Ack;
+            heldWhenAsked = form->App_Busy && form->session->Dev_Changing && form->session->Flags.Pause_Ack;
             c.raise();
         };
 
@@ -77,7 +77,7 @@ TEST_F(CommandsTest, ExceptionInsideAPanelWriteGivesTheLinkBack) {
         bool propagated = false;
         try {
             probe->WriteProcedure([&](uint32_t) {
-                held = form->usb->Dev_Changing && form->usb->BUS_Accessing && form->usb->Flags.Pause_Ack;
+                held = form->session->Dev_Changing && form->session->BUS_Accessing && form->session->Flags.Pause_Ack;
                 c.raise();
             });
         } catch (int) {

@@ -37,9 +37,10 @@ class RomProgramTest : public ::testing::Test {
     }
     void StartLink(const std::string& firmwareDir) {
         usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(bench));
-        ASSERT_TRUE(usb->USB_Find_Devices(false));
-        usb->NumDevices = usb->t_NumDevices;
-        for (uint32_t i = 0; i < usb->NumDevices; ++i) usb->DevInfo[i] = usb->t_DevInfo[i];
+        ScanResult scan;
+        ASSERT_TRUE(usb->USB_Find_Devices(false, scan));
+        usb->Units().NumDevices = scan.count;
+        for (uint32_t i = 0; i < scan.count; ++i) usb->Units().DevInfo[i] = scan.units[i];
         usb->Images = std::make_shared<ContainerImages>(firmwareDir);
     }
     bool OpenForFlash() { return usb->OpenForFlash(0); }
@@ -215,7 +216,7 @@ TEST_F(RomProgramTest, UnknownSetsAndNoUnitOpenNothing) {
     for (uint8_t rom_num : {0, 1, 6, 9, 255}) {
         EXPECT_FALSE(WriteAllROMs(*usb, 0, true, rom_num, messages)) << int(rom_num);
     }
-    usb->NumDevices = 0;
+    usb->Units().NumDevices = 0;
     EXPECT_FALSE(YraRomProgram(*usb, 0, 7, messages));
     EXPECT_TRUE(messages.errors.empty());
     EXPECT_TRUE(status.texts.empty());

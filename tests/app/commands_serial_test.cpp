@@ -68,7 +68,7 @@ class SerialNumberingTest : public CommandsTest {
     }
     QStringList ListedSerials() const {
         QStringList serials;
-        for (uint32_t i = 0; i < form->usb->NumDevices; ++i) serials << form->usb->DevInfo[i].Serial;
+        for (uint32_t i = 0; i < form->session->NumDevices; ++i) serials << form->session->DevInfo[i].Serial;
         return serials;
     }
     bool Listed(const QStringList& serials) {
@@ -120,7 +120,7 @@ TEST_F(SerialNumberingTest, SerialCurrentNumbersTheSelectedUnitWhichReturnsUnder
     EXPECT_EQ(form->NewDeviceSerialEdit->text(), "00101");
     ExpectReleased();
     ASSERT_TRUE(Listed({"ZNA10234", "KJB00100"}));
-    EXPECT_STREQ(form->usb->DevInfo[1].CustomName, "");
+    EXPECT_STREQ(form->session->DevInfo[1].CustomName, "");
     EXPECT_EQ(kj.Description(), "RV-KJ");
     EXPECT_TRUE(TickUntil([&] { return form->DevicesComboBox->itemText(1) == "RV-KJ (KJB00100)"; }));
 

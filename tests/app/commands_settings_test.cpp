@@ -143,8 +143,8 @@ class SettingsTest : public CommandsTest {
 
     void QuickLoad(int key) { form->F_Settings_Load_Actions[size_t(key - 1)]->trigger(); }
     bool ReadRequested(uint32_t index) const {
-        const TUSB& usb = *form->usb;
-        return usb.Flags.Read_Req && usb.Flags.Read_Index_Req == index && usb.Read_Now;
+        const UnitSession& session = *form->session;
+        return session.Flags.Read_Req && session.Flags.Read_Index_Req == index && session.Read_Now;
     }
     QString Status() const { return form->MFStatusLabel->text(); }
 
@@ -223,7 +223,7 @@ TEST_F(SettingsTest, SaveThenLoadRestoresRegisters6To511OfEachKindOfUnit) {
         expected.insert(expected.end(), block.begin(), block.end());
         EXPECT_EQ(ReadFile(file), expected);
         ExpectReleased();
-        EXPECT_FALSE(form->usb->Flags.Read_Req);  // a save restarts the cycle with a scan
+        EXPECT_FALSE(form->session->Flags.Read_Req);  // a save restarts the cycle with a scan
 
         // Other settings on the unit, and another firmware version in the file's block: the load
         // brings back registers 6 to 511 and leaves 0 to 5 alone.
@@ -248,11 +248,11 @@ TEST_F(SettingsTest, SaveThenLoadRestoresRegisters6To511OfEachKindOfUnit) {
         EXPECT_EQ(From6(unit), Settings(uint8_t(i)));
         EXPECT_EQ(unit.Registers(0, 6), signature);
         EXPECT_EQ(unit.DefaultLoads(), default_loads);
-        EXPECT_TRUE(std::equal(form->usb->rx_reg.begin(), form->usb->rx_reg.end(), edited.begin() + 12));
+        EXPECT_TRUE(std::equal(form->session->rx_reg.begin(), form->session->rx_reg.end(), edited.begin() + 12));
         EXPECT_TRUE(ReadRequested(i)) << "the load asks for an immediate read";
         ExpectReleased();
         Cycles(1);
-        EXPECT_TRUE(std::equal(form->usb->rx_reg.begin(), form->usb->rx_reg.end(), block.begin()));
+        EXPECT_TRUE(std::equal(form->session->rx_reg.begin(), form->session->rx_reg.end(), block.begin()));
     }
 }
 
@@ -289,8 +289,8 @@ TEST_F(SettingsTest, UnitFailuresShowTheirMessageAndWriteNothing) {
              USB_DEVICE_LIST_TYPE unit;
              std::strcpy(unit.Serial, "ZND00017");
              unit.Version = 1;
-             t.form->usb->DevInfo[0] = unit;
-             t.form->usb->NumDevices = 1;
+             t.form->session->DevInfo[0] = unit;
+             t.form->session->NumDevices = 1;
          },
          "Uknown Device?", std::nullopt},
     };
@@ -327,7 +327,7 @@ TEST_F(SettingsTest, UnitFailuresShowTheirMessageAndWriteNothing) {
             EXPECT_EQ(Status() == QString::fromStdString(code + "_F1"), tried);
             if (c.list_emptied && command != Quick) {
                 EXPECT_EQ(form->DevicesComboBox->itemText(0) == "None", *c.list_emptied);
-                EXPECT_EQ(form->usb->NumDevices, *c.list_emptied ? 0u : 1u);
+                EXPECT_EQ(form->session->NumDevices, *c.list_emptied ? 0u : 1u);
                 EXPECT_EQ(form->UpdateDeviceButton->isEnabled(), !*c.list_emptied);
                 EXPECT_FALSE(form->LoadDefaultsButton->isEnabled());
             }
@@ -379,7 +379,7 @@ TEST_F(SettingsTest, FileFailuresShowTheirMessageAndWriteNothing) {
         S().MM_LoadSettingsClick();
         EXPECT_EQ(Shown(), QStringList{c.message});
         EXPECT_EQ(From6(unit), before);
-        EXPECT_FALSE(form->usb->Flags.Read_Req);
+        EXPECT_FALSE(form->session->Flags.Read_Req);
         ExpectReleased();
 
         // The same file as the F1 file: silence.
@@ -393,7 +393,7 @@ TEST_F(SettingsTest, FileFailuresShowTheirMessageAndWriteNothing) {
         QuickLoad(1);
         EXPECT_EQ(Shown(), QStringList{});
         EXPECT_EQ(From6(unit), before);
-        EXPECT_FALSE(form->usb->Flags.Read_Req);
+        EXPECT_FALSE(form->session->Flags.Read_Req);
         EXPECT_NE(Status(), "ZNC_F1");
         ExpectReleased();
     }
@@ -504,13 +504,13 @@ TEST_F(SettingsTest, WindowHandlesItsEventsWhileACommandTalksToTheUnit) {
             Bytes expected = Header("SYA");
             expected.insert(expected.end(), block.begin(), block.end());
             EXPECT_EQ(ReadFile(file), expected);
-            EXPECT_TRUE(std::equal(form->usb->rx_reg.begin(), form->usb->rx_reg.end(), block.begin()))
+            EXPECT_TRUE(std::equal(form->session->rx_reg.begin(), form->session->rx_reg.end(), block.begin()))
                 << "the mirror holds the block read";
             EXPECT_EQ(Status(), "Settings of SYA20117 saved to " + Path(file));
         } else {
             const Bytes loaded = Settings(c.command == Load ? 7 : 9);
             EXPECT_EQ(From6(sya), loaded);
-            EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), form->usb->rx_reg.begin() + 6))
+            EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), form->session->rx_reg.begin() + 6))
                 << "the mirror holds the block written";
             EXPECT_TRUE(ReadRequested(0));
             EXPECT_EQ(Status(), c.command == Load ? "Settings from " + Path(file) + " loaded into SYA20117"
@@ -713,8 +713,8 @@ TEST_F(SettingsTest, DemoBenchSaveChangeLoadQuickLoadAndRefusal) {
     const fs::path bench_file = test_common::CopyDemoBench(VANTREL_DEMO_BENCH, scratch.Path());
     FromBenchFile(bench_file);
     Begin();
-    ASSERT_STREQ(form->usb->DevInfo[0].Serial, "ZNA10234");
-    ASSERT_STREQ(form->usb->DevInfo[1].Serial, "SYA20117");
+    ASSERT_STREQ(form->session->DevInfo[0].Serial, "ZNA10234");
+    ASSERT_STREQ(form->session->DevInfo[1].Serial, "SYA20117");
     emu::Device& zna = *bench().Find("ZNA10234");
     emu::Device& sya = *bench().Find("SYA20117");
     auto* ho_type = form->ZNA_Panel->MainTabControl->findChild<QComboBox*>("Control_HO_Type_ComboBox");
@@ -778,7 +778,7 @@ TEST_F(SettingsTest, DemoBenchSaveChangeLoadQuickLoadAndRefusal) {
     form->MM_LoadSettings->trigger();
     EXPECT_EQ(Shown(), QStringList{"FILE IS NOT COMPATIABLE WITH DEVICE!"});
     EXPECT_EQ(sya.Block(), sya_before);
-    EXPECT_FALSE(form->usb->Flags.Read_Req);
+    EXPECT_FALSE(form->session->Flags.Read_Req);
     ExpectReleased();
 
     // "Exit" closes the program.

@@ -186,15 +186,15 @@ class CommandsTest : public ::testing::Test {
     void ExpectReleased() {
         // A command may end by asking for an immediate read; the worker, woken by the request, serves it
         // at once. Wait for that read to finish (without ticking the window) before looking at the units.
-        const TUSB& usb = *form->usb;
+        const UnitSession& session = *form->session;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (usb.Flags.Read_Req && !usb.Flags.Read_Ack && !usb.Flags.Pause_Req &&
+        while (session.Flags.Read_Req && !session.Flags.Read_Ack && !session.Flags.Pause_Req &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         EXPECT_FALSE(form->App_Busy);
-        EXPECT_FALSE(form->usb->Dev_Changing);
-        EXPECT_FALSE(form->usb->Flags.Pause_Req);
-        EXPECT_FALSE(form->usb->BUS_Accessing);
+        EXPECT_FALSE(form->session->Dev_Changing);
+        EXPECT_FALSE(form->session->Flags.Pause_Req);
+        EXPECT_FALSE(form->session->BUS_Accessing);
         for (size_t i = 0; i < bench().Size(); ++i) EXPECT_FALSE(bench().At(i).IsOpen()) << bench().At(i).Serial();
     }
     // The version the unit's FPGA runs now, or nothing when it does not answer.

@@ -62,7 +62,7 @@ TEST_F(CommandsTest, UnitWithTheLatestFirmwareAsksFirst) {
         FlashOf(kja).ClearLog();
         std::vector<bool> heldDuringQuestion;
         dialogs.onShow = [&](const QString&) {
-            heldDuringQuestion = {form->App_Busy, form->usb->Dev_Changing, form->usb->Flags.Pause_Req.load()};
+            heldDuringQuestion = {form->App_Busy, form->session->Dev_Changing, form->session->Flags.Pause_Req.load()};
         };
 
         Commands().UpdateDeviceButtonClick();
@@ -123,7 +123,7 @@ TEST_F(CommandsTest, MissingUnitEndsTheCommandAndEmptiesTheList) {
         EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
         EXPECT_EQ(dialogs.shown[0].buttons, std::vector<Button>{Button::Ok});
         EXPECT_TRUE(FlashOf(kjb).Log().empty());
-        EXPECT_EQ(form->usb->NumDevices, 0u);
+        EXPECT_EQ(form->session->NumDevices, 0u);
         EXPECT_EQ(form->DevicesComboBox->count(), 1);
         EXPECT_EQ(form->DevicesComboBox->itemText(0), "None");
         EXPECT_FALSE(form->UpdateDeviceButton->isEnabled());
@@ -278,7 +278,7 @@ TEST_F(CommandsTest, UpdateRomRoutesBySet) {
     // A row outside the catalogue names no set.
     EXPECT_FALSE(Commands().UpdateROM(0, 30));
     // Without a listed unit the multiviewer's layout route writes nothing and says so.
-    form->usb->NumDevices = 0;
+    form->session->NumDevices = 0;
     for (const char* code : {"JUC", "JUD", "SYA", "UJA", "TBA", "HNA"}) {
         EXPECT_FALSE(Commands().UpdateROM(0, *FindDeviceCode(code))) << code;
     }
@@ -334,7 +334,7 @@ TEST_F(CommandsTest, ExtendedConverterRomSetGoesToItsPanel) {
 
     // Without a unit the panel writes nothing and opens no container.
     form->usb->Images = std::make_shared<ContainerImages>(scratch.Dir(), form.get());
-    form->usb->NumDevices = 0;
+    form->session->NumDevices = 0;
     EXPECT_FALSE(Commands().UpdateROM(0, *FindDeviceCode("YRA")));
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -371,20 +371,20 @@ TEST_F(CommandsTest, BusyOrHeldLinkKeepsEveryCommandOut) {
                          std::to_string(devChanging) + std::to_string(accessing));
             kjb.ResetStats();
             form->App_Busy = appBusy;
-            form->usb->Dev_Changing = devChanging;
-            form->usb->BUS_Accessing = accessing;
+            form->session->Dev_Changing = devChanging;
+            form->session->BUS_Accessing = accessing;
             (Commands().*handler)();
             EXPECT_TRUE(dialogs.shown.empty());
             EXPECT_EQ(kjb.Stats().opens, 0u);
-            EXPECT_FALSE(form->usb->Flags.Pause_Req);
+            EXPECT_FALSE(form->session->Flags.Pause_Req);
             EXPECT_EQ(form->App_Busy, appBusy);
-            EXPECT_EQ(form->usb->Dev_Changing, devChanging);
-            EXPECT_EQ(form->usb->BUS_Accessing, accessing);
+            EXPECT_EQ(form->session->Dev_Changing, devChanging);
+            EXPECT_EQ(form->session->BUS_Accessing, accessing);
         }
     }
     form->App_Busy = false;
-    form->usb->Dev_Changing = false;
-    form->usb->BUS_Accessing = false;
+    form->session->Dev_Changing = false;
+    form->session->BUS_Accessing = false;
 
     // While a command holds the link and asks its question, the others stay out too.
     QStringList inner;
@@ -396,7 +396,7 @@ TEST_F(CommandsTest, BusyOrHeldLinkKeepsEveryCommandOut) {
         for (const auto& [name, handler] : handlers) (Commands().*handler)();
         for (size_t i = before; i < dialogs.shown.size(); ++i) inner << dialogs.shown[i].text;
         EXPECT_TRUE(form->App_Busy);
-        EXPECT_TRUE(form->usb->Dev_Changing);
+        EXPECT_TRUE(form->session->Dev_Changing);
     };
     dialogs.answers = {Button::Cancel};
     Commands().MM_UpdateAllDevicesClick();
@@ -453,9 +453,9 @@ TEST_F(CommandsTest, UpdateAllFirstQuestionChoosesTheUnits) {
             EXPECT_TRUE(HoldsLatestImage(old));
             EXPECT_GE(Opens(latest), 2u);
             // No MCU on these units: the MCU pass asked nothing.
-            EXPECT_TRUE(form->usb->DevInfo[1].UpdateRequired);
-            EXPECT_EQ(form->usb->DevInfo[0].UpdateRequired, c.answer == Button::Yes);
-            EXPECT_EQ(form->usb->DevInfo[1].UpdateUnitNum, *FindDeviceCode("KJB"));
+            EXPECT_TRUE(form->session->DevInfo[1].UpdateRequired);
+            EXPECT_EQ(form->session->DevInfo[0].UpdateRequired, c.answer == Button::Yes);
+            EXPECT_EQ(form->session->DevInfo[1].UpdateUnitNum, *FindDeviceCode("KJB"));
         }
         // The end names what every updated unit now runs (both types' latest firmware is the same version).
         ASSERT_TRUE(SameVersion(Latest("KJA"), Latest("KJB")));
@@ -669,7 +669,7 @@ TEST_F(CommandsTest, LoadDefaultsWritesTheSelectedUnit) {
     emu::Device& second = Unit("KJB20002");
     Start(false);
     Select(1);
-    form->usb->rx_reg[0] = 0;
+    form->session->rx_reg[0] = 0;
     const QString question = TDeviceCommands::LoadDefaultsQuestion("RV-KJ (KJB20002)");
     dialogs.answers = {Button::Yes};  // asked first
 
@@ -678,18 +678,18 @@ TEST_F(CommandsTest, LoadDefaultsWritesTheSelectedUnit) {
     EXPECT_EQ(Shown(), QStringList{question});
     EXPECT_EQ(first.DefaultLoads(), 0u);
     EXPECT_EQ(second.DefaultLoads(), 1u);
-    EXPECT_EQ(form->usb->rx_reg[0], 1);
+    EXPECT_EQ(form->session->rx_reg[0], 1);
     ExpectReleased();
 
     second.FailCalls("FT_OpenEx");
-    form->usb->rx_reg[0] = 0;
+    form->session->rx_reg[0] = 0;
     dialogs.shown.clear();
     dialogs.answers = {Button::Yes};
     Commands().LoadDefaultsButtonClick();
     ASSERT_EQ(Shown(), (QStringList{question, "PROGRAMMING OF DEVICE FAILED!"}));
     EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Error);
     EXPECT_EQ(dialogs.shown[1].buttons, std::vector<Button>{Button::Ok});
-    EXPECT_EQ(form->usb->rx_reg[0], 0);
+    EXPECT_EQ(form->session->rx_reg[0], 0);
     ExpectReleased();
 }
 
@@ -726,7 +726,7 @@ TEST_F(CommandsTest, ResetAllWritesEveryUnitAndAsksAfterAFailure) {
         EXPECT_TRUE(StatusSeen("Reseting KJB20001"));
         EXPECT_EQ(StatusSeen("Reseting KJB20003"), c.thirdWritten);
         EXPECT_EQ(form->MFStatusLabel->text(), c.statusAfter);
-        EXPECT_EQ(form->usb->rx_reg[0], 1);
+        EXPECT_EQ(form->session->rx_reg[0], 1);
         ExpectReleased();
     }
 }

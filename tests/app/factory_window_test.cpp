@@ -9,7 +9,7 @@
 #include "../common/temp_dir.h"
 #include "app/factory_config.h"
 #include "app/generator_command.h"
-#include "link/link_hold.h"
+#include "session/link_hold.h"
 #include "polling_fixture.h"
 
 namespace vantrel::testing_support {
@@ -134,7 +134,7 @@ void ExpectConfiguration(FactoryWindowTest& t, bool factory) {
     FreshChips chips;
     {
         // The worker may be scanning already: the hook is swapped while it is paused.
-        LinkHold hold(*t.form->usb, LinkHold::LinkOnly);
+        LinkHold hold(*t.form->session, LinkHold::LinkOnly);
         t.form->usb->FactoryNumberingContext = &chips;
         t.form->usb->FactoryNumbering = &FreshChips::Hook;
     }
@@ -186,8 +186,8 @@ TEST_F(FactoryWindowTest, GenerateWithoutSettingsFileSaysWhatItNeeds) {
     EXPECT_EQ(dialogs.shown[0].text,
               "GENERATE INC+DAT NEEDS A FACTORY SETTINGS FILE: START THE PROGRAM WITH --factory=FILE!");
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_FALSE(form->usb->Dev_Changing);
-    EXPECT_FALSE(form->usb->Flags.Pause_Req.load());
+    EXPECT_FALSE(form->session->Dev_Changing);
+    EXPECT_FALSE(form->session->Flags.Pause_Req.load());
 }
 
 }  // namespace

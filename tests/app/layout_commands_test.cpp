@@ -30,13 +30,15 @@ class LayoutCommandsTest : public FlashTest {
         AddBoard(kFirst);
         AddBoard(kSecond);
         Add("ZNA10001");  // a converter: no layouts
+        units_for_link = session.get();  // the link addresses the session's list, as in the program
         StartLink();
-        usb->Flags.Pause_Ack = true;  // no worker: the link counts as paused
+        session->Flags.Pause_Ack = true;  // no worker: the link counts as paused
         std::filesystem::create_directories(Folder());
     }
     std::filesystem::path Folder() const { return scratch.Path() / "layouts"; }
     LayoutCommandHost Host() {
-        return {*usb,
+        return {*session,
+                *usb,
                 host,
                 [this] { return selected; },
                 [this] { return loading; },
@@ -46,7 +48,7 @@ class LayoutCommandsTest : public FlashTest {
                 },
                 [] { return true; },
                 [this] {
-                    EXPECT_TRUE(usb->Dev_Changing) << "the editor is read again with the link held";
+                    EXPECT_TRUE(session->Dev_Changing) << "the editor is read again with the link held";
                     ++reloads;
                 }};
     }
@@ -60,7 +62,7 @@ class LayoutCommandsTest : public FlashTest {
         return {std::istreambuf_iterator<char>(in), {}};
     }
     void ExpectLinkGivenBack() {
-        EXPECT_FALSE(usb->Dev_Changing);
+        EXPECT_FALSE(session->Dev_Changing);
         EXPECT_FALSE(host.busy);
         for (size_t unit : {0, 1}) EXPECT_EQ(Register(unit, kSyaFlashHandshakeByte) & 1, 0);
     }
@@ -76,6 +78,7 @@ class LayoutCommandsTest : public FlashTest {
 
     test_common::TestHost host;
     uint32_t selected = 0;
+    std::unique_ptr<UnitSession> session = std::make_unique<UnitSession>(clock);
     bool loading = false;
     std::vector<bool> enables;
     int reloads = 0;
@@ -196,9 +199,9 @@ TEST_F(LayoutCommandsTest, GuardsAndRefusals) {
     };
     const Case cases[] = {
         {"busy window: nothing", [this] { host.busy = true; }, {}, 0},
-        {"link held: nothing", [this] { usb->Dev_Changing = true; }, {}, 0},
+        {"link held: nothing", [this] { session->Dev_Changing = true; }, {}, 0},
         {"panel refreshing itself", [this] { loading = true; }, {"NO DEVICES PRESENT!"}, 0},
-        {"no units", [this] { usb->NumDevices = 0; }, {"NO DEVICES PRESENT!"}, 0},
+        {"no units", [this] { session->NumDevices = 0; }, {"NO DEVICES PRESENT!"}, 0},
         {"a converter",
          [this] { selected = IndexOf("ZNA10001"); },
          {"THE SELECTED DEVICE HAS NO LAYOUTS!"},
@@ -211,11 +214,11 @@ TEST_F(LayoutCommandsTest, GuardsAndRefusals) {
             host.dialogs = ScriptedDialogService{};
             host.busy = false;
             loading = false;
-            usb->NumDevices = usb->t_NumDevices;
+            session->NumDevices = scan.count;
             selected = IndexOf(kFirst);
-            usb->Dev_Changing = false;
+            session->Dev_Changing = false;
             c.arrange();
-            const bool held = usb->Dev_Changing, busy = host.busy;
+            const bool held = session->Dev_Changing, busy = host.busy;
             const size_t writes = FlashWrites(kFirst);
             LayoutCommandHost h = Host();
             save ? SaveLayouts(h) : OpenLayouts(h);
@@ -223,12 +226,12 @@ TEST_F(LayoutCommandsTest, GuardsAndRefusals) {
             for (const auto& s : host.dialogs.shown) shown.push_back(s.text.toStdString());
             EXPECT_EQ(shown, c.messages);
             EXPECT_EQ(host.dialogs.fileRequests.size(), c.dialogs);
-            EXPECT_EQ(usb->Dev_Changing, held);
+            EXPECT_EQ(session->Dev_Changing, held);
             EXPECT_EQ(host.busy, busy);
             EXPECT_EQ(FlashWrites(kFirst), writes);
         }
     }
-    usb->NumDevices = usb->t_NumDevices;
+    session->NumDevices = scan.count;
 }
 
 TEST_F(LayoutCommandsTest, SaveReportsAFileThatCannotBeCreated) {

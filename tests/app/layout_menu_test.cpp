@@ -24,7 +24,7 @@ TEST_F(LayoutMenuTest, ItemsAreDisabledWithoutAMultiviewerAndTheCommandsRefuse) 
     Add("ZNA10001");  // a converter
     Start();
     UntilScanDone();
-    ASSERT_EQ(form->usb->NumDevices, 1u);
+    ASSERT_EQ(form->session->NumDevices, 1u);
     for (const auto& [item, handler] : kItems) {
         SCOPED_TRACE(item);
         QAction* action = form->findChild<QAction*>(item);
@@ -36,7 +36,7 @@ TEST_F(LayoutMenuTest, ItemsAreDisabledWithoutAMultiviewerAndTheCommandsRefuse) 
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "THE SELECTED DEVICE HAS NO LAYOUTS!");
         EXPECT_TRUE(dialogs.fileRequests.empty());
-        EXPECT_FALSE(form->usb->Dev_Changing);
+        EXPECT_FALSE(form->session->Dev_Changing);
         EXPECT_FALSE(form->App_Busy);
         // Nothing at all while a long operation holds the window.
         dialogs.shown.clear();
@@ -65,7 +65,7 @@ TEST_F(LayoutMenuTest, ItemsFollowTheSelectedUnitsFamily) {
     Add("SYA20117");  // a six-window multiviewer
     Start();
     UntilScanDone();
-    ASSERT_EQ(form->usb->NumDevices, 2u);
+    ASSERT_EQ(form->session->NumDevices, 2u);
     struct Case {
         int item;
         bool enabled;

@@ -25,7 +25,7 @@ class OperationWatch {
   public:
     OperationWatch(emu::Bench& bench, TMainForm& form) : bench_(bench), form_(form) {
         const std::thread::id window = std::this_thread::get_id();
-        const std::atomic<bool>& paused = form.usb->Flags.Pause_Ack;
+        const std::atomic<bool>& paused = form.session->Flags.Pause_Ack;
         for (size_t i = 0; i < bench.Size(); ++i) {
             bench.At(i).SetCaptureSink([this, window, &paused](uint8_t) {
                 if (!paused.load()) return;  // the polling worker's traffic

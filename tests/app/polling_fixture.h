@@ -57,8 +57,8 @@ class PollingTest : public ::testing::Test {
     void Cycles(int n) { test_common::RunPollingCycles(*form, n); }
     // Runs until the current or next scan phase has handed its list over.
     void UntilScanDone() {
-        ASSERT_TRUE(TickUntil([&] { return !form->usb->Read_Now; }));
-        ASSERT_TRUE(TickUntil([&] { return form->usb->Read_Now; }));
+        ASSERT_TRUE(TickUntil([&] { return !form->session->Read_Now; }));
+        ASSERT_TRUE(TickUntil([&] { return form->session->Read_Now; }));
     }
 
     QStringList Items() const {

@@ -140,7 +140,7 @@ TEST_F(PollingTest, BlockWithoutSignatureTakesFourAttemptsAndIsStillShown) {
     const uint64_t opens = unit.Stats().opens;
     Cycles(1);
     EXPECT_EQ(unit.Stats().opens - opens, 4u);  // one transfer per attempt
-    EXPECT_EQ(form->usb->Flags.Read_Result.load(), 3);
+    EXPECT_EQ(form->session->Flags.Read_Result.load(), 3);
     ASSERT_EQ(ShownPanel(), "TZNA_Panel");
     EXPECT_EQ(form->ZNA_Panel->Status_FirmwareVersionEdit->text(), "UNKNOWN, UPDATE REQUIRED!");
     EXPECT_FALSE(form->ZNA_Panel->MainTabControl->isEnabled());
@@ -151,7 +151,7 @@ TEST_F(PollingTest, ErrorRaisedInsideAReadCountsAsAFailedAttempt) {
     Add("ZNA10234");
     Start(emu::InProcessLibrary(bench, {"FT_GetDeviceInfo"}));  // the serial check cannot be made
     Cycles(1);
-    EXPECT_EQ(form->usb->Flags.Read_Result.load(), READ_FAILED);
+    EXPECT_EQ(form->session->Flags.Read_Result.load(), READ_FAILED);
     EXPECT_EQ(Items(), QStringList{"None"});
     Cycles(1);  // polling goes on
     EXPECT_TRUE(dialogs.shown.empty());
@@ -163,11 +163,11 @@ TEST_F(PollingTest, UnknownCodeIsListedButShowsNoPanel) {
     Cycles(1);
     ASSERT_EQ(ShownPanel(), "TZNA_Panel");
     // A listed unit whose code no panel knows, as a read hands it over.
-    form->usb->BUS_ACCESS();
-    std::memcpy(form->usb->DevInfo[0].Serial, "QQQ10234", 9);
-    form->usb->Flags.Read_Index = 0;
-    form->usb->Flags.Read_Result = READ_DONE;
-    form->usb->BUS_ACCESS_DONE();
+    form->session->BUS_ACCESS();
+    std::memcpy(form->session->DevInfo[0].Serial, "QQQ10234", 9);
+    form->session->Flags.Read_Index = 0;
+    form->session->Flags.Read_Result = READ_DONE;
+    form->session->BUS_ACCESS_DONE();
     form->ShowDevicePanel();
     EXPECT_EQ(Items().size(), 1);
     EXPECT_EQ(ShownPanel(), "");
@@ -212,9 +212,9 @@ TEST_F(PollingTest, SelectingAnotherUnitReadsItAtOnce) {
     Cycles(1);
     const auto scans = bench.Calls()["FT_CreateDeviceInfoList"];
     form->DevicesComboBox->setCurrentIndex(1);
-    EXPECT_TRUE(form->usb->Read_Now);
-    EXPECT_TRUE(form->usb->Flags.Read_Req);
-    EXPECT_EQ(form->usb->Flags.Read_Index_Req.load(), 1u);
+    EXPECT_TRUE(form->session->Read_Now);
+    EXPECT_TRUE(form->session->Flags.Read_Req);
+    EXPECT_EQ(form->session->Flags.Read_Index_Req.load(), 1u);
     ASSERT_TRUE(TickUntil([&] { return ShownPanel() == "TSYA_Panel"; }));
     EXPECT_EQ(bench.Calls()["FT_CreateDeviceInfoList"], scans);  // no scan in between
 }
@@ -224,14 +224,14 @@ TEST_F(PollingTest, SelectionChangeWhileACommandHoldsTheLinkLeavesItHeld) {
     Add("SYA20117");
     Start();
     Cycles(1);
-    form->usb->Dev_Changing = true;  // a command holds the unit and processes events meanwhile
-    form->usb->BUS_ACCESS();
+    form->session->Dev_Changing = true;  // a command holds the unit and processes events meanwhile
+    form->session->BUS_ACCESS();
     form->DevicesComboBox->setCurrentIndex(1);
-    EXPECT_TRUE(form->usb->Flags.Pause_Req);  // not given back under the command's feet
-    EXPECT_TRUE(form->usb->BUS_Accessing);
-    EXPECT_FALSE(form->usb->Flags.Read_Req);
-    form->usb->BUS_ACCESS_DONE();
-    form->usb->Dev_Changing = false;
+    EXPECT_TRUE(form->session->Flags.Pause_Req);  // not given back under the command's feet
+    EXPECT_TRUE(form->session->BUS_Accessing);
+    EXPECT_FALSE(form->session->Flags.Read_Req);
+    form->session->BUS_ACCESS_DONE();
+    form->session->Dev_Changing = false;
     Cycles(2);  // the next cycle reads the new selection
     EXPECT_EQ(ShownPanel(), "TSYA_Panel");
 }
@@ -240,7 +240,7 @@ TEST_F(PollingTest, CloseDuringACommandThatHoldsTheLinkAsksAndWaitsForIt) {
     Add("ZNA10234");
     Start();
     Cycles(1);
-    form->usb->Dev_Changing = true;
+    form->session->Dev_Changing = true;
     // No: the window stays, also once the command has finished.
     dialogs.answers = {DialogButton::No};
     form->close();
@@ -249,11 +249,11 @@ TEST_F(PollingTest, CloseDuringACommandThatHoldsTheLinkAsksAndWaitsForIt) {
                                      "when it has finished\r\n - Click No to keep the window open");
     EXPECT_EQ(dialogs.shown[0].defaultButton, DialogButton::No);
     EXPECT_FALSE(form->Closed());
-    form->usb->Dev_Changing = false;
+    form->session->Dev_Changing = false;
     Cycles(2);
     EXPECT_FALSE(form->Closed());
     // Yes: it closes when the command has finished, and not before.
-    form->usb->Dev_Changing = true;
+    form->session->Dev_Changing = true;
     dialogs.answers = {DialogButton::Yes};
     form->close();
     form->close();  // asked once
@@ -262,7 +262,7 @@ TEST_F(PollingTest, CloseDuringACommandThatHoldsTheLinkAsksAndWaitsForIt) {
     EXPECT_EQ(form->MFStatusLabel->text(), "The window closes when the running command has finished");
     EXPECT_FALSE(form->Closed());
     EXPECT_NE(form->usb, nullptr);
-    form->usb->Dev_Changing = false;
+    form->session->Dev_Changing = false;
     ASSERT_TRUE(TickUntil([&] { return form->Closed(); }));
     EXPECT_EQ(form->usb, nullptr);
 }
@@ -319,9 +319,9 @@ TEST_F(PollingTest, CustomNameEditSurvivesPollingAndIsStoredOnLeaving) {
     form->ZNA_Panel->dev_loading = true;
     form->ZNA_Panel->Status_CustomNameEditKeyUp(13);
     form->ZNA_Panel->dev_loading = false;
-    form->usb->Dev_Changing = true;
+    form->session->Dev_Changing = true;
     form->ZNA_Panel->Status_CustomNameEditKeyUp(13);
-    form->usb->Dev_Changing = false;
+    form->session->Dev_Changing = false;
     EXPECT_EQ(unit.CustomName(), "Studio A");
 
     Focus(edit, QEvent::FocusOut);
@@ -330,7 +330,7 @@ TEST_F(PollingTest, CustomNameEditSurvivesPollingAndIsStoredOnLeaving) {
     for (int i = 10; i < 17; ++i) EXPECT_EQ(area[i], 0) << i;  // 17 bytes: the name, then zeros
     UntilScanDone();
     EXPECT_EQ(Items(), QStringList{"RV-TWINE (ZNA10234 / Edit Bay 3)"});
-    EXPECT_FALSE(form->usb->Changed_CustomNameEdit);
+    EXPECT_FALSE(form->session->Scanned().custom_name_written);
 }
 
 // A driver whose enumeration waits at a gate, so a scan can be caught in flight.

@@ -81,8 +81,8 @@ class SoakTest : public ::testing::Test {
     }
     std::vector<Listed> Shown() const {
         std::vector<Listed> units;
-        for (uint32_t i = 0; i < form->usb->NumDevices; ++i)
-            units.push_back({Text(form->usb->DevInfo[i].Serial, 9), Text(form->usb->DevInfo[i].CustomName, 17)});
+        for (uint32_t i = 0; i < form->session->NumDevices; ++i)
+            units.push_back({Text(form->session->DevInfo[i].Serial, 9), Text(form->session->DevInfo[i].CustomName, 17)});
         return units;
     }
     // The combo box shows the list: one item per unit with its serial and custom name, or "None".
@@ -117,7 +117,7 @@ class SoakTest : public ::testing::Test {
     bool Tick() {
         form->Timer1Timer();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        PollHandshake& f = form->usb->Flags;
+        PollHandshake& f = form->session->Flags;
         while (f.Scan_Req != f.Scan_Ack || f.Read_Req != f.Read_Ack || f.Pause_Req != f.Pause_Ack) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             QCoreApplication::processEvents();
@@ -164,11 +164,11 @@ TEST_F(SoakTest, DemoBenchPolledForAnHourWhileUnitsComeAndGo) {
     bool glitch_checked = false;
 
     while (clock.NowUs() < end_us) {
-        const bool reading = form->usb->Read_Now;
+        const bool reading = form->session->Read_Now;
         ASSERT_TRUE(Tick()) << "polling stalled at " << (clock.NowUs() - start_us) / 1000 << " ms";
         ++n.ticks;
 
-        if (!reading && form->usb->Read_Now) {
+        if (!reading && form->session->Read_Now) {
             // A scan has handed its list over; the worker is idle until the read is asked for.
             ++n.scans;
             const std::vector<Listed> expected = Expected();
@@ -196,20 +196,20 @@ TEST_F(SoakTest, DemoBenchPolledForAnHourWhileUnitsComeAndGo) {
                 ++n.selections;
                 form->DevicesComboBox->setCurrentIndex(item);
             }
-        } else if (reading && !form->usb->Read_Now) {
+        } else if (reading && !form->session->Read_Now) {
             // A read has been shown.
             ++n.reads;
             emu::Device* unit = selected.empty() ? nullptr : bench().Find(selected);
             if (unit && unit->Present() && !touched.count(unit)) {
                 ++n.checked_reads;
-                EXPECT_EQ(form->usb->Flags.Read_Result.load(), READ_DONE) << selected;
+                EXPECT_EQ(form->session->Flags.Read_Result.load(), READ_DONE) << selected;
                 EXPECT_EQ(test_common::ShownPanelName(*form), FamilyPanel(selected)) << selected;
                 const std::vector<uint8_t> block = unit->Block();
-                EXPECT_TRUE(std::equal(block.begin(), block.end(), form->usb->rx_reg.begin())) << selected;
+                EXPECT_TRUE(std::equal(block.begin(), block.end(), form->session->rx_reg.begin())) << selected;
             }
             if (glitched) {
                 if (glitch_checked) {
-                    EXPECT_EQ(form->usb->Flags.Read_Result.load(), READ_FAILED) << selected;
+                    EXPECT_EQ(form->session->Flags.Read_Result.load(), READ_FAILED) << selected;
                     ExpectComboShows({});
                     EXPECT_EQ(test_common::ShownPanelName(*form), "");
                 }
@@ -220,7 +220,7 @@ TEST_F(SoakTest, DemoBenchPolledForAnHourWhileUnitsComeAndGo) {
 
         // Units come and go only while no scan runs: a unit unplugged between a scan's look at the bus
         // and the hand-over of its list is the next scan's news.
-        if (!form->usb->Read_Now || !chance(4)) continue;
+        if (!form->session->Read_Now || !chance(4)) continue;
         std::vector<emu::Device*> present, absent;
         for (size_t i = 0; i < bench().Size(); ++i) {
             emu::Device& d = bench().At(i);

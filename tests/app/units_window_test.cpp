@@ -45,7 +45,7 @@ TEST_F(UnitsWindowTest, DemoBenchShowsEveryUnitAndSharesTheSelection) {
     Start();
     QTableWidget* table = OpenUnits();
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(form->usb->NumDevices, 8u);
+    ASSERT_EQ(form->session->NumDevices, 8u);
     ASSERT_EQ(table->rowCount(), 8);
 
     // Model, serial and custom name read as the device list's entries; only the selected unit has been

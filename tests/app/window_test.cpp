@@ -176,8 +176,8 @@ TEST_F(WindowTest, DeviceCommandsAreWiredToTheirButtons) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, TDeviceCommands::LoadDefaultsQuestion("RV-TWINE (ZNA10234)"));
     EXPECT_EQ(unit.DefaultLoads(), 1u);
-    EXPECT_FALSE(form->usb->Dev_Changing);
-    EXPECT_FALSE(form->usb->Flags.Pause_Req);
+    EXPECT_FALSE(form->session->Dev_Changing);
+    EXPECT_FALSE(form->session->Flags.Pause_Req);
     EXPECT_FALSE(form->App_Busy);
     Cycles(1);  // polling goes on afterwards
 }
@@ -216,7 +216,7 @@ TEST_F(WindowTest, CommandsThatCannotActAreDisabled) {
     Add("YRB3A0F2");
     Start();
     Cycles(1);
-    ASSERT_EQ(form->usb->NumDevices, 3u);
+    ASSERT_EQ(form->session->NumDevices, 3u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialogs.shown.clear();
@@ -226,7 +226,7 @@ TEST_F(WindowTest, CommandsThatCannotActAreDisabled) {
         } else {
             for (size_t i = 0; i < bench.Size(); ++i) bench.At(i).Unplug();
             Cycles(2);
-            ASSERT_EQ(form->usb->NumDevices, 0u);
+            ASSERT_EQ(form->session->NumDevices, 0u);
         }
         if (c.busy) {
             form->App_Busy = true;
@@ -354,7 +354,7 @@ TEST_F(WindowTest, DesignSurfaceScalesUniformlyAndStaysCentred) {
 
 TEST_F(WindowTest, StatusInterfaceDrivesLabelAndProgressBar) {
     Start();
-    form->usb->BUS_ACCESS();  // the worker is paused: no "Scan" / "Read" arrives meanwhile
+    form->session->BUS_ACCESS();  // the worker is paused: no "Scan" / "Read" arrives meanwhile
     QCoreApplication::processEvents();
     LinkStatus& status = *form;
     status.SetStatusText("Loading ZNA10234");
@@ -375,7 +375,7 @@ TEST_F(WindowTest, StatusInterfaceDrivesLabelAndProgressBar) {
     form->usb->StatusOff();
     EXPECT_TRUE(form->MFStatusLabel->text().isEmpty());
     EXPECT_TRUE(form->MFProgressBar->isHidden());
-    form->usb->BUS_ACCESS_DONE();
+    form->session->BUS_ACCESS_DONE();
 }
 
 TEST_F(WindowTest, UiIdsNameEveryWidget) {

@@ -15,6 +15,7 @@
 #include "emulator/bench.h"
 #include "emulator/in_process.h"
 #include "link/tusb.h"
+#include "session/unit_session.h"
 
 namespace vantrel {
 namespace {
@@ -58,18 +59,19 @@ class WorkerTest : public ::testing::Test {
     VirtualClock clock;
     emu::Bench bench{clock};
     RecordingStatus status;
-    TUSB usb{status, clock, emu::InProcessLibrary(bench)};
+    UnitSession session{clock};
+    TUSB usb{status, clock, session, emu::InProcessLibrary(bench)};
 };
 
 TEST_F(WorkerTest, SleepsWhileIdleAndAnswersEveryRequestPromptly) {
     std::mutex labels_mutex;
     std::vector<std::string> labels;
     // The worker waits on the link's virtual clock: a wait without a limit takes no virtual time.
-    TMyThread worker(false, usb, [&](const char* text) {
+    TMyThread worker(false, usb, session, [&](const char* text) {
         const std::lock_guard<std::mutex> lock(labels_mutex);
         labels.emplace_back(text);
     });
-    PollHandshake& f = usb.Flags;
+    PollHandshake& f = session.Flags;
 
     // Each request after a long idle wait: asked, answered, taken back, acknowledgement withdrawn.
     struct Case {
@@ -82,10 +84,11 @@ TEST_F(WorkerTest, SleepsWhileIdleAndAnswersEveryRequestPromptly) {
     } cases[] = {
         {"scan", [&] { f.Scan_Req = true; }, [&] { return f.Scan_Ack.load(); },
          [&] {
-             ASSERT_EQ(usb.t_NumDevices.load(), 1u);
-             EXPECT_STREQ(usb.t_DevInfo[0].Serial, "ZNA10234");
-             usb.NumDevices = 1;
-             usb.DevInfo[0] = usb.t_DevInfo[0];
+             const ScanResult& scan = session.Scanned();
+             ASSERT_EQ(scan.count.load(), 1u);
+             EXPECT_STREQ(scan.units[0].Serial, "ZNA10234");
+             session.NumDevices = 1;
+             session.DevInfo[0] = scan.units[0];
          },
          [&] { f.Scan_Req = false; }, [&] { return !f.Scan_Ack; }},
         {"read",
@@ -96,8 +99,11 @@ TEST_F(WorkerTest, SleepsWhileIdleAndAnswersEveryRequestPromptly) {
          [&] { return f.Read_Ack.load(); },
          [&] {
              EXPECT_EQ(f.Read_Result.load(), READ_DONE);
-             EXPECT_EQ(usb.t_rx_reg[0], 'G');
-             EXPECT_EQ(usb.t_rx_reg[1], 'W');
+             const UnitSession::BlockRead read = session.TakeBlock();
+             EXPECT_EQ(read.index, 0u);
+             EXPECT_EQ(read.result, READ_DONE);
+             EXPECT_EQ(session.rx_reg[0], 'G');
+             EXPECT_EQ(session.rx_reg[1], 'W');
          },
          [&] { f.Read_Req = false; }, [&] { return !f.Read_Ack; }},
         {"pause", [&] { f.Pause_Req = true; }, [&] { return f.Pause_Ack.load(); }, [] {},

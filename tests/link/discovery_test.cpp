@@ -44,15 +44,15 @@ TEST_F(Discovery, ListsOnlySupportedUnitsWithNamesAndCustomNames) {
     bench.AddDevice(alt);
     Start();
     Scan();
-    ASSERT_EQ(usb->NumDevices, 2u);
-    EXPECT_STREQ(usb->DevInfo[0].Serial, "ZNA10234");
-    EXPECT_STREQ(usb->DevInfo[0].Name, "RV-TWINE");
-    EXPECT_STREQ(usb->DevInfo[0].CustomName, "Studio A");
-    EXPECT_EQ(usb->DevInfo[0].Version, 1);
-    EXPECT_STREQ(usb->DevInfo[1].Serial, "YRB00042");
-    EXPECT_STREQ(usb->DevInfo[1].Name, "12G-TWINE");
-    EXPECT_TRUE(usb->DevInfo[1].QPI_PRESENT);
-    EXPECT_TRUE(usb->Changed);
+    ASSERT_EQ(usb->Units().NumDevices, 2u);
+    EXPECT_STREQ(usb->Units().DevInfo[0].Serial, "ZNA10234");
+    EXPECT_STREQ(usb->Units().DevInfo[0].Name, "RV-TWINE");
+    EXPECT_STREQ(usb->Units().DevInfo[0].CustomName, "Studio A");
+    EXPECT_EQ(usb->Units().DevInfo[0].Version, 1);
+    EXPECT_STREQ(usb->Units().DevInfo[1].Serial, "YRB00042");
+    EXPECT_STREQ(usb->Units().DevInfo[1].Name, "12G-TWINE");
+    EXPECT_TRUE(usb->Units().DevInfo[1].QPI_PRESENT);
+    EXPECT_TRUE(scan.changed);
 }
 
 // A unit the system will not let this user open is listed, without a custom name (the slot's earlier
@@ -62,29 +62,29 @@ TEST_F(Discovery, UnitsRefusedBySystemAreReportedUntilTheyOpen) {
     Add("ZNA10001", "Other Unit");
     Start();
     Scan();
-    ASSERT_STREQ(usb->t_DevInfo[0].CustomName, "Other Unit");
+    ASSERT_STREQ(scan.units[0].CustomName, "Other Unit");
     bench.Find("ZNA10001")->Unplug();
     emu::Device& refused = Add("ZNA10234", "Studio A");
     refused.SetAccessDenied(true);
     Scan();
-    ASSERT_EQ(usb->NumDevices, 1u);
-    EXPECT_STREQ(usb->DevInfo[0].Serial, "ZNA10234");
-    EXPECT_STREQ(usb->DevInfo[0].CustomName, "");
-    ASSERT_EQ(usb->t_Refused.size(), 1u);
-    EXPECT_STREQ(usb->t_Refused[0].Serial, "ZNA10234");
-    EXPECT_STREQ(usb->t_Refused[0].Name, "RV-TWINE");
+    ASSERT_EQ(usb->Units().NumDevices, 1u);
+    EXPECT_STREQ(usb->Units().DevInfo[0].Serial, "ZNA10234");
+    EXPECT_STREQ(usb->Units().DevInfo[0].CustomName, "");
+    ASSERT_EQ(scan.refused.size(), 1u);
+    EXPECT_STREQ(scan.refused[0].Serial, "ZNA10234");
+    EXPECT_STREQ(scan.refused[0].Name, "RV-TWINE");
 
     Scan();  // still refused: still reported, the list left alone
-    usb->Changed = false;
+    scan.changed = false;
     Scan();
-    EXPECT_EQ(usb->t_Refused.size(), 1u);
-    EXPECT_FALSE(usb->Changed);
+    EXPECT_EQ(scan.refused.size(), 1u);
+    EXPECT_FALSE(scan.changed);
 
     refused.SetAccessDenied(false);
     Scan();
-    EXPECT_TRUE(usb->t_Refused.empty());
-    EXPECT_STREQ(usb->DevInfo[0].CustomName, "Studio A");
-    EXPECT_TRUE(usb->Changed);
+    EXPECT_TRUE(scan.refused.empty());
+    EXPECT_STREQ(usb->Units().DevInfo[0].CustomName, "Studio A");
+    EXPECT_TRUE(scan.changed);
 }
 
 TEST_F(Discovery, UnitHeldByAnotherProgramIsNotReportedAsRefused) {
@@ -93,8 +93,8 @@ TEST_F(Discovery, UnitHeldByAnotherProgramIsNotReportedAsRefused) {
     FT_HANDLE other = nullptr;
     ASSERT_EQ(bench.FT_OpenEx(const_cast<char*>("ZNA10234"), FT_OPEN_BY_SERIAL_NUMBER, &other), FT_OK);
     Scan();
-    EXPECT_EQ(usb->NumDevices, 1u);
-    EXPECT_TRUE(usb->t_Refused.empty());
+    EXPECT_EQ(usb->Units().NumDevices, 1u);
+    EXPECT_TRUE(scan.refused.empty());
     bench.FT_Close(other);
 }
 
@@ -104,11 +104,11 @@ TEST_F(Discovery, UnchangedUnitsCostNoEepromReads) {
     Start();
     Scan();
     EXPECT_EQ(bench.Calls()["FT_EE_UARead"], 2u);
-    usb->Changed = false;
+    scan.changed = false;
     Scan();
     EXPECT_EQ(bench.Calls()["FT_EE_UARead"], 2u) << "no custom name re-read for an unchanged slot";
-    EXPECT_FALSE(usb->Changed);
-    EXPECT_STREQ(usb->t_DevInfo[1].CustomName, "Two");
+    EXPECT_FALSE(scan.changed);
+    EXPECT_STREQ(scan.units[1].CustomName, "Two");
 }
 
 TEST_F(Discovery, UnitPluggedInFrontRewritesTheFollowingSlots) {
@@ -116,19 +116,19 @@ TEST_F(Discovery, UnitPluggedInFrontRewritesTheFollowingSlots) {
     Add("ZNA10235", "Two");
     Start();
     Scan();
-    usb->Changed = false;
+    scan.changed = false;
     emu::DeviceConfig c;
     c.serial = "SYA20117";
     c.custom_name = "Wall";
     bench.InsertDevice(0, c);
     bench.ResetStats();
     Scan();
-    EXPECT_TRUE(usb->Changed);
-    ASSERT_EQ(usb->NumDevices, 3u);
+    EXPECT_TRUE(scan.changed);
+    ASSERT_EQ(usb->Units().NumDevices, 3u);
     EXPECT_EQ(SerialAt(0), "SYA20117");
     EXPECT_EQ(SerialAt(1), "ZNA10234");
-    EXPECT_STREQ(usb->t_DevInfo[1].CustomName, "One");
-    EXPECT_STREQ(usb->t_DevInfo[2].CustomName, "Two");
+    EXPECT_STREQ(scan.units[1].CustomName, "One");
+    EXPECT_STREQ(scan.units[2].CustomName, "Two");
     EXPECT_EQ(bench.Calls()["FT_EE_UARead"], 3u);
 }
 
@@ -139,13 +139,13 @@ TEST_F(Discovery, CustomNameEditForcesEveryNameToBeReadAgain) {
     Scan();
     a.SetCustomName("Renamed");
     Scan();
-    EXPECT_STREQ(usb->t_DevInfo[0].CustomName, "One") << "unchanged slot keeps its name";
-    usb->Changed_CustomNameEdit = true;
+    EXPECT_STREQ(scan.units[0].CustomName, "One") << "unchanged slot keeps its name";
+    scan.custom_name_written = true;
     bench.ResetStats();
     Scan();
-    EXPECT_STREQ(usb->t_DevInfo[0].CustomName, "Renamed");
+    EXPECT_STREQ(scan.units[0].CustomName, "Renamed");
     EXPECT_EQ(bench.Calls()["FT_EE_UARead"], 2u);
-    EXPECT_FALSE(usb->Changed_CustomNameEdit);
+    EXPECT_FALSE(scan.custom_name_written);
 }
 
 TEST_F(Discovery, OverlongIdentityIsCutAndRewrittenEveryScan) {
@@ -155,13 +155,13 @@ TEST_F(Discovery, OverlongIdentityIsCutAndRewrittenEveryScan) {
     bench.AddDevice(c);
     Start();
     Scan();
-    EXPECT_STREQ(usb->t_DevInfo[0].Serial, "ZNA10234");
-    EXPECT_STREQ(usb->t_DevInfo[0].Name, "RV-TWINE WITH A VERY");
+    EXPECT_STREQ(scan.units[0].Serial, "ZNA10234");
+    EXPECT_STREQ(scan.units[0].Name, "RV-TWINE WITH A VERY");
     for (int i = 0; i < 2; ++i) {
-        usb->Changed = false;
+        scan.changed = false;
         bench.ResetStats();
         Scan();
-        EXPECT_TRUE(usb->Changed);
+        EXPECT_TRUE(scan.changed);
         // The name is asked for again under the cut serial (which no unit answers to).
         EXPECT_EQ(bench.Calls()["FT_OpenEx"], 1u);
     }
@@ -171,19 +171,19 @@ TEST_F(Discovery, DriverFailuresEmptyTheList) {
     Add("ZNA10234");
     Start();
     Scan();
-    usb->Changed = false;
+    scan.changed = false;
     bench.FailCalls("FT_CreateDeviceInfoList", {0, 1});
-    EXPECT_FALSE(usb->USB_Find_Devices(false));
-    EXPECT_EQ(usb->t_NumDevices, 0u);
-    EXPECT_TRUE(usb->Changed);
+    EXPECT_FALSE(usb->USB_Find_Devices(false, scan));
+    EXPECT_EQ(scan.count, 0u);
+    EXPECT_TRUE(scan.changed);
 
     Scan();  // the driver answers again
-    EXPECT_EQ(usb->t_NumDevices, 1u);
-    usb->Changed = false;
+    EXPECT_EQ(scan.count, 1u);
+    scan.changed = false;
     bench.FailCalls("FT_GetDeviceInfoList", {0, 1});
-    EXPECT_TRUE(usb->USB_Find_Devices(false)) << "a node list failure still completes the scan";
-    EXPECT_EQ(usb->t_NumDevices, 0u);
-    EXPECT_TRUE(usb->Changed);
+    EXPECT_TRUE(usb->USB_Find_Devices(false, scan)) << "a node list failure still completes the scan";
+    EXPECT_EQ(scan.count, 0u);
+    EXPECT_TRUE(scan.changed);
 }
 
 TEST_F(Discovery, UnsupportedCodeOccupiesASlotOnlyUntilOverwritten) {
@@ -191,16 +191,16 @@ TEST_F(Discovery, UnsupportedCodeOccupiesASlotOnlyUntilOverwritten) {
     Add("ZNA10234");
     Start();
     Scan();
-    ASSERT_EQ(usb->NumDevices, 1u);
-    EXPECT_STREQ(usb->DevInfo[0].Serial, "ZNA10234");
+    ASSERT_EQ(usb->Units().NumDevices, 1u);
+    EXPECT_STREQ(usb->Units().DevInfo[0].Serial, "ZNA10234");
 }
 
 TEST_F(Discovery, AtMost128UnitsAreHeld) {
     for (int i = 0; i < 130; ++i) Add("ZNA1" + std::to_string(1000 + i));
     Start();
     Scan();
-    EXPECT_EQ(usb->NumDevices, 128u);
-    EXPECT_STREQ(usb->DevInfo[127].Serial, "ZNA11127");
+    EXPECT_EQ(usb->Units().NumDevices, 128u);
+    EXPECT_STREQ(usb->Units().DevInfo[127].Serial, "ZNA11127");
 }
 
 TEST_F(Discovery, FactoryStepCountsFreshBridgesOnlyWithTestFeatures) {
@@ -213,12 +213,12 @@ TEST_F(Discovery, FactoryStepCountsFreshBridgesOnlyWithTestFeatures) {
     int numbered = 0;
     usb->FactoryNumbering = [](TUSB&, const FT_DEVICE_LIST_INFO_NODE&, void* ctx) { ++*static_cast<int*>(ctx); };
     usb->FactoryNumberingContext = &numbered;
-    ASSERT_TRUE(usb->USB_Find_Devices(false));
+    ASSERT_TRUE(usb->USB_Find_Devices(false, scan));
     EXPECT_EQ(numbered, 0);
-    EXPECT_EQ(usb->t_NumDevices, 0u);
-    ASSERT_TRUE(usb->USB_Find_Devices(true));
+    EXPECT_EQ(scan.count, 0u);
+    ASSERT_TRUE(usb->USB_Find_Devices(true, scan));
     EXPECT_EQ(numbered, 1);
-    EXPECT_EQ(usb->t_NumDevices, 1u);
+    EXPECT_EQ(scan.count, 1u);
 }
 
 class CustomNames : public LinkTest {};

@@ -100,11 +100,11 @@ TEST_F(EepromLinkTest, TheRecordFollowsTheNewCodeAndTheUnitReturnsUnderItsNewIde
     }
     clock.SleepMs(200);
     Scan();
-    ASSERT_EQ(usb->t_NumDevices.load(), 3u);
+    ASSERT_EQ(scan.count.load(), 3u);
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_STREQ(usb->t_DevInfo[i].Serial, cases[i].serial);
-        EXPECT_STREQ(usb->t_DevInfo[i].Name, cases[i].description);
-        EXPECT_STREQ(usb->t_DevInfo[i].CustomName, "");
+        EXPECT_STREQ(scan.units[i].Serial, cases[i].serial);
+        EXPECT_STREQ(scan.units[i].Name, cases[i].description);
+        EXPECT_STREQ(scan.units[i].CustomName, "");
     }
 }
 

@@ -16,8 +16,14 @@ namespace vantrel {
 class LinkTest : public ::testing::Test {
 protected:
     void Start(std::set<std::string> missing = {}) {
-        usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(bench, std::move(missing)));
+        usb = MakeLink(status, clock, emu::InProcessLibrary(bench, std::move(missing)));
         UseFirmwareIn("");
+    }
+    // A link reporting to `to`, on `library` and `link_clock`, addressing units_for_link when a fixture
+    // set it.
+    std::unique_ptr<TUSB> MakeLink(LinkStatus& to, Clock& link_clock, std::shared_ptr<d2xx::SymbolSource> library) {
+        return units_for_link ? std::make_unique<TUSB>(to, link_clock, *units_for_link, std::move(library))
+                              : std::make_unique<TUSB>(to, link_clock, std::move(library));
     }
     // The link takes its firmware from the container and build outputs in `dir` (empty: beside the
     // program), as the program gives it its image source; the readers' messages go to `messages`.
@@ -26,9 +32,9 @@ protected:
     }
     // One scan, then hand the list over as the main window does.
     void Scan() {
-        ASSERT_TRUE(usb->USB_Find_Devices(false));
-        usb->NumDevices = usb->t_NumDevices;
-        for (uint32_t i = 0; i < usb->NumDevices; ++i) usb->DevInfo[i] = usb->t_DevInfo[i];
+        ASSERT_TRUE(usb->USB_Find_Devices(false, scan));
+        usb->Units().NumDevices = scan.count;
+        for (uint32_t i = 0; i < usb->Units().NumDevices; ++i) usb->Units().DevInfo[i] = scan.units[i];
     }
     emu::Device& Add(const std::string& serial, const std::string& custom = "") {
         emu::DeviceConfig c;
@@ -36,12 +42,15 @@ protected:
         c.custom_name = custom;
         return bench.AddDevice(c);
     }
-    std::string SerialAt(uint32_t i) const { return usb->t_DevInfo[i].Serial; }
+    std::string SerialAt(uint32_t i) const { return scan.units[i].Serial; }
 
     VirtualClock clock;
     RecordingStatus status;
     emu::Bench bench{clock};
+    // The unit list the link addresses, when a fixture keeps it elsewhere (a session); else the link's own.
+    UnitList* units_for_link = nullptr;
     std::unique_ptr<TUSB> usb;
+    ScanResult scan;  // what the scans found, kept from scan to scan as the worker keeps it
 };
 
 }  // namespace vantrel

@@ -35,11 +35,12 @@ protected:
         fs::remove_all(dir);
     }
     void ListAndRead(TUSB& usb) {
-        ASSERT_TRUE(usb.USB_Find_Devices(false));
-        ASSERT_EQ(usb.t_NumDevices, 2u);
-        usb.NumDevices = 2;
-        usb.DevInfo = usb.t_DevInfo;
-        EXPECT_STREQ(usb.DevInfo[0].CustomName, "Desk");
+        ScanResult scan;
+        ASSERT_TRUE(usb.USB_Find_Devices(false, scan));
+        ASSERT_EQ(scan.count, 2u);
+        usb.Units().NumDevices = 2;
+        usb.Units().DevInfo = scan.units;
+        EXPECT_STREQ(usb.Units().DevInfo[0].CustomName, "Desk");
         for (uint32_t i = 0; i < 2; ++i) {
             uint8_t block[512] = {};
             ASSERT_EQ(usb.FPGA_READ_BYTES(i, block, 0, 512, true), READ_DONE) << i;
@@ -97,13 +98,14 @@ TEST_F(LoaderTest, DemoBenchCaptureOfABlockReadIsTheBusFrames) {
     ::setenv("VANTREL_BENCH_CAPTURE", (dir / "captures").c_str(), 1);
     {
         TUSB usb(status, clock, d2xx::OpenSharedLibrary(VANTREL_DEMO_LIBRARY));
-        ASSERT_TRUE(usb.USB_Find_Devices(false));
-        usb.NumDevices = usb.t_NumDevices;
-        usb.DevInfo = usb.t_DevInfo;
+        ScanResult scan;
+        ASSERT_TRUE(usb.USB_Find_Devices(false, scan));
+        usb.Units().NumDevices = scan.count;
+        usb.Units().DevInfo = scan.units;
         for (const char* code : {"ZNA", "YRB"}) {
             uint32_t i = 0;
-            while (i < usb.NumDevices && std::string(usb.DevInfo[i].Serial).rfind(code, 0) != 0) ++i;
-            ASSERT_LT(i, usb.NumDevices) << code;
+            while (i < usb.Units().NumDevices && std::string(usb.Units().DevInfo[i].Serial).rfind(code, 0) != 0) ++i;
+            ASSERT_LT(i, usb.Units().NumDevices) << code;
             uint8_t block[512];
             ASSERT_EQ(usb.FPGA_READ_BYTES(i, block, 0, 512, true), READ_DONE);
         }

@@ -122,12 +122,13 @@ void FirstRead(const char* what, ChipKind kind, const char* serial) {
     RecordingStatus status;
     const auto start = std::chrono::steady_clock::now();
     TUSB usb(status, clock, d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
-    usb.USB_Find_Devices(false);
-    usb.NumDevices = usb.t_NumDevices;
-    usb.DevInfo = usb.t_DevInfo;
+    ScanResult scan;
+    usb.USB_Find_Devices(false, scan);
+    usb.Units().NumDevices = scan.count;
+    usb.Units().DevInfo = scan.units;
     const double scanned = Since(start);
     uint8_t block[512];
-    const bool ok = usb.NumDevices == 1 && usb.FPGA_READ_BYTES(0, block, 0, 512, true) == READ_DONE;
+    const bool ok = usb.Units().NumDevices == 1 && usb.FPGA_READ_BYTES(0, block, 0, 512, true) == READ_DONE;
     std::printf("%-40s %7.1f ms to the listing, %7.1f ms to the first register block%s\n", what, scanned * 1e3,
                 Since(start) * 1e3, ok ? "" : " (FAILED)");
 }
@@ -141,9 +142,10 @@ uint64_t FirstReadPinBytes(ChipKind kind, const char* serial) {
     SystemClock clock;
     RecordingStatus status;
     TUSB usb(status, clock, d2xx::OpenSharedLibrary(VANTREL_FTDI_LIBRARY));
-    usb.USB_Find_Devices(false);
-    usb.NumDevices = usb.t_NumDevices;
-    usb.DevInfo = usb.t_DevInfo;
+    ScanResult scan;
+    usb.USB_Find_Devices(false, scan);
+    usb.Units().NumDevices = scan.count;
+    usb.Units().DevInfo = scan.units;
     uint8_t block[512];
     usb.FPGA_READ_BYTES(0, block, 0, 512, true);
     return chip.PinBytes();

@@ -59,9 +59,10 @@ class UsbPath : public ::testing::TestWithParam<Unit> {
     }
     // Scans and takes the scan's list as the window does.
     void Scan(TUSB& usb) {
-        ASSERT_TRUE(usb.USB_Find_Devices(false));
-        usb.NumDevices = usb.t_NumDevices;
-        usb.DevInfo = usb.t_DevInfo;
+        ScanResult scan;
+        ASSERT_TRUE(usb.USB_Find_Devices(false, scan));
+        usb.Units().NumDevices = scan.count;
+        usb.Units().DevInfo = scan.units;
     }
 };
 
@@ -72,9 +73,9 @@ TEST_P(UsbPath, TheLinkListsReadsAndWritesAUnit) {
     EmulatedChip& chip = bus.Plug(u.kind, UnitImage(u), u.serial);
     auto usb = Link();
     Scan(*usb);
-    ASSERT_EQ(usb->NumDevices, 1u);
-    EXPECT_STREQ(usb->DevInfo[0].Serial, u.serial);
-    EXPECT_STREQ(usb->DevInfo[0].CustomName, "");
+    ASSERT_EQ(usb->Units().NumDevices, 1u);
+    EXPECT_STREQ(usb->Units().DevInfo[0].Serial, u.serial);
+    EXPECT_STREQ(usb->Units().DevInfo[0].CustomName, "");
 
     uint8_t block[512] = {};
     ASSERT_EQ(usb->FPGA_READ_BYTES(0, block, 0, 512, true), READ_DONE);
@@ -158,9 +159,9 @@ TEST_P(UsbPath, AFreshChipIsNumberedAndComesBackUnderItsNewSerial) {
     EXPECT_TRUE(ImageChecksumValid(u.kind, chip.Eeprom()));
 
     Scan(*usb);
-    ASSERT_EQ(usb->NumDevices, 1u);
-    EXPECT_STREQ(usb->DevInfo[0].Serial, u.serial);
-    EXPECT_STREQ(usb->DevInfo[0].CustomName, "");
+    ASSERT_EQ(usb->Units().NumDevices, 1u);
+    EXPECT_STREQ(usb->Units().DevInfo[0].Serial, u.serial);
+    EXPECT_STREQ(usb->Units().DevInfo[0].CustomName, "");
     uint8_t block[2] = {};
     EXPECT_EQ(usb->FPGA_READ_BYTES(0, block, 0, 2, true), READ_DONE);
 }

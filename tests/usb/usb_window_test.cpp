@@ -333,7 +333,7 @@ TEST_P(UsbUpdate, AUnitUnpluggedInTheMiddleOfTheFlashWriteIsNamedAndFoundAgain) 
     EXPECT_TRUE(form->MFStatusLabel->text().startsWith(QString(u.serial) + " saved before the update: "))
         << form->MFStatusLabel->text().toStdString();
     EXPECT_FALSE(form->App_Busy);
-    EXPECT_FALSE(form->usb->Dev_Changing);
+    EXPECT_FALSE(form->session->Dev_Changing);
 
     chip.Replug();
     EXPECT_TRUE(test_common::TickWindowUntil(*form, [&] { return Listed(u); }))

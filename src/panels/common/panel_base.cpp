@@ -67,9 +67,14 @@ QWidget* TPanelBase::BoundField::Widget() const {
     return radios.empty() ? nullptr : radios.front();
 }
 
-TPanelBase::TPanelBase(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& Ahost,
+TPanelBase::TPanelBase(QWidget* AOwner, PanelUnits units, QComboBox* ADevicesComboBox, PanelHost& Ahost,
                        const QString& family, VariantTaking taking)
-    : QObject(AOwner), usb(Ausb), DevicesComboBox(ADevicesComboBox), host(Ahost), taking_(taking) {
+    : QObject(AOwner),
+      session(units.session),
+      io(units.io),
+      mirror(units.session.rx_reg),
+      registers(units.io, units.session),
+      DevicesComboBox(ADevicesComboBox), host(Ahost), taking_(taking) {
     setObjectName(family);
     // The panel's frame carries the family's name, so the three panels' like-named controls can be told
     // apart by path; it covers exactly the tab control and is shown and hidden with it.
@@ -299,13 +304,13 @@ void TPanelBase::ShowFrame() {
 }
 
 void TPanelBase::RefreshCustomName(uint32_t index) {
-    if (using_Status_CustomNameEdit || index >= usb.DevInfo.size()) return;
-    const QString name = ByteText(BytesToStr(usb.DevInfo[index].CustomName, kCustomNameLength));
+    if (using_Status_CustomNameEdit || index >= session.DevInfo.size()) return;
+    const QString name = ByteText(BytesToStr(session.DevInfo[index].CustomName, kCustomNameLength));
     if (Status_CustomNameEdit->text() != name) Status_CustomNameEdit->setText(name);
 }
 
 bool TPanelBase::CheckFirmware(const FIRMWARE_TYPE* expected) {
-    const FirmwareCheckResult r = CheckFirmwareBlock(usb.rx_reg.data(), expected);
+    const FirmwareCheckResult r = CheckFirmwareBlock(mirror.data(), expected);
     if (Status_FirmwareVersionEdit->text() != r.text) Status_FirmwareVersionEdit->setText(r.text);
     if (firmware_colour_ != r.colour || !Status_FirmwareVersionEdit->property("fontColor").isValid()) {
         firmware_colour_ = r.colour;
@@ -339,18 +344,7 @@ void TPanelBase::ReportError(const std::exception& e) {
 
 bool TPanelBase::WriteBytes(uint32_t index, uint32_t address, const uint8_t* bytes, uint32_t count,
                             bool always, const uint8_t* compare) {
-    const bool mirrored = address + count <= usb.rx_reg.size();
-    if (mirrored && !always) {
-        bool differs = false;
-        for (uint32_t i = 0; i < count && !differs; ++i) {
-            const uint8_t m = compare ? compare[i] : 0xFF;
-            differs = ((usb.rx_reg[address + i] ^ bytes[i]) & m) != 0;
-        }
-        if (!differs) return false;
-    }
-    usb.FPGA_WRITE_BYTES(index, bytes, address, count);  // a failed write is not reported
-    if (mirrored) std::copy(bytes, bytes + count, usb.rx_reg.begin() + address);
-    return true;
+    return registers.Write(index, address, bytes, count, always, compare);
 }
 
 // --- custom name ---
@@ -360,19 +354,19 @@ void TPanelBase::Status_CustomNameEditEnter() {
 }
 
 void TPanelBase::Status_CustomNameEditKeyUp(int key) {
-    if (dev_loading || usb.Dev_Changing) return;
+    if (dev_loading || session.Dev_Changing) return;
     try {
-        const LinkHold hold(usb);
+        const LinkHold hold(session);
         const uint32_t index = SelectedDevice();
-        if (usb.NumDevices != 0 && key == kEnter && index < usb.DevInfo.size()) {
-            USB_DEVICE_LIST_TYPE& entry = usb.DevInfo[index];
+        if (session.NumDevices != 0 && key == kEnter && index < session.DevInfo.size()) {
+            USB_DEVICE_LIST_TYPE& entry = session.DevInfo[index];
             // The edit shows a stored name without the characters it cannot hold; leaving such a name
             // untouched stores nothing.
             const QString text = ByteText(Status_CustomNameEdit->text()).left(kCustomNameLength);
             if (ByteText(BytesToStr(entry.CustomName, kCustomNameLength)) != text) {
                 StrToBytes(text, entry.CustomName, static_cast<int>(text.size()), kCustomNameLength + 1);
-                usb.USB_Write_CustomName(entry.Serial, entry.CustomName);
-                usb.Changed_CustomNameEdit = true;
+                io.USB_Write_CustomName(entry.Serial, entry.CustomName);
+                session.NoteCustomNameWritten();
             }
         }
     } catch (const std::exception& e) {
@@ -508,8 +502,8 @@ void TPanelBase::SetFieldControl(BoundField& f, double value) {
 void TPanelBase::RefreshField(size_t row) {
     BoundField& f = fields_.at(row);
     if (f.row.flags & kFieldNoRefresh) return;
-    if (f.row.address + f.row.size > usb.rx_reg.size()) return;  // write-only address
-    SetFieldControl(f, f.row.codec.decode(FieldRaw(f.row, usb.rx_reg.data())));
+    if (f.row.address + f.row.size > mirror.size()) return;  // write-only address
+    SetFieldControl(f, f.row.codec.decode(FieldRaw(f.row, mirror.data())));
 }
 
 void TPanelBase::RefreshFields() {
@@ -524,8 +518,8 @@ void TPanelBase::RefreshFields() {
 void TPanelBase::WriteField(uint32_t index, size_t row, double value) {
     BoundField& f = fields_.at(row);
     const RegisterField& r = f.row;
-    const bool mirrored = r.address + r.size <= usb.rx_reg.size();
-    const uint32_t old_word = mirrored ? ReadWord(usb.rx_reg.data(), r.address, r.size) : 0;
+    const bool mirrored = r.address + r.size <= mirror.size();
+    const uint32_t old_word = mirrored ? ReadWord(mirror.data(), r.address, r.size) : 0;
     const uint32_t word = FieldWord(r, old_word, value);
     uint8_t bytes[4];
     uint8_t compare[4];
@@ -547,7 +541,7 @@ void TPanelBase::FieldChange(size_t row) {
     const double value = ControlValue(row);
     const bool ran = WriteProcedure([&](uint32_t index) { WriteField(index, row, value); });
     BoundField& f = fields_.at(row);
-    if (ran && usb.NumDevices == 0 && f.bar && (f.row.flags & kFieldNormaliseAlways)) {
+    if (ran && session.NumDevices == 0 && f.bar && (f.row.flags & kFieldNormaliseAlways)) {
         f.bar->SetValue(f.row.codec.decode(f.row.codec.encode(value) & (f.row.mask >> f.row.Shift())));
     }
 }
@@ -571,8 +565,8 @@ bool TPanelBase::TextFieldInUse(const QLineEdit* edit) const {
 void TPanelBase::RefreshTextFields() {
     const uint32_t variant = VariantBits();
     for (TextField& t : text_fields_) {
-        if (!VariantApplies(variant, t.when_any, t.when_none) || t.in_use || t.address + t.length > usb.rx_reg.size()) continue;
-        const QString text = ByteText(BytesToStr(usb.rx_reg.data() + t.address, static_cast<int>(t.length)));
+        if (!VariantApplies(variant, t.when_any, t.when_none) || t.in_use || t.address + t.length > mirror.size()) continue;
+        const QString text = ByteText(BytesToStr(mirror.data() + t.address, static_cast<int>(t.length)));
         if (t.edit->text() != text) t.edit->setText(text);
     }
 }
@@ -583,7 +577,7 @@ void TPanelBase::TextFieldKeyUp(QLineEdit* edit, int key) {
         if (t.edit != edit) continue;
         WriteProcedure([&](uint32_t index) {
             const QString stored =
-                ByteText(BytesToStr(usb.rx_reg.data() + t.address, static_cast<int>(t.length)));
+                ByteText(BytesToStr(mirror.data() + t.address, static_cast<int>(t.length)));
             const QString text = ByteText(edit->text()).left(static_cast<int>(t.length));
             if (stored == text) return;
             std::vector<uint8_t> bytes(t.length);

@@ -25,12 +25,15 @@
 #include <vector>
 
 #include "firmware/catalogue.h"
-#include "link/link_hold.h"
-#include "link/tusb.h"
+#include "link/unit_io.h"
+#include "session/link_hold.h"
+#include "session/register_writer.h"
+#include "session/unit_session.h"
 #include "panels/common/combo_track_bar.h"
 #include "panels/common/cutils.h"
 #include "panels/common/panel_host.h"
 #include "panels/common/panel_layout.h"
+#include "panels/common/panel_units.h"
 #include "panels/common/register_field.h"
 #include "panels/common/variant.h"
 
@@ -78,7 +81,7 @@ class TPanelBase : public QObject {
     // Builds MainTabControl on AOwner at (5, 95), 710 x 428, disabled and hidden (inside Frame), and
     // the Status tab with "Custom Name" and "Firmware Version" as its rows 0 and 1 (labels
     // `Status_Labels[0]` and `[1]`). `family` names the panel object and its Frame ("TZNA_Panel").
-    TPanelBase(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& host,
+    TPanelBase(QWidget* AOwner, PanelUnits units, QComboBox* ADevicesComboBox, PanelHost& host,
                const QString& family, VariantTaking taking = VariantTaking::OnMatch);
     ~TPanelBase() override;
 
@@ -101,7 +104,11 @@ class TPanelBase : public QObject {
     uint32_t SelectedDevice() const;
 
     // --- fields of the contract ---
-    TUSB& usb;
+    UnitSession& session;
+    UnitIo& io;
+    // The register mirror of the unit shown, read-only: the panel writes through `registers`.
+    const RegisterBlock& mirror;
+    RegisterWriter registers;
     QComboBox* DevicesComboBox;
     PanelHost& host;
     bool dev_init = true;
@@ -192,14 +199,14 @@ class TPanelBase : public QObject {
                         QWidget* control, float x = RowGeometry::kLabelX, float w = RowGeometry::kLabelW);
 
     // --- the write procedure ---
-    // Does nothing while dev_loading or the link's Dev_Changing is set; otherwise holds the link
+    // Does nothing while dev_loading or the session's Dev_Changing is set; otherwise holds the link
     // (Dev_Changing, BUS_ACCESS), runs body(device) when a device is listed, and gives the link back
     // (BUS_ACCESS_DONE, Dev_Changing cleared) whatever happens. A driver error raised inside is shown
     // as an error box. Returns false when a guard stopped it.
     template <class Body>
     bool WriteProcedure(Body&& body);
     // The link hold alone (for reads the panel makes while it arranges itself, when dev_loading is
-    // set): nothing while the link's Dev_Changing is set; otherwise Dev_Changing, BUS_ACCESS, body(device)
+    // set): nothing while the session's Dev_Changing is set; otherwise Dev_Changing, BUS_ACCESS, body(device)
     // when a device is listed, BUS_ACCESS_DONE and Dev_Changing cleared whatever happens. False when the
     // link was held elsewhere.
     template <class Body>
@@ -287,10 +294,10 @@ bool TPanelBase::WriteProcedure(Body&& body) {
 
 template <class Body>
 bool TPanelBase::HoldLink(Body&& body) {
-    if (usb.Dev_Changing) return false;
+    if (session.Dev_Changing) return false;
     try {
-        const LinkHold hold(usb);
-        if (usb.NumDevices != 0) body(SelectedDevice());
+        const LinkHold hold(session);
+        if (session.NumDevices != 0) body(SelectedDevice());
     } catch (const std::exception& e) {
         ReportError(e);  // the link is given back by now
     }

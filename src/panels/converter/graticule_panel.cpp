@@ -38,7 +38,7 @@ void TGraticulePanel::BeforeFieldRefresh(size_t row) {
     // Both limits from the values the unit holds, before the value is set: a value is never held back
     // by a limit that the partner's refresh is about to change. A partner the user is at keeps the
     // value it shows.
-    const uint8_t* block = usb.rx_reg.data();
+    const uint8_t* block = mirror.data();
     auto value = [this, block](std::string_view control) {
         TComboTrackBar* bar = Bar(control);
         if (bar->HasFocus()) return bar->Value();

@@ -17,8 +17,8 @@ QString Q(std::string_view s) {
 
 }  // namespace
 
-TZNA_Panel::TZNA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& Ahost)
-    : TGraticulePanel(AOwner, Ausb, ADevicesComboBox, Ahost, "TZNA_Panel") {
+TZNA_Panel::TZNA_Panel(QWidget* AOwner, PanelUnits units, QComboBox* ADevicesComboBox, PanelHost& Ahost)
+    : TGraticulePanel(AOwner, units, ADevicesComboBox, Ahost, "TZNA_Panel") {
     BuildTabs(zna::kTabs);
     CollectLabels(zna::kStatusTab, Status_Labels);
     CollectLabels(zna::kControlTab, Control_Labels);
@@ -83,7 +83,7 @@ void TZNA_Panel::ArrangeVariant(uint32_t) {
 }
 
 void TZNA_Panel::RefreshStatus() {
-    const auto& reg = usb.rx_reg;
+    const auto& reg = mirror;
     const QString si = CalcFormatString(reg[16], reg[17]);
     const QString hi = CalcFormatString(reg[18], reg[19]);
     if (Status_SI_StatusEdit->text() != si) Status_SI_StatusEdit->setText(si);

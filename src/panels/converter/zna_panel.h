@@ -25,7 +25,7 @@ namespace vantrel {
 class TZNA_Panel : public TGraticulePanel {
     Q_OBJECT
   public:
-    TZNA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& host);
+    TZNA_Panel(QWidget* AOwner, PanelUnits units, QComboBox* ADevicesComboBox, PanelHost& host);
 
     // Refreshes the panel from the register mirror for device `index` of DevInfo; false when the
     // unit's firmware does not match the catalogue.

@@ -66,8 +66,8 @@ void TAspectPreview::paintEvent(QPaintEvent*) {
     if (OnPaint) OnPaint(painter);
 }
 
-TYRA_Panel::TYRA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& Ahost)
-    : TGraticulePanel(AOwner, Ausb, ADevicesComboBox, Ahost, "TYRA_Panel") {
+TYRA_Panel::TYRA_Panel(QWidget* AOwner, PanelUnits units, QComboBox* ADevicesComboBox, PanelHost& Ahost)
+    : TGraticulePanel(AOwner, units, ADevicesComboBox, Ahost, "TYRA_Panel") {
     BuildTabs(kTabs);
     CollectLabels(kStatusTab, Status_Labels);
     CollectLabels(kControlTab, Control_Labels);
@@ -209,7 +209,7 @@ void TYRA_Panel::ArrangeVariant(uint32_t) {
 }
 
 void TYRA_Panel::RefreshStatus() {
-    const auto& reg = usb.rx_reg;
+    const auto& reg = mirror;
     sdi_ = DecodeInputFormat(reg[kSdiStatusAddress], reg[kSdiStatusAddress + 1], Layout());
     hdmi_ = DecodeInputFormat(reg[kHdmiStatusAddress], reg[kHdmiStatusAddress + 1], Layout());
     SetText(Status_SI_StatusEdit, QString::fromStdString(sdi_.text));
@@ -222,7 +222,7 @@ void TYRA_Panel::RefreshStatus() {
 }
 
 void TYRA_Panel::RefreshNamed() {
-    const uint8_t* reg = usb.rx_reg.data();
+    const uint8_t* reg = mirror.data();
     bool recompute = false;
     // Selects `item` (no selection for an item the list does not hold); true when that is a change.
     auto select = [](QComboBox* list, int item) {
@@ -265,7 +265,7 @@ void TYRA_Panel::Aspect_Resize_Preview_Windows() {
 void TYRA_Panel::AspectSettingChange(AspectSetting setting, QComboBox* list) {
     const int item = list->currentIndex();
     const bool ran = WriteProcedure([&](uint32_t index) {
-        const std::optional<AspectWrite> w = AspectSettingWrite(setting, item, usb.rx_reg.data());
+        const std::optional<AspectWrite> w = AspectSettingWrite(setting, item, mirror.data());
         if (w && w->needed) WriteBytes(index, w->address, &w->value, 1, true);
     });
     if (ran) Aspect_Resize_Preview_Windows();
@@ -293,7 +293,7 @@ const RegisterField& TYRA_Panel::GraticuleField(std::string_view control) const 
 // --- the contract ---
 
 bool TYRA_Panel::ROM_Program(uint32_t index, uint8_t rom_num) {
-    return YraRomProgram(usb, index, rom_num, host.Messages());
+    return YraRomProgram(io, index, rom_num, host.Messages());
 }
 
 bool TYRA_Panel::UpdateControls(uint32_t index, uint8_t unit_version) {

@@ -43,7 +43,7 @@ class TAspectPreview : public QWidget {
 class TYRA_Panel : public TGraticulePanel {
     Q_OBJECT
   public:
-    TYRA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, PanelHost& host);
+    TYRA_Panel(QWidget* AOwner, PanelUnits units, QComboBox* ADevicesComboBox, PanelHost& host);
 
     bool UpdateControls(uint32_t index, uint8_t unit_version);
     // Writes ROM set rom_num (7 or 8) into unit `index`, which a firmware update holds open with its

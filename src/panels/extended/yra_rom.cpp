@@ -17,15 +17,15 @@ constexpr uint32_t kRomSectorSize = 4096;
 
 }  // namespace
 
-std::string RomContainerPath(const TUSB& usb) {
-    if (const auto* images = dynamic_cast<const ContainerImages*>(usb.Images.get())) return images->ContainerPath();
+std::string RomContainerPath(const UnitIo& usb) {
+    if (const auto* images = dynamic_cast<const ContainerImages*>(usb.FirmwareImages())) return images->ContainerPath();
     return ContainerPath();
 }
 
-bool WriteAllROMs(TUSB& usb, uint32_t index, bool initProgram, uint8_t rom_num, MessageSink& messages) {
+bool WriteAllROMs(UnitIo& usb, uint32_t index, bool initProgram, uint8_t rom_num, MessageSink& messages) {
     const std::span<const ROM_IMAGE_TYPE> set = RomSet(rom_num);
-    if (set.empty() || index >= usb.NumDevices || index >= usb.DevInfo.size()) return false;
-    const USB_DEVICE_LIST_TYPE& unit = usb.DevInfo[index];
+    if (set.empty() || index >= usb.Units().NumDevices || index >= usb.Units().DevInfo.size()) return false;
+    const USB_DEVICE_LIST_TYPE& unit = usb.Units().DevInfo[index];
 
     ContainerFile container;
     if (!container.Open(RomContainerPath(usb))) {
@@ -71,8 +71,8 @@ bool WriteAllROMs(TUSB& usb, uint32_t index, bool initProgram, uint8_t rom_num, 
     return true;
 }
 
-bool YraRomProgram(TUSB& usb, uint32_t index, uint8_t rom_num, MessageSink& messages) {
-    if (usb.NumDevices == 0) return false;
+bool YraRomProgram(UnitIo& usb, uint32_t index, uint8_t rom_num, MessageSink& messages) {
+    if (usb.Units().NumDevices == 0) return false;
     return WriteAllROMs(usb, index, true, rom_num, messages);
 }
 

@@ -11,13 +11,13 @@
 #include <string>
 
 #include "firmware/messages.h"
-#include "link/tusb.h"
+#include "link/unit_io.h"
 
 namespace vantrel {
 
 // The container the link reads its firmware from: that of its ContainerImages, or "QDX.DAT" beside the
 // program when the link has no such image source.
-std::string RomContainerPath(const TUSB& usb);
+std::string RomContainerPath(const UnitIo& usb);
 
 // Writes every image of ROM set `rom_num` (7 or 8) into the flash of unit `index`, in table order.
 //
@@ -31,10 +31,10 @@ std::string RomContainerPath(const TUSB& usb);
 // Memory!" when the working buffer cannot be had, "Reading " + the status text of the image when an
 // image cannot be read in full (the images before it stay written). A ROM set other than 7 or 8 has no
 // table: false at once, nothing opened.
-bool WriteAllROMs(TUSB& usb, uint32_t index, bool initProgram, uint8_t rom_num, MessageSink& messages);
+bool WriteAllROMs(UnitIo& usb, uint32_t index, bool initProgram, uint8_t rom_num, MessageSink& messages);
 
 // The body of the extended converter panel's ROM_Program: false at once when no unit is attached,
 // otherwise WriteAllROMs(usb, index, true, rom_num).
-bool YraRomProgram(TUSB& usb, uint32_t index, uint8_t rom_num, MessageSink& messages);
+bool YraRomProgram(UnitIo& usb, uint32_t index, uint8_t rom_num, MessageSink& messages);
 
 }  // namespace vantrel

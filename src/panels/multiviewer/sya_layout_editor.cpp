@@ -179,8 +179,8 @@ QString Indexed(const char* name, int k) {
 
 }  // namespace
 
-TSYA_LayoutEditor::TSYA_LayoutEditor(QWidget* page, TUSB& usb, PanelHost& panel_host, Host host, QRectF area)
-    : QWidget(page), usb_(usb), panel_host_(panel_host), host_(std::move(host)) {
+TSYA_LayoutEditor::TSYA_LayoutEditor(QWidget* page, PanelUnits units, PanelHost& panel_host, Host host, QRectF area)
+    : QWidget(page), session_(units.session), io_(units.io), panel_host_(panel_host), host_(std::move(host)) {
     setObjectName("TSYA_LayoutEditor");
     Build(area);
 }
@@ -381,21 +381,21 @@ bool TSYA_LayoutEditor::SelectsLastRead() const {
 
 template <typename Work>
 bool TSYA_LayoutEditor::Held(bool with_panel_switch, Work&& work) {
-    usb_.Dev_Changing = true;
-    usb_.BUS_ACCESS();
+    session_.Dev_Changing = true;
+    session_.BUS_ACCESS();
     if (with_panel_switch) host_.panel_enable(false);
     try {
         work(host_.selected_device());
     } catch (const std::exception& e) {
         if (with_panel_switch) host_.panel_enable(true);
-        usb_.BUS_ACCESS_DONE();
-        usb_.Dev_Changing = false;
+        session_.BUS_ACCESS_DONE();
+        session_.Dev_Changing = false;
         panel_host_.Dialogs().Error(QString::fromStdString(e.what()));
         return true;
     }
     if (with_panel_switch) host_.panel_enable(true);
-    usb_.BUS_ACCESS_DONE();
-    usb_.Dev_Changing = false;
+    session_.BUS_ACCESS_DONE();
+    session_.Dev_Changing = false;
     return true;
 }
 
@@ -411,7 +411,7 @@ TSYA_LayoutEditor::LayoutRead TSYA_LayoutEditor::PrepareRead() const {
 }
 
 void TSYA_LayoutEditor::RunRead(LayoutRead& r, bool status_update) {
-    r.ok = SYA_ReadLayout(usb_, r.index, r.mode, r.windows, r.layout, r.model.num_windows, r.records, r.selection,
+    r.ok = SYA_ReadLayout(io_, r.index, r.mode, r.windows, r.layout, r.model.num_windows, r.records, r.selection,
                           status_update, r.model.juc);
 }
 
@@ -451,17 +451,17 @@ bool TSYA_LayoutEditor::LeaveEdits() {
 }
 
 void TSYA_LayoutEditor::Layouts_Change() {
-    if (asking_ || !host_.tab_enabled() || host_.dev_loading() || usb_.Dev_Changing) return;
+    if (asking_ || !host_.tab_enabled() || host_.dev_loading() || session_.Dev_Changing) return;
     if (!LeaveEdits()) return;
     Held(false, [&](uint32_t) {
-        if (usb_.NumDevices != 0) LoadLayout(true);
+        if (session_.NumDevices != 0) LoadLayout(true);
     });
 }
 
 void TSYA_LayoutEditor::ReadLayout(bool status_update) {
-    if (usb_.Dev_Changing) return;
+    if (session_.Dev_Changing) return;
     Held(false, [&](uint32_t) {
-        if (usb_.NumDevices != 0) LoadLayout(status_update);
+        if (session_.NumDevices != 0) LoadLayout(status_update);
     });
 }
 
@@ -623,11 +623,11 @@ void TSYA_LayoutEditor::ShowFailure(bool ok) {
 }
 
 void TSYA_LayoutEditor::Layouts_WriteButtonClick() {
-    if (host_.dev_loading() || usb_.Dev_Changing) return;
+    if (host_.dev_loading() || session_.Dev_Changing) return;
     // A layout whose windows or texts overlap is never stored (the button is disabled meanwhile).
     if (SYA_overlap_detect || SYA_TEXT_overlap_detect || blank_ || !SelectsLastRead()) return;
     Held(true, [&](uint32_t index) {
-        if (usb_.NumDevices == 0) return;
+        if (session_.NumDevices == 0) return;
         const Model m = host_.model();
         SYA_GetLayout(SYA_layout);
         // The flash is written off the window's thread, from a copy of the rows and the lists as they
@@ -637,7 +637,7 @@ void TSYA_LayoutEditor::Layouts_WriteButtonClick() {
         const bool sd43 = DefaultSD43();
         bool written = false;
         panel_host_.RunOperation([&] {
-            written = SYA_WriteLayout(usb_, index, mode, windows, layout, m.num_windows, records, sd43, m.juc,
+            written = SYA_WriteLayout(io_, index, mode, windows, layout, m.num_windows, records, sd43, m.juc,
                                       m.sector_4k, m.sector_256k);
         });
         if (written) {
@@ -663,12 +663,12 @@ void TSYA_LayoutEditor::Layouts_DefaultButtonClick() {
 }
 
 void TSYA_LayoutEditor::Layouts_ResetAllButtonClick() {
-    if (host_.dev_loading() || usb_.Dev_Changing) return;
+    if (host_.dev_loading() || session_.Dev_Changing) return;
     Held(true, [&](uint32_t index) {
         if (!panel_host_.Dialogs().AskYesNo("Are you sure you want to reset all layouts to factory defaults?",
                                             DialogKind::Warning))
             return;
-        if (usb_.NumDevices == 0) return;
+        if (session_.NumDevices == 0) return;
         const Model m = host_.model();
         const bool sd43 = DefaultSD43();
         const uint32_t gap = DefaultGap();
@@ -677,7 +677,7 @@ void TSYA_LayoutEditor::Layouts_ResetAllButtonClick() {
         // writing and the read as before) and then the layout read.
         LayoutRead read = PrepareRead();
         panel_host_.RunOperation([&] {
-            ShowFailure(SYA_ProgramAllLayouts(usb_, index, false, m.num_windows, sd43, gap, m.juc, m.sector_4k,
+            ShowFailure(SYA_ProgramAllLayouts(io_, index, false, m.num_windows, sd43, gap, m.juc, m.sector_4k,
                                               m.sector_256k));
             RunRead(read, false);
         });

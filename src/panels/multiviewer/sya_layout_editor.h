@@ -26,10 +26,10 @@
 #include <functional>
 #include <vector>
 
-#include "link/tusb.h"
 #include "panels/common/combo_track_bar.h"
 #include "panels/common/cutils.h"
 #include "panels/common/panel_host.h"
+#include "panels/common/panel_units.h"
 #include "panels/multiviewer/sya_layout.h"
 #include "panels/multiviewer/sya_layout_edit.h"
 #include "panels/multiviewer/sya_layout_flash.h"
@@ -67,7 +67,7 @@ class TSYA_LayoutEditor : public QWidget {
     static constexpr QRectF kArea{0, 36, 700, 360};
 
     // Builds the editor on `page` (the Layouts tab) at `area` (design units).
-    TSYA_LayoutEditor(QWidget* page, TUSB& usb, PanelHost& panel_host, Host host, QRectF area = kArea);
+    TSYA_LayoutEditor(QWidget* page, PanelUnits units, PanelHost& panel_host, Host host, QRectF area = kArea);
 
     // --- what the panel calls ---
     // The three lists and "Read": reads the selected layout from the unit and shows it (nothing while the
@@ -212,7 +212,8 @@ class TSYA_LayoutEditor : public QWidget {
     bool LeaveEdits();
     void UpdateNote();
 
-    TUSB& usb_;
+    UnitSession& session_;
+    UnitIo& io_;
     PanelHost& panel_host_;
     Host host_;
     SyaLayoutSelection last_read_;

@@ -9,18 +9,18 @@ namespace vantrel {
 
 namespace {
 
-bool Listed(const TUSB& usb, uint32_t index) {
-    return usb.NumDevices > 0 && index < usb.NumDevices;
+bool Listed(const UnitIo& usb, uint32_t index) {
+    return usb.Units().NumDevices > 0 && index < usb.Units().NumDevices;
 }
 
-bool WriteByte(TUSB& usb, uint32_t index, uint32_t address, uint8_t value) {
+bool WriteByte(UnitIo& usb, uint32_t index, uint32_t address, uint8_t value) {
     return usb.FPGA_WRITE_BYTES(index, &value, address, 1);
 }
 
 // Asks the running FPGA for the flash and waits for its grant. The FPGA answers within a few register
 // reads; a unit that never grants (or stops answering) ends the wait after kSyaFlashGrantTimeoutMs of
 // clock time with the request withdrawn, so a layout operation can never hang the window.
-bool RequestFlash(TUSB& usb, uint32_t index) {
+bool RequestFlash(UnitIo& usb, uint32_t index) {
     if (!WriteByte(usb, index, kSyaFlashHandshakeByte, 1)) return false;
     const uint64_t start = usb.clock().NowMs();
     for (;;) {
@@ -34,13 +34,13 @@ bool RequestFlash(TUSB& usb, uint32_t index) {
     return false;
 }
 
-bool ReleaseFlash(TUSB& usb, uint32_t index) {
+bool ReleaseFlash(UnitIo& usb, uint32_t index) {
     return WriteByte(usb, index, kSyaFlashHandshakeByte, 0);
 }
 
 // Asks the FPGA to reload its layouts: byte 52 written back with bit 1 set, its other bits as read. A
 // failed read writes nothing (writing back a guess would change the byte's other settings).
-void RequestReload(TUSB& usb, uint32_t index) {
+void RequestReload(UnitIo& usb, uint32_t index) {
     uint8_t b = 0;
     if (usb.FPGA_READ_BYTES(index, &b, kSyaLayoutReloadByte, 1, false) != READ_DONE) return;
     WriteByte(usb, index, kSyaLayoutReloadByte, uint8_t(b | 0x02));
@@ -59,7 +59,7 @@ EraseSector SectorOf(bool sector_4k, bool sector_256k) {
 
 }  // namespace
 
-bool SYA_ReadLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows, uint32_t layout,
+bool SYA_ReadLayout(UnitIo& usb, uint32_t index, uint32_t mode, uint32_t windows, uint32_t layout,
                     uint32_t num_windows, std::span<SYA_LAYOUT_TYPE> records, SyaLayoutSelection& last_read,
                     bool status_update, bool juc) {
     if (windows > records.size()) windows = uint32_t(records.size());
@@ -82,7 +82,7 @@ bool SYA_ReadLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows, 
     return true;
 }
 
-bool SYA_WriteLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows, uint32_t layout,
+bool SYA_WriteLayout(UnitIo& usb, uint32_t index, uint32_t mode, uint32_t windows, uint32_t layout,
                      uint32_t num_windows, std::span<const SYA_LAYOUT_TYPE> records, bool sd43, bool juc,
                      bool sector_4k, bool sector_256k) {
     if (!Listed(usb, index)) return true;
@@ -113,7 +113,7 @@ bool SYA_WriteLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows,
     return ok;
 }
 
-bool SYA_ProgramAllLayouts(TUSB& usb, uint32_t index, bool during_update, uint32_t num_windows, bool sd43,
+bool SYA_ProgramAllLayouts(UnitIo& usb, uint32_t index, bool during_update, uint32_t num_windows, bool sd43,
                            uint32_t gap, bool juc, bool sector_4k, bool sector_256k) {
     if (!Listed(usb, index)) return false;
     if (!during_update && !RequestFlash(usb, index)) return false;
@@ -132,7 +132,7 @@ bool SYA_ProgramAllLayouts(TUSB& usb, uint32_t index, bool during_update, uint32
     return result;
 }
 
-bool SYA_ReadLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool juc, std::vector<uint8_t>& area,
+bool SYA_ReadLayoutArea(UnitIo& usb, uint32_t index, uint32_t num_windows, bool juc, std::vector<uint8_t>& area,
                         bool status_update) {
     if (!Listed(usb, index)) return false;
     area.assign(SYA_LayoutAreaSize(num_windows), 0xFF);
@@ -143,7 +143,7 @@ bool SYA_ReadLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool ju
     return read && released;
 }
 
-bool SYA_UpdateLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool juc, bool sector_4k,
+bool SYA_UpdateLayoutArea(UnitIo& usb, uint32_t index, uint32_t num_windows, bool juc, bool sector_4k,
                           bool sector_256k, const std::function<bool(std::span<uint8_t>)>& patch) {
     if (!Listed(usb, index)) return false;
     if (!RequestFlash(usb, index)) return false;
@@ -162,9 +162,9 @@ bool SYA_UpdateLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool 
     return ok;
 }
 
-bool SYA_RomProgram(TUSB& usb, uint32_t index, uint8_t rom_num, bool sd43, uint32_t gap) {
+bool SYA_RomProgram(UnitIo& usb, uint32_t index, uint8_t rom_num, bool sd43, uint32_t gap) {
     if (!Listed(usb, index)) return false;
-    const char* serial = usb.DevInfo[index].Serial;
+    const char* serial = usb.Units().DevInfo[index].Serial;
     usb.StatusMessage("Programming Layouts " + std::string(serial, strnlen(serial, 9)), true);
     usb.StatusBarVal(0, true);
     const SyaRomSet set = SYA_RomSet(rom_num);

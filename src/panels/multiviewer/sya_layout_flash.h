@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "link/tusb.h"
+#include "link/unit_io.h"
 #include "panels/multiviewer/sya_layout.h"
 #include "panels/multiviewer/sya_layout_rom.h"
 
@@ -44,14 +44,14 @@ inline uint32_t SYA_FlashBase(bool juc) {
 // the selection in `last_read`. Without a listed unit nothing is read, the records stay as they were,
 // the selection is still remembered and the result is true. False only when the FPGA did not grant the
 // flash in time (records unchanged, selection not remembered).
-bool SYA_ReadLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows, uint32_t layout,
+bool SYA_ReadLayout(UnitIo& usb, uint32_t index, uint32_t mode, uint32_t windows, uint32_t layout,
                     uint32_t num_windows, std::span<SYA_LAYOUT_TYPE> records, SyaLayoutSelection& last_read,
                     bool status_update, bool juc);
 
 // Writes one layout (its first `windows` records, with freshly computed scaler parameters): the one or
 // two erase sectors it lies in are read, patched and rewritten. True without a listed unit (nothing
 // written); false when the flash was not granted or a transfer failed.
-bool SYA_WriteLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows, uint32_t layout,
+bool SYA_WriteLayout(UnitIo& usb, uint32_t index, uint32_t mode, uint32_t windows, uint32_t layout,
                      uint32_t num_windows, std::span<const SYA_LAYOUT_TYPE> records, bool sd43, bool juc,
                      bool sector_4k, bool sector_256k);
 
@@ -59,24 +59,24 @@ bool SYA_WriteLayout(TUSB& usb, uint32_t index, uint32_t mode, uint32_t windows,
 // open from USB_FLASH_PROGRAM with its flash erased, the image is page-programmed directly (no flash
 // request, no reload). Otherwise the running unit is asked for its flash, the area's sectors are erased
 // and programmed, the flash is given back and the FPGA reloads. False without a listed unit.
-bool SYA_ProgramAllLayouts(TUSB& usb, uint32_t index, bool during_update, uint32_t num_windows, bool sd43,
+bool SYA_ProgramAllLayouts(UnitIo& usb, uint32_t index, bool during_update, uint32_t num_windows, bool sd43,
                            uint32_t gap, bool juc, bool sector_4k, bool sector_256k);
 
 // Reads the whole layout area of a unit with `num_windows` windows (SYA_LayoutAreaSize bytes) into
 // `area`, between the flash request and its release. False without a listed unit, when the flash was
 // not granted or the read failed (`area` then holds nothing of meaning).
-bool SYA_ReadLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool juc, std::vector<uint8_t>& area,
+bool SYA_ReadLayoutArea(UnitIo& usb, uint32_t index, uint32_t num_windows, bool juc, std::vector<uint8_t>& area,
                         bool status_update);
 
 // Rewrites the whole layout area while holding the flash: reads it, lets `patch` change the image and
 // programs it back, then gives the flash back and has the FPGA reload. Nothing is programmed when the
 // read fails or `patch` returns false. False without a listed unit, when the flash was not granted, the
 // read failed, `patch` refused or the programming failed.
-bool SYA_UpdateLayoutArea(TUSB& usb, uint32_t index, uint32_t num_windows, bool juc, bool sector_4k,
+bool SYA_UpdateLayoutArea(UnitIo& usb, uint32_t index, uint32_t num_windows, bool juc, bool sector_4k,
                           bool sector_256k, const std::function<bool(std::span<uint8_t>)>& patch);
 
 // The firmware update's ROM step for layout ROM sets 1..6: status "Programming Layouts " + serial,
 // progress at 0, then all factory-default layouts of the set's window count into the open unit.
-bool SYA_RomProgram(TUSB& usb, uint32_t index, uint8_t rom_num, bool sd43, uint32_t gap);
+bool SYA_RomProgram(UnitIo& usb, uint32_t index, uint8_t rom_num, bool sd43, uint32_t gap);
 
 }  // namespace vantrel

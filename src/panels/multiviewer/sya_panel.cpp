@@ -6,7 +6,7 @@
 
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
-#include "link/link_hold.h"
+#include "session/link_hold.h"
 #include "panels/common/design_geometry.h"
 #include "panels/multiviewer/sya_format.h"
 #include "panels/multiviewer/sya_gpi.h"
@@ -32,11 +32,11 @@ QStringList List(const Strings& items) {
 // window's own Dev_Changing. The editor's own read takes that flag for another holder and would skip the
 // read, so the bus is taken here around the read; nothing while another operation holds the bus.
 template <class Report>
-void ReadEditorLayout(TUSB& usb, TSYA_LayoutEditor& editor, bool status_update, Report&& report) {
-    if (usb.BUS_Accessing) return;
+void ReadEditorLayout(UnitSession& session, TSYA_LayoutEditor& editor, bool status_update, Report&& report) {
+    if (session.BUS_Accessing) return;
     try {
-        const LinkHold hold(usb, LinkHold::LinkOnly);
-        if (usb.NumDevices != 0) editor.LoadLayout(status_update);
+        const LinkHold hold(session, LinkHold::LinkOnly);
+        if (session.NumDevices != 0) editor.LoadLayout(status_update);
     } catch (const std::exception& e) {
         report(e);  // the bus is given back by now
     }
@@ -170,7 +170,7 @@ void TSYA_Panel::ArrangeVariant(uint32_t) {
     ArrangeGPI();
     // The flash belongs to the FPGA until the read asks for it: the read holds the bus meanwhile.
     LayoutEditor->ArrangeModel();
-    ReadEditorLayout(usb, *LayoutEditor, false, [this](const std::exception& e) {
+    ReadEditorLayout(session, *LayoutEditor, false, [this](const std::exception& e) {
         host.Dialogs().Error(QString::fromStdString(e.what()));
     });
 }
@@ -178,7 +178,7 @@ void TSYA_Panel::ArrangeVariant(uint32_t) {
 // --- the refresh ---
 
 void TSYA_Panel::RefreshStatus() {
-    const auto& reg = usb.rx_reg;
+    const auto& reg = mirror;
     const int windows = std::min<int>(Num_Windows, kMaxWindows);
     for (int n = 1; n <= windows; ++n) {
         const uint16_t a = sya::InputStatusAddress(n);
@@ -205,13 +205,13 @@ void TSYA_Panel::RefreshNamed() {
                 Layouts_LayoutsComboBox->setCurrentIndex(last.layout);
             });
         } else {
-            ReadEditorLayout(usb, *LayoutEditor, true, [this](const std::exception& e) {
+            ReadEditorLayout(session, *LayoutEditor, true, [this](const std::exception& e) {
                 host.Dialogs().Error(QString::fromStdString(e.what()));
             });
         }
     }
     const uint32_t model = VariantBits();
-    const std::optional<uint8_t> config = sya::GpiConfigOf(model, usb.rx_reg[sya::kGpiConfigAddress]);
+    const std::optional<uint8_t> config = sya::GpiConfigOf(model, mirror[sya::kGpiConfigAddress]);
     if (!config || GPI_ConfigComboBox->view()->isVisible()) return;
     const int item = sya::GpiConfigItem(model, *config);
     if (GPI_ConfigComboBox->currentIndex() != item) GPI_ConfigComboBox->setCurrentIndex(item);
@@ -234,7 +234,7 @@ void TSYA_Panel::GPI_Update(uint8_t New_Config) {
 }
 
 bool TSYA_Panel::ROM_Program(uint32_t index, uint8_t rom_num) {
-    return SYA_RomProgram(usb, index, rom_num, LayoutEditor->DefaultSD43(), LayoutEditor->DefaultGap());
+    return SYA_RomProgram(io, index, rom_num, LayoutEditor->DefaultSD43(), LayoutEditor->DefaultGap());
 }
 
 }  // namespace vantrel

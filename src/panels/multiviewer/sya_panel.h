@@ -63,7 +63,7 @@ class TSYA_Panel : public TPanelBase {
 
     // AGPIImage is the main window's GPI connector picture; the panel shows it on its GPI tab and
     // does not own it.
-    TSYA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, QWidget* AGPIImage, PanelHost& host);
+    TSYA_Panel(QWidget* AOwner, PanelUnits units, QComboBox* ADevicesComboBox, QWidget* AGPIImage, PanelHost& host);
 
     // Refreshes the panel from the register mirror for device `index`; false when the unit's firmware
     // does not match the catalogue.

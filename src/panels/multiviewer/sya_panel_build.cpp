@@ -97,9 +97,9 @@ constexpr int kControlRows = 14, kMultiViewRows = 11, kColoursRows = 10, kSetupR
 
 }  // namespace
 
-TSYA_Panel::TSYA_Panel(QWidget* AOwner, TUSB& Ausb, QComboBox* ADevicesComboBox, QWidget* AGPIImage,
+TSYA_Panel::TSYA_Panel(QWidget* AOwner, PanelUnits units, QComboBox* ADevicesComboBox, QWidget* AGPIImage,
                        PanelHost& Ahost)
-    : TPanelBase(AOwner, Ausb, ADevicesComboBox, Ahost, "TSYA_Panel", VariantTaking::AtOnce),
+    : TPanelBase(AOwner, units, ADevicesComboBox, Ahost, "TSYA_Panel", VariantTaking::AtOnce),
       GPIImage(AGPIImage) {
     static_assert(kControlRows == std::tuple_size_v<decltype(Control_Labels)>);
     BuildTabs(sya::PanelTabs());
@@ -221,7 +221,7 @@ void TSYA_Panel::BuildLayoutsTab() {
             Layouts_LayoutsComboBox->setCurrentIndex(int(layout));
         });
     };
-    LayoutEditor = new TSYA_LayoutEditor(tab, usb, host, std::move(editor_host));
+    LayoutEditor = new TSYA_LayoutEditor(tab, {session, io}, host, std::move(editor_host));
     new EditorEnableWatch(LayoutEditor);
     for (QComboBox* list : {Layouts_ModeComboBox, Layouts_WindowsComboBox, Layouts_LayoutsComboBox}) {
         connect(list, &QComboBox::currentIndexChanged, this, [this] {

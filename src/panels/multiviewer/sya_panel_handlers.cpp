@@ -41,21 +41,21 @@ void TSYA_Panel::WriteAllWindows(uint16_t first, bool on) {
 }
 
 void TSYA_Panel::UMDs_All_On_Off_ButtonClick(int tag) {
-    if (dev_loading || usb.Dev_Changing) return;
+    if (dev_loading || session.Dev_Changing) return;
     const bool on = tag == 0;
     WriteAllWindows(sya::kUmdEnableAddress, on);
     CheckWindows("UMDs_EnableCheckBox", on);
 }
 
 void TSYA_Panel::Flip_All_On_Off_ButtonClick(int tag) {
-    if (dev_loading || usb.Dev_Changing) return;
+    if (dev_loading || session.Dev_Changing) return;
     const sya::FlipSwitch f = sya::FlipAllTag(tag);
     CheckWindows(f.address == sya::kFlipVerticalAddress ? "Flip_VF_CheckBox" : "Flip_HF_CheckBox", f.on);
     WriteAllWindows(f.address, f.on);
 }
 
 void TSYA_Panel::Graticules_All_On_Off_ButtonClick(int tag) {
-    if (dev_loading || usb.Dev_Changing) return;
+    if (dev_loading || session.Dev_Changing) return;
     const sya::GroupSwitch g = sya::GraticuleAllTag(tag);
     CheckWindows(kGraticuleOnBoxes[g.group], g.on);
     WriteAllWindows(sya::kGraticuleOnAddress[size_t(g.group)], g.on);
@@ -71,7 +71,7 @@ void TSYA_Panel::UMDs_TSL_TX_ButtonClick(int tag) {
 // --- audio meters ---
 
 void TSYA_Panel::AudioMeters_All_ButtonClick(int tag) {
-    if (dev_loading || usb.Dev_Changing) return;
+    if (dev_loading || session.Dev_Changing) return;
     const sya::MeterTag t = sya::MeterAllTag(tag);
     const uint8_t windows = Num_Windows;
     if (sya::MeterBlockSize(windows) == 0) return;
@@ -84,7 +84,7 @@ void TSYA_Panel::AudioMeters_All_ButtonClick(int tag) {
         }
     });
     WriteProcedure([&](uint32_t index) {
-        const std::vector<uint8_t> block = sya::MeterAllBlock(usb.rx_reg, windows, t.side, t.count);
+        const std::vector<uint8_t> block = sya::MeterAllBlock(mirror, windows, t.side, t.count);
         WriteBytes(index, sya::kMeterPairAddress, block.data(), uint32_t(block.size()), true);
     });
 }
@@ -120,12 +120,12 @@ void TSYA_Panel::BeforeFieldRefresh(size_t row) {
     TComboTrackBar* bar = GraticuleBar(n, k);
     if (bar->HasFocus() || bar->IsHovered()) return;
     // This bar's limits from its partner's held value, before its own value is set.
-    const uint8_t partner = usb.rx_reg[sya::GraticuleAddress(n, sya::GraticulePartner(k))];
+    const uint8_t partner = mirror[sya::GraticuleAddress(n, sya::GraticulePartner(k))];
     SetLimits(bar, BarLimits(k, sya::HalfUnitsValue(partner)));
 }
 
 void TSYA_Panel::GraticuleBarChange(size_t row) {
-    if (dev_loading || usb.Dev_Changing) return;
+    if (dev_loading || session.Dev_Changing) return;
     const BoundField& f = Fields()[row];
     const int tag = bar_tag_of_row_[row];
     const int n = sya::GraticuleTagWindow(tag), k = sya::GraticuleTagField(tag);
@@ -179,7 +179,7 @@ void TSYA_Panel::GPI_ConfigComboBoxChange() {
     if (item < 0) return;
     WriteProcedure([&](uint32_t index) {
         const std::optional<uint8_t> value =
-            sya::GpiConfigWrite(VariantBits(), item, usb.rx_reg[sya::kGpiConfigAddress]);
+            sya::GpiConfigWrite(VariantBits(), item, mirror[sya::kGpiConfigAddress]);
         if (!value) return;
         WriteBytes(index, sya::kGpiConfigAddress, &*value, 1, true);
         GPI_Update(*value);

@@ -144,14 +144,14 @@ class FlashTest : public LinkTest {
     }
     // Creates the link, scans, and points it at the scratch directory for firmware files.
     void StartLink() {
-        usb = std::make_unique<TUSB>(status, link_clock, emu::InProcessLibrary(bench));
+        usb = MakeLink(status, link_clock, emu::InProcessLibrary(bench));
         Scan();
         for (size_t i = 0; i < bench.Size(); ++i) bench.At(i).ResetStats();
         UseFirmwareIn(scratch.Dir(), &messages);
     }
     uint32_t IndexOf(const std::string& serial) const {
-        for (uint32_t i = 0; i < usb->NumDevices; ++i)
-            if (serial == usb->DevInfo[i].Serial) return i;
+        for (uint32_t i = 0; i < usb->Units().NumDevices; ++i)
+            if (serial == usb->Units().DevInfo[i].Serial) return i;
         ADD_FAILURE() << serial << " not listed";
         return 0;
     }

@@ -1,7 +1,7 @@
 // A family panel of type Panel on a window, talking through the real link to units on the in-process
 // bench, in virtual time. Nothing polls on its own: PollWith() reads the selected unit's block into the
 // mirror and hands it to the panel's UpdateControls as the main window's timer would. The link is
-// acknowledged as paused, so the handlers' BUS_ACCESS passes without a worker thread. A family's
+// acknowledged as paused in the session, so the handlers' BUS_ACCESS passes without a worker thread. A family's
 // fixture derives from it and adds the variant arguments its units are handed.
 #pragma once
 
@@ -27,8 +27,10 @@
 #include "link/link_status.h"
 #include "link/staging.h"
 #include "link/tusb.h"
+#include "session/unit_session.h"
 #include "panels/common/dialog_service.h"
 #include "panels/common/panel_host.h"
+#include "panels/common/panel_units.h"
 
 namespace vantrel::test {
 
@@ -38,25 +40,26 @@ template <class Panel>
 class PanelBench {
   public:
     // Builds the panel on the fixture's window (the window owns it).
-    using Factory = std::function<Panel*(QWidget*, TUSB&, QComboBox*, PanelHost&)>;
+    using Factory = std::function<Panel*(QWidget*, PanelUnits, QComboBox*, PanelHost&)>;
 
     // Units in the driver's order; each serial's code picks its defaults (firmware, bus) on the bench.
     explicit PanelBench(const std::vector<emu::DeviceConfig>& units, Factory make = Default) {
         for (const emu::DeviceConfig& c : units) bench.AddDevice(c);
-        usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(bench));
+        session = std::make_unique<UnitSession>(clock);
+        usb = std::make_unique<TUSB>(status, clock, *session, emu::InProcessLibrary(bench));
         devices = new QComboBox(&window);
-        panel = make(&window, *usb, devices, host);
+        panel = make(&window, {*session, *usb}, devices, host);
         Rescan();
-        usb->Flags.Pause_Ack = true;  // no worker: the link counts as paused
+        session->Flags.Pause_Ack = true;  // no worker: the link counts as paused
     }
 
     // A fresh device list (as the scan phase hands it over), the first unit selected.
     void Rescan() {
-        usb->USB_Find_Devices(false);
-        usb->DevInfo = usb->t_DevInfo;
-        usb->NumDevices = usb->t_NumDevices;
+        usb->USB_Find_Devices(false, scan);
+        session->DevInfo = scan.units;
+        session->NumDevices = scan.count;
         devices->clear();
-        for (uint32_t i = 0; i < usb->NumDevices; ++i) devices->addItem(usb->DevInfo[i].Serial);
+        for (uint32_t i = 0; i < session->NumDevices; ++i) devices->addItem(session->DevInfo[i].Serial);
         devices->setCurrentIndex(0);
     }
 
@@ -64,8 +67,8 @@ class PanelBench {
     emu::Device& Unit() { return bench.At(Selected()); }
     // The device table's row of the selected unit (the test fails when its code has none).
     const DeviceRow& Row() {
-        const DeviceRow* row = FindDevice(usb->DevInfo[Selected()].Serial);
-        if (!row) ADD_FAILURE() << "no device row for " << usb->DevInfo[Selected()].Serial;
+        const DeviceRow* row = FindDevice(session->DevInfo[Selected()].Serial);
+        if (!row) ADD_FAILURE() << "no device row for " << session->DevInfo[Selected()].Serial;
         return row ? *row : DEVICE_TABLE.front();
     }
 
@@ -73,7 +76,7 @@ class PanelBench {
     // variant arguments `args`.
     template <class... Args>
     bool PollWith(Args... args) {
-        EXPECT_EQ(usb->FPGA_READ_BYTES(Selected(), usb->rx_reg.data(), 0, kRegisterBlockSize, true),
+        EXPECT_EQ(usb->FPGA_READ_BYTES(Selected(), session->rx_reg.data(), 0, kRegisterBlockSize, true),
                   READ_DONE);
         return panel->UpdateControls(Selected(), args...);
     }
@@ -127,15 +130,17 @@ class PanelBench {
     VirtualClock clock;
     emu::Bench bench{clock};
     RecordingStatus status;
+    std::unique_ptr<UnitSession> session;
     std::unique_ptr<TUSB> usb;
+    ScanResult scan;
     TestHost host;
     QWidget window;
     QComboBox* devices = nullptr;
     Panel* panel = nullptr;
 
   private:
-    static Panel* Default(QWidget* owner, TUSB& usb, QComboBox* devices, PanelHost& host) {
-        return new Panel(owner, usb, devices, host);
+    static Panel* Default(QWidget* owner, PanelUnits units, QComboBox* devices, PanelHost& host) {
+        return new Panel(owner, units, devices, host);
     }
     uint64_t frames_at_watch_ = 0;
 };

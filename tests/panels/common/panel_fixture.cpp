@@ -29,8 +29,8 @@ const RegisterField kRows[] = {
 
 }  // namespace
 
-FixturePanel::FixturePanel(QWidget* owner, TUSB& usb, QComboBox* devices, PanelHost& host)
-    : TPanelBase(owner, usb, devices, host, "TTest_Panel", VariantTaking::AtOnce) {
+FixturePanel::FixturePanel(QWidget* owner, PanelUnits units, QComboBox* devices, PanelHost& host)
+    : TPanelBase(owner, units, devices, host, "TTest_Panel", VariantTaking::AtOnce) {
     QWidget* tab = NewTab("Test_TabItem", "Test");
     const float x = RowGeometry::kControlX, h = RowGeometry::kHeight;
     Colour = NewComboBox(tab, "T_Colour_ComboBox", x, RowGeometry::Y(0), 200, h, 0, kOverlayColours, 0);
@@ -74,16 +74,17 @@ void PanelTest::SetUp() {
     c.registers[101] = 25;   // 12.5
     c.registers[55] = 2;
     bench.AddDevice(c);
-    usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(bench));
-    ASSERT_TRUE(usb->USB_Find_Devices(false));
-    usb->NumDevices = usb->t_NumDevices;
-    for (uint32_t i = 0; i < usb->NumDevices; ++i) usb->DevInfo[i] = usb->t_DevInfo[i];
-    acker = std::make_unique<PauseAcker>(*usb);
+    session = std::make_unique<UnitSession>(clock);
+    usb = std::make_unique<TUSB>(status, clock, *session, emu::InProcessLibrary(bench));
+    ASSERT_TRUE(usb->USB_Find_Devices(false, scan));
+    session->NumDevices = scan.count;
+    for (uint32_t i = 0; i < session->NumDevices; ++i) session->DevInfo[i] = scan.units[i];
+    acker = std::make_unique<PauseAcker>(*session);
     owner = std::make_unique<QWidget>();
     devices = new QComboBox(owner.get());
     devices->addItem("RV-TWINE (ZNA10234 / Studio A)");
     devices->setCurrentIndex(0);
-    panel = new FixturePanel(owner.get(), *usb, devices, host);
+    panel = new FixturePanel(owner.get(), {*session, *usb}, devices, host);
     Poll();
 }
 
@@ -94,7 +95,7 @@ void PanelTest::TearDown() {
 }
 
 void PanelTest::Poll() {
-    ASSERT_EQ(usb->FPGA_READ_BYTES(0, usb->rx_reg.data(), 0, kRegisterBlockSize, true), READ_DONE);
+    ASSERT_EQ(usb->FPGA_READ_BYTES(0, session->rx_reg.data(), 0, kRegisterBlockSize, true), READ_DONE);
 }
 
 }  // namespace vantrel::testing_support

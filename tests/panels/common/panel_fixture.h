@@ -23,7 +23,7 @@ using test_common::TestHost;
 // Answers Pause_Req with Pause_Ack as the worker does, and counts the pauses it granted.
 class PauseAcker {
   public:
-    explicit PauseAcker(TUSB& usb) : usb_(usb), thread_([this] { Run(); }) {}
+    explicit PauseAcker(UnitSession& session) : usb_(session), thread_([this] { Run(); }) {}
     ~PauseAcker() {
         stop_ = true;
         thread_.join();
@@ -41,7 +41,7 @@ class PauseAcker {
             std::this_thread::yield();
         }
     }
-    TUSB& usb_;
+    UnitSession& usb_;
     std::atomic<bool> stop_{false};
     std::atomic<uint64_t> pauses_{0};
     std::thread thread_;
@@ -52,7 +52,7 @@ enum FixtureVariant : uint32_t { kVarA = 1, kVarB = 2 };
 // One tab with a control of every kind bound to a register field.
 class FixturePanel : public TPanelBase {
   public:
-    FixturePanel(QWidget* owner, TUSB& usb, QComboBox* devices, PanelHost& host);
+    FixturePanel(QWidget* owner, PanelUnits units, QComboBox* devices, PanelHost& host);
     // The framework's refresh with variant `variant` and a fixed firmware record (ZNA, 1.7).
     bool Update(uint32_t index);
 
@@ -87,7 +87,9 @@ class PanelTest : public ::testing::Test {
     VirtualClock clock;
     RecordingStatus status;
     emu::Bench bench{clock};
+    std::unique_ptr<UnitSession> session;
     std::unique_ptr<TUSB> usb;
+    ScanResult scan;
     std::unique_ptr<PauseAcker> acker;
     TestHost host;
     std::unique_ptr<QWidget> owner;

@@ -57,11 +57,11 @@ TEST_F(PanelTest, ChangeWritesFieldKeepingBitsAndStoresMirror) {
     panel->Update(0);
     panel->Enable->setChecked(true);  // keeps bits 1-5 of byte 80
     EXPECT_EQ(Dev().Register(80), 0x3F);
-    EXPECT_EQ(usb->rx_reg[80], 0x3F);
+    EXPECT_EQ(session->rx_reg[80], 0x3F);
 
     panel->Colour->setCurrentIndex(1);  // "Black (Transparent 50%)" = code 8
     EXPECT_EQ(Dev().Register(70), 8);
-    EXPECT_EQ(usb->rx_reg[70], 8);
+    EXPECT_EQ(session->rx_reg[70], 8);
 
     panel->Source[1]->click();
     EXPECT_EQ(Dev().Register(49), 1);
@@ -184,41 +184,41 @@ TEST_F(PanelTest, GuardsStopEveryWrite) {
     panel->dev_loading = true;  // the panel is setting its own controls
     panel->Colour->setCurrentIndex(3);
     panel->dev_loading = false;
-    usb->Dev_Changing = true;  // another operation holds the unit
+    session->Dev_Changing = true;  // another operation holds the unit
     panel->Colour->setCurrentIndex(4);
     panel->Enable->setChecked(true);
-    usb->Dev_Changing = false;
+    session->Dev_Changing = false;
     EXPECT_EQ(Transfers(), transfers);
     EXPECT_EQ(acker->Pauses(), pauses);  // the worker was not even paused
-    EXPECT_EQ(usb->rx_reg[70], 0x1F);
+    EXPECT_EQ(session->rx_reg[70], 0x1F);
 
     // No unit listed: the worker is paused and given back, nothing is written.
-    usb->NumDevices = 0;
+    session->NumDevices = 0;
     panel->Colour->setCurrentIndex(5);
     EXPECT_EQ(Transfers(), transfers);
     EXPECT_EQ(acker->Pauses(), pauses + 1);
-    EXPECT_FALSE(usb->Flags.Pause_Req);
-    EXPECT_FALSE(usb->Dev_Changing);
+    EXPECT_FALSE(session->Flags.Pause_Req);
+    EXPECT_FALSE(session->Dev_Changing);
 }
 
 TEST_F(PanelTest, DriverErrorInsideWriteIsShownAndTheLinkGivenBack) {
     panel->Update(0);
     usb.reset();  // a second link on a driver without FT_Write
     acker.reset();
-    usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(bench, {"FT_Write"}));
-    ASSERT_TRUE(usb->USB_Find_Devices(false));
-    usb->NumDevices = usb->t_NumDevices;
-    usb->DevInfo[0] = usb->t_DevInfo[0];
-    usb->rx_reg = {};
-    acker = std::make_unique<PauseAcker>(*usb);
-    auto* other = new FixturePanel(owner.get(), *usb, devices, host);
+    usb = std::make_unique<TUSB>(status, clock, *session, emu::InProcessLibrary(bench, {"FT_Write"}));
+    ASSERT_TRUE(usb->USB_Find_Devices(false, scan));
+    session->NumDevices = scan.count;
+    session->DevInfo[0] = scan.units[0];
+    session->rx_reg = {};
+    acker = std::make_unique<PauseAcker>(*session);
+    auto* other = new FixturePanel(owner.get(), {*session, *usb}, devices, host);
     other->Colour->setCurrentIndex(2);
     ASSERT_EQ(host.dialogs.shown.size(), 1u);
     EXPECT_EQ(host.dialogs.shown[0].text, "USB LIBRARY ERROR (Write)");
     EXPECT_EQ(host.dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_FALSE(usb->Flags.Pause_Req);
-    EXPECT_FALSE(usb->BUS_Accessing);
-    EXPECT_FALSE(usb->Dev_Changing);
+    EXPECT_FALSE(session->Flags.Pause_Req);
+    EXPECT_FALSE(session->BUS_Accessing);
+    EXPECT_FALSE(session->Dev_Changing);
 }
 
 TEST_F(PanelTest, TextFieldWritesOnEnterAndIsNotRefreshedWhileEdited) {
@@ -253,8 +253,8 @@ TEST_F(PanelTest, CustomNameEditStoresSeventeenBytesOnLeaving) {
     const std::vector<uint8_t> area = Dev().UserArea();
     EXPECT_EQ(std::string(area.begin(), area.begin() + 16), "0123456789ABCDEF");
     EXPECT_EQ(area[16], 0);  // the terminator is stored too
-    EXPECT_EQ(std::string(usb->DevInfo[0].CustomName), "0123456789ABCDEF");
-    EXPECT_TRUE(usb->Changed_CustomNameEdit);
+    EXPECT_EQ(std::string(session->DevInfo[0].CustomName), "0123456789ABCDEF");
+    EXPECT_TRUE(session->Scanned().custom_name_written);
 
     // An emptied edit stores 17 zero bytes.
     panel->Status_CustomNameEdit->clear();
@@ -370,7 +370,7 @@ TEST_F(PanelTest, ByteTextEditsKeepAndStoreOnlyWhatTheUnitHolds) {
         EXPECT_EQ(std::vector<uint8_t>(area.begin(), area.begin() + 17), Latin1Bytes(c.kept, 17));
         Focus(panel->Status_CustomNameEdit, QEvent::FocusOut);
         // The list shows what was stored, and the edit shows it unchanged after a scan.
-        EXPECT_EQ(BytesToStr(usb->DevInfo[0].CustomName, 16), c.kept);
+        EXPECT_EQ(BytesToStr(session->DevInfo[0].CustomName, 16), c.kept);
 
         // Overlay text: 16 bytes in the register block.
         Enter(panel->Umd, c);
@@ -409,10 +409,10 @@ TEST_F(PanelTest, CustomNameWritesNothingWhileTheLinkIsHeldOrUnchanged) {
     panel->Update(0);
     const uint64_t opens = Dev().Stats().opens;
     panel->Status_CustomNameEditKeyUp(13);  // same name: nothing to store
-    usb->Dev_Changing = true;
+    session->Dev_Changing = true;
     panel->Status_CustomNameEdit->setText("Other");
     panel->Status_CustomNameEditKeyUp(13);
-    usb->Dev_Changing = false;
+    session->Dev_Changing = false;
     panel->dev_loading = true;
     panel->Status_CustomNameEditKeyUp(13);
     panel->dev_loading = false;
@@ -423,7 +423,7 @@ TEST_F(PanelTest, CustomNameWritesNothingWhileTheLinkIsHeldOrUnchanged) {
 
 TEST_F(PanelTest, FirmwareMismatchDisablesTheFrameButKeepsTheStatusTab) {
     Dev().SetFirmwareVersion({1, 8});
-    usb->rx_reg[5] = 8;  // the block as a unit with 1.8 reports it
+    session->rx_reg[5] = 8;  // the block as a unit with 1.8 reports it
     EXPECT_FALSE(panel->Update(0));
     EXPECT_EQ(panel->Status_FirmwareVersionEdit->text(), "1.8, UPDATE REQUIRED!");
     EXPECT_EQ(panel->FirmwareColour(), kFirmwareUpdateColour);
@@ -434,7 +434,7 @@ TEST_F(PanelTest, FirmwareMismatchDisablesTheFrameButKeepsTheStatusTab) {
     EXPECT_EQ(panel->MainTabControl->currentIndex(), 0);
     EXPECT_TRUE(panel->dev_init);
 
-    usb->rx_reg[5] = 7;
+    session->rx_reg[5] = 7;
     EXPECT_TRUE(panel->Update(0));
     EXPECT_EQ(panel->Status_FirmwareVersionEdit->text(), "1.7");
     EXPECT_EQ(panel->Status_FirmwareVersionEdit->palette().color(QPalette::Text).rgba(), kFirmwareOkColour);
@@ -498,8 +498,8 @@ const RegisterField kTabRows[] = {
 
 class TabsPanel : public TPanelBase {
   public:
-    TabsPanel(QWidget* owner, TUSB& usb, QComboBox* devices, PanelHost& host)
-        : TPanelBase(owner, usb, devices, host, "TTabs_Panel", VariantTaking::AtOnce) {
+    TabsPanel(QWidget* owner, PanelUnits units, QComboBox* devices, PanelHost& host)
+        : TPanelBase(owner, units, devices, host, "TTabs_Panel", VariantTaking::AtOnce) {
         BuildTabs(kTabs);
         DeclareFields(kTabRows);
     }
@@ -514,7 +514,7 @@ void CollectReachable(QAccessibleInterface* root, QSet<QObject*>& reached) {
 }
 
 TEST_F(PanelTest, TabHiddenForTheVariantIsReachedNeitherByKeysNorByAccessibility) {
-    auto* tabs_panel = new TabsPanel(owner.get(), *usb, devices, host);
+    auto* tabs_panel = new TabsPanel(owner.get(), {*session, *usb}, devices, host);
     QTabWidget* tabs = tabs_panel->MainTabControl;
     owner->show();
     ASSERT_TRUE(tabs_panel->Update(kVarB));

@@ -24,7 +24,7 @@ class ZnaBench : public PanelBench<TZNA_Panel> {
   public:
     using PanelBench::PanelBench;
 
-    uint8_t UnitVersion() { return UnitVersionOf(usb->DevInfo[Selected()].Serial); }
+    uint8_t UnitVersion() { return UnitVersionOf(session->DevInfo[Selected()].Serial); }
 
     // One read phase of the selected unit, handed its own variant number or `unit_version`.
     bool Poll() { return PollWith(UnitVersion()); }

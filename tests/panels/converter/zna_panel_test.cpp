@@ -400,8 +400,8 @@ TEST(ZnaPanelStatus, FirmwareTextColourAndWhatAMismatchDisables) {
         unit.registers[19] = 0x06;
         ZnaBench b({unit});
         b.panel->MainTabControl->setCurrentIndex(2);
-        ASSERT_EQ(b.usb->FPGA_READ_BYTES(0, b.usb->rx_reg.data(), 0, kRegisterBlockSize, true), READ_DONE);
-        if (c.wipe_signature) b.usb->rx_reg[0] = 0;
+        ASSERT_EQ(b.usb->FPGA_READ_BYTES(0, b.session->rx_reg.data(), 0, kRegisterBlockSize, true), READ_DONE);
+        if (c.wipe_signature) b.session->rx_reg[0] = 0;
         EXPECT_EQ(b.panel->UpdateControls(0, c.unit_version), c.match);
         EXPECT_EQ(b.panel->Status_FirmwareVersionEdit->text(), c.text);
         EXPECT_EQ(b.panel->FirmwareColour(), c.match ? 0xFF000000u : 0xFFFF0000u);
@@ -428,8 +428,8 @@ TEST(ZnaPanelStatus, MismatchAfterAMatchEmptiesTheStatusAndAMatchEnablesAgain) {
     EXPECT_EQ(b.panel->Status_HI_StatusEdit->text(), "Unlocked");
     EXPECT_EQ(b.panel->CalcFormatString(0xA1, 0x07), "3G-A 1920x1080p59.94");
 
-    b.usb->FPGA_READ_BYTES(0, b.usb->rx_reg.data(), 0, kRegisterBlockSize, true);
-    b.usb->rx_reg[1] = 'w';
+    b.usb->FPGA_READ_BYTES(0, b.session->rx_reg.data(), 0, kRegisterBlockSize, true);
+    b.session->rx_reg[1] = 'w';
     EXPECT_FALSE(b.panel->UpdateControls(0, 6));
     EXPECT_FALSE(b.panel->MainTabControl->isEnabled());
     EXPECT_TRUE(b.panel->Status_SI_StatusEdit->text().isEmpty());
@@ -733,10 +733,10 @@ TEST(ZnaPanelControlToRegister, BytesWrittenAndBitsKept) {
             Bytes expected = block;
             std::copy(c.after.begin(), c.after.end(), expected.begin() + c.address);
             EXPECT_EQ(b.Unit().Block(), expected);  // nothing else changed
-            EXPECT_TRUE(std::equal(c.after.begin(), c.after.end(), b.usb->rx_reg.begin() + c.address));
+            EXPECT_TRUE(std::equal(c.after.begin(), c.after.end(), b.session->rx_reg.begin() + c.address));
             EXPECT_EQ(Shown(b, c.control), c.shown);
-            EXPECT_FALSE(b.usb->Dev_Changing);
-            EXPECT_FALSE(b.usb->Flags.Pause_Req);
+            EXPECT_FALSE(b.session->Dev_Changing);
+            EXPECT_FALSE(b.session->Flags.Pause_Req);
             b.Poll();
             EXPECT_EQ(Shown(b, c.control), c.shown) << "after the next refresh";
         }
@@ -772,7 +772,7 @@ TEST(ZnaPanelControlToRegister, OnlyTheComparedBitsDecideWhetherToWrite) {
         ZnaBench b({Unit("ZNA10001")});
         b.Unit().SetRegisters(c.address, c.shown);
         ASSERT_TRUE(b.Poll());
-        std::copy(c.mirror.begin(), c.mirror.end(), b.usb->rx_reg.begin() + c.address);
+        std::copy(c.mirror.begin(), c.mirror.end(), b.session->rx_reg.begin() + c.address);
         b.Watch();
         Act(b, c.control, c.value);
         if (c.written) {
@@ -794,7 +794,7 @@ TEST(ZnaPanelControlToRegister, NothingIsWrittenWhileRefreshingOrWhileTheLinkIsH
         b.Unit().SetRegisters(101, {40});
         ASSERT_TRUE(b.Poll());
         b.Watch();
-        (g == kLoading ? b.panel->dev_loading : b.usb->Dev_Changing) = true;
+        (g == kLoading ? b.panel->dev_loading : b.session->Dev_Changing) = true;
         Act(b, "Control_HO_Type_ComboBox", 5);
         Act(b, "Audio_SDI_Pair2_ComboBox", 8);
         Act(b, "Control_SO_Source_RadioButtons", 2);
@@ -803,11 +803,11 @@ TEST(ZnaPanelControlToRegister, NothingIsWrittenWhileRefreshingOrWhileTheLinkIsH
         b.panel->Text_UMDEdit->setText("NEW");
         QTest::keyClick(b.panel->Text_UMDEdit, Qt::Key_Return);
         b.ExpectNoWrite();
-        EXPECT_EQ(b.usb->rx_reg[48], 2);
-        EXPECT_FALSE(b.usb->Flags.Pause_Req);
+        EXPECT_EQ(b.session->rx_reg[48], 2);
+        EXPECT_FALSE(b.session->Flags.Pause_Req);
         // the controls keep the user's choice until the next refresh puts the unit's values back
         EXPECT_EQ(Shown(b, "Control_HO_Type_ComboBox"), 5);
-        (g == kLoading ? b.panel->dev_loading : b.usb->Dev_Changing) = false;
+        (g == kLoading ? b.panel->dev_loading : b.session->Dev_Changing) = false;
         b.Poll();
         EXPECT_EQ(Shown(b, "Control_HO_Type_ComboBox"), 2);
         EXPECT_EQ(Shown(b, "Audio_SDI_Pair2_ComboBox"), 1);
@@ -823,13 +823,13 @@ TEST(ZnaPanelControlToRegister, WithNoUnitListedNothingIsWrittenButTheGraticuleB
     ZnaBench b({Unit("ZNA10001")});
     b.Unit().SetRegisters(86, {20, 20, 180, 180});
     ASSERT_TRUE(b.Poll());
-    b.usb->NumDevices = 0;
+    b.session->NumDevices = 0;
     b.Watch();
     Act(b, "Control_HO_Type_ComboBox", 4);
     Act(b, "AudioMeters_Yellow_ComboTrackBar", 12.34);
     Act(b, "Graticules_ST_XS_ComboTrackBar", 33.3);
     b.ExpectNoWrite();
-    EXPECT_FALSE(b.usb->Dev_Changing);
+    EXPECT_FALSE(b.session->Dev_Changing);
     // the graticule bar shows what the unit would hold and moves its partner's limit
     EXPECT_EQ(Shown(b, "Graticules_ST_XS_ComboTrackBar"), 33);
     EXPECT_EQ(b.Find<TComboTrackBar>("Graticules_ST_XE_ComboTrackBar")->Min(), 43);
@@ -888,8 +888,8 @@ TEST(ZnaPanelControlToRegister, GraticulePresetsWriteTwoTransfersAndSetTheLimits
         }
         EXPECT_EQ(b.Unit().Registers(81, 4), c.sa);
         EXPECT_EQ(b.Unit().Registers(86, 4), c.st);
-        EXPECT_TRUE(std::equal(c.sa.begin(), c.sa.end(), b.usb->rx_reg.begin() + 81));
-        EXPECT_TRUE(std::equal(c.st.begin(), c.st.end(), b.usb->rx_reg.begin() + 86));
+        EXPECT_TRUE(std::equal(c.sa.begin(), c.sa.end(), b.session->rx_reg.begin() + 81));
+        EXPECT_TRUE(std::equal(c.st.begin(), c.st.end(), b.session->rx_reg.begin() + 86));
         Bytes all = c.sa;
         all.insert(all.end(), c.st.begin(), c.st.end());
         for (int i = 0; i < 8; ++i) {

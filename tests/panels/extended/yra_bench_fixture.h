@@ -36,7 +36,7 @@ class YraBench : public PanelBench<TYRA_Panel> {
   public:
     using PanelBench::PanelBench;
 
-    std::string Serial() { return usb->DevInfo[Selected()].Serial; }
+    std::string Serial() { return session->DevInfo[Selected()].Serial; }
     bool Poll() { return PollWith(YraUnitVersionOf(Serial())); }
 
     // Sets unit registers (as the unit's own buttons would) and polls.

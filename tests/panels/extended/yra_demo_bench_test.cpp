@@ -49,25 +49,27 @@ TEST(YraDemoBench, TwelveGigTwineShowsTheBenchAndWritesExactlyWhatIsChanged) {
         VirtualClock clock;
         emu::BenchSession session(clock, root / "devices.bench", root / "captures");
         RecordingStatus status;
-        TUSB usb(status, clock, emu::InProcessLibrary(session.bench()));
+        UnitSession units(clock);
+        TUSB usb(status, clock, units, emu::InProcessLibrary(session.bench()));
         TestHost host;
         QWidget window;
         auto* devices = new QComboBox(&window);
-        auto* panel = new TYRA_Panel(&window, usb, devices, host);
-        usb.USB_Find_Devices(false);
-        usb.DevInfo = usb.t_DevInfo;
-        usb.NumDevices = usb.t_NumDevices;
+        auto* panel = new TYRA_Panel(&window, {units, usb}, devices, host);
+        ScanResult scan;
+        usb.USB_Find_Devices(false, scan);
+        units.DevInfo = scan.units;
+        units.NumDevices = scan.count;
         int unit = -1;
-        for (uint32_t i = 0; i < usb.NumDevices; ++i) {
-            devices->addItem(usb.DevInfo[i].Serial);
-            if (std::string(usb.DevInfo[i].Serial) == kSerial) unit = int(i);
+        for (uint32_t i = 0; i < units.NumDevices; ++i) {
+            devices->addItem(units.DevInfo[i].Serial);
+            if (std::string(units.DevInfo[i].Serial) == kSerial) unit = int(i);
         }
         ASSERT_GT(unit, 0);
-        ASSERT_TRUE(usb.DevInfo[unit].QPI_PRESENT);
+        ASSERT_TRUE(units.DevInfo[unit].QPI_PRESENT);
         devices->setCurrentIndex(unit);
-        usb.Flags.Pause_Ack = true;
+        units.Flags.Pause_Ack = true;
         auto poll = [&] {
-            ASSERT_EQ(usb.FPGA_READ_BYTES(unit, usb.rx_reg.data(), 0, kRegisterBlockSize, true), READ_DONE);
+            ASSERT_EQ(usb.FPGA_READ_BYTES(unit, units.rx_reg.data(), 0, kRegisterBlockSize, true), READ_DONE);
             ASSERT_TRUE(panel->UpdateControls(unit, YraUnitVersionOf(kSerial)));
         };
         panel->Aspect_Current_Input_Output_CheckBox->setChecked(true);  // the preview follows the unit

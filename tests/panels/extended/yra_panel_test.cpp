@@ -152,7 +152,7 @@ TEST(YraPanelRegisters, EachEncodingShowsTheUnitAndWritesExactlyItsBits) {
         Choose(b, c.control, c.chosen);
         b.ExpectWritesOnBus({{c.address, {c.wrote}}});
         EXPECT_EQ(b.Unit().Block()[c.address], c.wrote);
-        EXPECT_EQ(b.usb->rx_reg[c.address], c.wrote);
+        EXPECT_EQ(b.session->rx_reg[c.address], c.wrote);
         b.Poll();
         EXPECT_EQ(Shown(b, c.control), c.chosen);
     }
@@ -237,22 +237,22 @@ TEST(YraPanelRegisters, NothingIsWrittenWhileRefreshingHeldOrUnchanged) {
     Choose(b, "Control_DUC_Genlock_Enable_RadioButtons", 1);
     Choose(b, "Aspect_IA_ComboBox", 2);
     p.dev_loading = false;
-    b.usb->Dev_Changing = true;
+    b.session->Dev_Changing = true;
     Choose(b, "Control_DUC_Genlock_Enable_RadioButtons", 2);
     Choose(b, "Aspect_OA_ComboBox", 1);
-    b.usb->Dev_Changing = false;
+    b.session->Dev_Changing = false;
     b.ExpectNoWrite();
-    EXPECT_EQ(b.usb->rx_reg[51], 0);
-    EXPECT_EQ(b.usb->rx_reg[37], 0);
+    EXPECT_EQ(b.session->rx_reg[51], 0);
+    EXPECT_EQ(b.session->rx_reg[37], 0);
 
     // the mirror already holds what the control picks
-    b.usb->rx_reg[37] = 0x03;
+    b.session->rx_reg[37] = 0x03;
     {
         const QSignalBlocker quiet(p.Aspect_IA_ComboBox);
         p.Aspect_IA_ComboBox->setCurrentIndex(0);
     }
     Choose(b, "Aspect_IA_ComboBox", 3);
-    b.usb->rx_reg[33] = 0x08;
+    b.session->rx_reg[33] = 0x08;
     Choose(b, "Colour_HI_CS_VESA_RadioButtons", 0);
     {
         const QSignalBlocker quiet(b.Radios("Colour_HI_CS_VESA_RadioButtons")[0]);

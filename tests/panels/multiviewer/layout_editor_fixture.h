@@ -7,6 +7,7 @@
 #include "../../common/panel_test_host.h"
 #include "../../link/flash/flash_fixture.h"
 #include "panels/multiviewer/sya_layout_editor.h"
+#include "session/unit_session.h"
 #include "panels/multiviewer/sya_layout_rom.h"
 
 namespace vantrel::sya_fixture {
@@ -22,7 +23,10 @@ class LayoutEditorFixture : public FlashTest {
     void SetUp() override {
         AddBoard(kSya);
         StartLink();
-        usb->Flags.Pause_Ack = true;  // no worker: the link counts as paused
+        // The window's list is the link's; no worker: the link counts as paused.
+        session.DevInfo = usb->Units().DevInfo;
+        session.NumDevices = usb->Units().NumDevices;
+        session.Flags.Pause_Ack = true;
         ASSERT_TRUE(SYA_ProgramAllLayouts(*usb, 0, false, kNumWindows, true, 2, false, false, false));
         TSYA_LayoutEditor::Host h;
         h.selected_device = [] { return 0u; };
@@ -37,7 +41,7 @@ class LayoutEditorFixture : public FlashTest {
             host.busy = !e;
         };
         h.select = [this](uint32_t m, uint32_t w, uint32_t l) { mode = m, windows = w, layout = l; };
-        editor = new TSYA_LayoutEditor(&page, *usb, host, h, QRectF(0, 0, 700, 360));
+        editor = new TSYA_LayoutEditor(&page, {session, *usb}, host, h, QRectF(0, 0, 700, 360));
         page.resize(720, 420);
     }
 
@@ -53,6 +57,7 @@ class LayoutEditorFixture : public FlashTest {
         emit bar->Change();
     }
 
+    UnitSession session{clock};
     uint32_t mode = 3;
     uint32_t windows;
     uint32_t layout = 0;

@@ -14,9 +14,9 @@ namespace vantrel::test {
 class SyaBench : public PanelBench<TSYA_Panel> {
   public:
     explicit SyaBench(const std::vector<emu::DeviceConfig>& units)
-        : PanelBench(units, [](QWidget* owner, TUSB& usb, QComboBox* devices, PanelHost& host) {
+        : PanelBench(units, [](QWidget* owner, PanelUnits units, QComboBox* devices, PanelHost& host) {
               // the main window's connector picture, handed to the panel (panel->GPIImage)
-              return new TSYA_Panel(owner, usb, devices, new QLabel(owner), host);
+              return new TSYA_Panel(owner, units, devices, new QLabel(owner), host);
           }) {}
 
     // One read phase of the selected unit, handed its own three numbers.

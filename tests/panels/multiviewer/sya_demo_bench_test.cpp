@@ -36,15 +36,17 @@ class DemoBench {
         root = dir.path().toStdString();
         test_common::CopyDemoBench(VANTREL_DEMO_BENCH, root);
         session = std::make_unique<emu::BenchSession>(clock, root / "devices.bench", root / "captures");
-        usb = std::make_unique<TUSB>(status, clock, emu::InProcessLibrary(session->bench()));
+        units = std::make_unique<UnitSession>(clock);
+        usb = std::make_unique<TUSB>(status, clock, *units, emu::InProcessLibrary(session->bench()));
         devices = new QComboBox(&window);
         gpi = new QLabel(&window);
-        panel = new TSYA_Panel(&window, *usb, devices, gpi, host);
-        usb->USB_Find_Devices(false);
-        usb->DevInfo = usb->t_DevInfo;
-        usb->NumDevices = usb->t_NumDevices;
-        for (uint32_t i = 0; i < usb->NumDevices; ++i) devices->addItem(usb->DevInfo[i].Serial);
-        usb->Flags.Pause_Ack = true;
+        panel = new TSYA_Panel(&window, {*units, *usb}, devices, gpi, host);
+        ScanResult scan;
+        usb->USB_Find_Devices(false, scan);
+        units->DevInfo = scan.units;
+        units->NumDevices = scan.count;
+        for (uint32_t i = 0; i < units->NumDevices; ++i) devices->addItem(units->DevInfo[i].Serial);
+        units->Flags.Pause_Ack = true;
     }
     // Selects the unit and runs one read phase with its three numbers.
     bool Select(const std::string& serial) {
@@ -55,8 +57,8 @@ class DemoBench {
     }
     bool Poll() {
         const uint32_t i = uint32_t(std::max(devices->currentIndex(), 0));
-        EXPECT_EQ(usb->FPGA_READ_BYTES(i, usb->rx_reg.data(), 0, kRegisterBlockSize, true), READ_DONE);
-        const MultiviewerModel mv = FindDevice(usb->DevInfo[i].Serial)->mv;
+        EXPECT_EQ(usb->FPGA_READ_BYTES(i, units->rx_reg.data(), 0, kRegisterBlockSize, true), READ_DONE);
+        const MultiviewerModel mv = FindDevice(units->DevInfo[i].Serial)->mv;
         return panel->UpdateControls(i, mv.windows, mv.model, mv.rev);
     }
     int WindowRows() const {
@@ -70,6 +72,7 @@ class DemoBench {
     VirtualClock clock;
     std::unique_ptr<emu::BenchSession> session;
     RecordingStatus status;
+    std::unique_ptr<UnitSession> units;
     std::unique_ptr<TUSB> usb;
     TestHost host;
     QWidget window;

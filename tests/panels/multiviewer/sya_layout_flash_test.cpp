@@ -139,7 +139,7 @@ TEST_F(SyaLayoutFlashTest, AFlashThatIsNeverGrantedEndsTheWaitAndChangesNothing)
 }
 
 TEST_F(SyaLayoutFlashTest, WithoutAListedUnitNothingIsTransferred) {
-    usb->NumDevices = 0;
+    usb->Units().NumDevices = 0;
     SyaLayout records = Edited(4);
     const SyaLayout kept = records;
     SyaLayoutSelection last;

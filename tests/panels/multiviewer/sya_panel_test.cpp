@@ -162,16 +162,16 @@ TEST(SyaPanel, PanelOnReadsTheEditorsLayoutFromTheFlashHoldingTheLink) {
     EXPECT_TRUE(b.panel->LayoutEditor->LastRead().Is(3, 16, 0));
     EXPECT_EQ(b.panel->Layouts_ModeComboBox->currentIndex(), 3);
     EXPECT_EQ(b.panel->Layouts_WindowsComboBox->currentIndex(), 15);
-    EXPECT_FALSE(b.usb->Dev_Changing);
+    EXPECT_FALSE(b.session->Dev_Changing);
     EXPECT_FALSE(b.Unit().FlashGranted());
     // while another operation holds the link, Panel_On reads nothing (and still arranges the panel)
     SyaBench held({{.serial = "HNA00015"}});
-    held.usb->Dev_Changing = true;
-    held.usb->BUS_Accessing = true;
+    held.session->Dev_Changing = true;
+    held.session->BUS_Accessing = true;
     ASSERT_TRUE(held.Poll());
     EXPECT_FALSE(held.panel->LayoutEditor->LastRead().Is(3, 16, 0));
-    EXPECT_TRUE(held.usb->Dev_Changing);
-    held.usb->BUS_Accessing = false;
+    EXPECT_TRUE(held.session->Dev_Changing);
+    held.session->BUS_Accessing = false;
     EXPECT_EQ(held.panel->Routing_WindowSourceComboBox[15]->count(), 16);
 }
 
@@ -288,7 +288,7 @@ TEST_P(SyaWrites, WritesExactlyTheseBytes) {
     EXPECT_EQ(Bytes(after.begin() + 6, after.end()), Bytes(expected.begin() + 6, expected.end()));
     for (const auto& [address, bytes] : c.writes) {
         if (address + bytes.size() <= 512) {
-            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), b.usb->rx_reg.begin() + address)) << address;
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), b.session->rx_reg.begin() + address)) << address;
         }
     }
 }
@@ -515,10 +515,10 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         HeldCase{"WhileTheLinkIsHeld", "SYA20001", {},
                  [](SyaBench& b) {
-                     b.usb->Dev_Changing = true;
+                     b.session->Dev_Changing = true;
                      b.Find<QComboBox>("Colours_BackgroundComboBox")->setCurrentIndex(5);
                      b.panel->Flip_All_Buttons[0]->click();
-                     b.usb->Dev_Changing = false;
+                     b.session->Dev_Changing = false;
                  }},
         HeldCase{"RoutingSameInput", "SYA20001", {{56, {0x21}}},
                  [](SyaBench& b) {

@@ -1,19 +1,19 @@
-// LinkHold: the user-interface thread's hold on the link, for as long as the object lives.
+// LinkHold: the window's hold on the link, for as long as the object lives.
 //
 // Taking the link: mark the selected unit as held (Dev_Changing), then take the link from the polling
 // worker (BUS_ACCESS: pause the worker, wait until it has, clear the scan and read flags). Giving it
 // back, in the destructor: BUS_ACCESS_DONE, then Dev_Changing cleared. The destructor runs however the
 // scope is left, a return or any exception (std::exception or not), so the link is never left held.
 //
-//     if (dev_loading || usb.Dev_Changing) return;
-//     LinkHold hold(usb);
+//     if (dev_loading || session.Dev_Changing) return;
+//     LinkHold hold(session);
 //     ... talk to the unit ...
 //
 // The device list's change handler takes the link without marking the unit (LinkHold::LinkOnly); its
 // Dev_Changing is then left as it was. User-interface thread only.
 #pragma once
 
-#include "link/tusb.h"
+#include "session/unit_session.h"
 
 namespace vantrel {
 
@@ -21,12 +21,12 @@ class LinkHold {
 public:
     enum Marking { MarkUnit, LinkOnly };
 
-    explicit LinkHold(TUSB& usb, Marking marking = MarkUnit) : usb_(usb), marks_(marking == MarkUnit) {
-        if (marks_) usb_.Dev_Changing = true;
+    explicit LinkHold(UnitSession& session, Marking marking = MarkUnit) : session_(session), marks_(marking == MarkUnit) {
+        if (marks_) session_.Dev_Changing = true;
         try {
-            usb_.BUS_ACCESS();
+            session_.BUS_ACCESS();
         } catch (...) {
-            // The wait processes the window's events; whatever escapes from there must not keep the
+            // The wait runs the window's wait step; whatever escapes from there must not keep the
             // worker paused either.
             Release();
             throw;
@@ -39,11 +39,11 @@ public:
 
 private:
     void Release() noexcept {
-        usb_.BUS_ACCESS_DONE();
-        if (marks_) usb_.Dev_Changing = false;
+        session_.BUS_ACCESS_DONE();
+        if (marks_) session_.Dev_Changing = false;
     }
 
-    TUSB& usb_;
+    UnitSession& session_;
     const bool marks_;
 };
 
