@@ -1177,10 +1177,16 @@ void TMainForm::SetProgressVisible(bool visible) {
 }
 
 void TMainForm::ProcessMessages() {
-    if (OnWindowThread()) {
+    if (OnWindowThread())
         QCoreApplication::processEvents();
-        return;
-    }
+    else
+        Checkpoint();
+}
+
+void TMainForm::Checkpoint() {
+    // On the window's own thread the link's checkpoints run no events: the window's event loop shows
+    // what it was told once the short work in hand returns.
+    if (OnWindowThread()) return;
     // On an operation's thread: the window shows posted progress by itself. After a new status text the
     // operation waits here while the window handles what that text caused (it is painted, and whoever
     // watches the status line sees it) before it goes on.

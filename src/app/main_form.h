@@ -151,7 +151,10 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void SetProgressVisible(bool visible) override;
     std::string StatusText() const override;
     void SetStatusText(const std::string& text) override;
-    void ProcessMessages() override;
+    void Checkpoint() override;
+    // The window's own catching up: on its thread, handles pending events (a status text shown with
+    // `process`, the wait for the worker to pause); elsewhere, a checkpoint.
+    void ProcessMessages();
     // --- work off the window's thread (PanelHost; OnWindow is the host's) ---
     // Runs `work` on the window's thread and returns once it has run (an exception it throws is thrown
     // again here). For the polling worker and the operation thread, which touch no control themselves:
@@ -313,7 +316,7 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     mutable std::mutex progress_mutex_;
     ProgressState progress_;
     std::atomic<bool> progress_posted_{false};
-    // A status text was shown for an operation's thread since its last ProcessMessages.
+    // A status text was shown for an operation's thread since its last checkpoint.
     std::atomic<bool> text_since_checkpoint_{false};
     void PostProgress(const std::function<void(ProgressState&)>& change);
     void ShowPostedProgress();

@@ -151,7 +151,7 @@ class UnitStatus : public LinkStatus, public MessageSink {
         text_ = t;
         board_.Text(unit_, t);
     }
-    void ProcessMessages() override {}
+    void Checkpoint() override {}
     void ErrorMessage(const std::string& t) override { Error(t); }
     void Error(const std::string& t) override { errors.push_back(t); }
 

@@ -17,15 +17,15 @@ class StatusLineMessages : public MessageSink {
     explicit StatusLineMessages(LinkStatus& status) : status_(status) {}
     void Error(const std::string& text) override {
         if (status_.StatusText() != text) status_.SetStatusText(text);
-        status_.ProcessMessages();
+        status_.Checkpoint();
     }
 
   private:
     LinkStatus& status_;
 };
 
-// A container read this large goes in pieces, the window's events processed between them: a 13 MB image
-// read in one go would hold the user-interface thread for tens of milliseconds.
+// A container read this large goes in pieces, with a checkpoint between them, so that an operation's
+// status texts are shown while a 13 MB image is read.
 constexpr uint32_t kContainerPiece = 1u << 20;
 
 // The last part of a path (the file's own name).
@@ -122,7 +122,7 @@ bool ContainerImages::FpgaImage(const UnitFirmware& unit, bool from_build_output
         for (uint32_t done = 0; done < image.size; done += kContainerPiece) {
             uint32_t n = std::min(kContainerPiece, image.size - done);
             if (!ReadFromContainer(fw.fpga_pos + done, n, bytes.subspan(done, n), status)) return false;
-            status.ProcessMessages();
+            status.Checkpoint();
         }
         return true;
     }

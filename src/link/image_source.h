@@ -38,7 +38,7 @@ class ImageSource {
     virtual std::optional<UnitFirmware> FirmwareOf(std::string_view serial) = 0;
     // The unit's FPGA image, from its build output when `from_build_output`, else from the firmware
     // container. False when it cannot be had; the source has then shown why (its own message box, or
-    // the status line of `status`). A long read lets `status` process the window's events in between.
+    // the status line of `status`). A long read passes checkpoints of `status` in between.
     virtual bool FpgaImage(const UnitFirmware& unit, bool from_build_output, FirmwareImage& image,
                            LinkStatus& status) = 0;
     // The unit's MCU program, the same way; only asked for when `unit.has_mcu`.

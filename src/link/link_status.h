@@ -1,5 +1,7 @@
 // What the link needs from the window it reports to: a status text, a progress bar, and a checkpoint
-// at which the user interface catches up with what it was told during long operations. The main window
+// at which a long operation lets the user interface catch up with what it was told. The link never runs
+// the user interface's events itself: long operations run on a thread of their own, and the window's
+// thread keeps its event loop. The main window
 // implements it (from its own thread and from a command's operation thread alike); tests use
 // RecordingStatus.
 #pragma once
@@ -18,9 +20,10 @@ public:
     virtual void SetProgressVisible(bool visible) = 0;
     virtual std::string StatusText() const = 0;
     virtual void SetStatusText(const std::string& text) = 0;
-    // A checkpoint of a long operation: the user interface handles what is pending (draws the status and
-    // progress it was given, answers input) before the operation goes on where that matters.
-    virtual void ProcessMessages() = 0;
+    // A checkpoint of a long operation. An operation running off the window's thread may wait here until
+    // the window has shown what it was told (a new status text is never skipped); on the window's own
+    // thread, and without a window, it returns at once.
+    virtual void Checkpoint() = 0;
     // A modal error box with an OK button for the link's own failure messages. Without a window to show
     // it in, the text goes to the status line.
     virtual void ErrorMessage(const std::string& text) { SetStatusText(text); }
@@ -38,7 +41,7 @@ public:
         text = t;
         texts.push_back(t);
     }
-    void ProcessMessages() override { ++processed; }
+    void Checkpoint() override { ++checkpoints; }
     void ErrorMessage(const std::string& t) override { errors.push_back(t); }
 
     float min = 0, max = 1, value = 0;
@@ -46,7 +49,7 @@ public:
     std::string text;
     std::vector<std::string> texts;
     std::vector<std::string> errors;  // error boxes, in order
-    int processed = 0;
+    int checkpoints = 0;
 };
 
 }  // namespace vantrel

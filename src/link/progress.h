@@ -1,5 +1,5 @@
 // The progress bar and status line of the window the link reports to, as the long operations drive
-// them: every step can let the window process its events (`update`).
+// them: a step with `update` is a checkpoint (LinkStatus::Checkpoint).
 #pragma once
 
 #include <string>
@@ -16,31 +16,31 @@ class StatusProgress {
         status_.SetProgressRange(min, max);
         status_.SetProgressValue(0);
         status_.SetProgressVisible(true);
-        if (update) status_.ProcessMessages();
+        if (update) status_.Checkpoint();
     }
     void Inc(float step, bool update) {
         status_.SetProgressValue(status_.ProgressValue() + step);
-        if (update) status_.ProcessMessages();
+        if (update) status_.Checkpoint();
     }
     void Val(float value, bool update) {
         status_.SetProgressValue(value);
-        if (update) status_.ProcessMessages();
+        if (update) status_.Checkpoint();
     }
     void Off(bool update) {
         status_.SetProgressVisible(false);
         status_.SetProgressValue(0);
-        if (update) status_.ProcessMessages();
+        if (update) status_.Checkpoint();
     }
     // Clears the status line and hides the bar.
     void Clear() {
         status_.SetStatusText("");
         status_.SetProgressVisible(false);
         status_.SetProgressValue(0);
-        status_.ProcessMessages();
+        status_.Checkpoint();
     }
     void Message(const std::string& s, bool update) {
         if (status_.StatusText() != s) status_.SetStatusText(s);
-        if (update) status_.ProcessMessages();
+        if (update) status_.Checkpoint();
     }
     LinkStatus& status() { return status_; }
 

@@ -57,7 +57,7 @@ bool SerialFlash::Wait(uint32_t sleep_ms, bool progress, uint64_t limit_ms) {
     for (;;) {
         uint8_t status = 0;
         if (!wire_.ReadStatus(status)) return false;
-        if (!progress) progress_.status().ProcessMessages();
+        if (!progress) progress_.status().Checkpoint();
         if (!(status & kBusyBits)) return true;
         if (clock_.NowMs() - start >= limit_ms) return false;
         if (progress) progress_.Inc(1, true);

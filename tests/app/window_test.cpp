@@ -375,6 +375,18 @@ TEST_F(WindowTest, StatusInterfaceDrivesLabelAndProgressBar) {
     form->usb->StatusOff();
     EXPECT_TRUE(form->MFStatusLabel->text().isEmpty());
     EXPECT_TRUE(form->MFProgressBar->isHidden());
+
+    // The link's checkpoints on the window's thread run none of the window's events: only the window's
+    // own event loop does.
+    bool ran = false;
+    QTimer::singleShot(0, form.get(), [&] { ran = true; });
+    form->usb->StatusMessage("Reading ZNA10234", true);
+    form->usb->StatusBarInit(0, 4, true);
+    form->usb->StatusBarInc(1, true);
+    form->usb->StatusOff();
+    EXPECT_FALSE(ran) << "an event ran inside the link";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran);
     form->session->BUS_ACCESS_DONE();
 }
 

@@ -31,8 +31,8 @@ class ProgressStatus : public RecordingStatus {
         RecordingStatus::SetProgressValue(v);
         peak = std::max(peak, v);
     }
-    void ProcessMessages() override {
-        RecordingStatus::ProcessMessages();
+    void Checkpoint() override {
+        RecordingStatus::Checkpoint();
         Yielded();
     }
     void Yielded() {

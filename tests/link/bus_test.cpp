@@ -310,11 +310,11 @@ TEST_F(StatusOperations, BarAndMessageFollowTheirRules) {
     Start();
     usb->StatusBarInit(0, 10, false);
     EXPECT_TRUE(status.visible);
-    EXPECT_EQ(status.processed, 0);
+    EXPECT_EQ(status.checkpoints, 0);
     usb->StatusBarInc(2.5f, true);
     usb->StatusBarInc(1, false);
     EXPECT_EQ(status.value, 3.5f);
-    EXPECT_EQ(status.processed, 1);
+    EXPECT_EQ(status.checkpoints, 1);
     usb->StatusMessage("Erasing ZNA10234", false);
     usb->StatusMessage("Erasing ZNA10234", false);
     EXPECT_EQ(status.texts.size(), 1u) << "set only when it differs";
@@ -325,7 +325,7 @@ TEST_F(StatusOperations, BarAndMessageFollowTheirRules) {
     usb->StatusOff();
     EXPECT_EQ(status.text, "");
     EXPECT_EQ(status.value, 0);
-    EXPECT_EQ(status.processed, 2);
+    EXPECT_EQ(status.checkpoints, 2);
 }
 
 }  // namespace
