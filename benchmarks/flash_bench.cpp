@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/unit_update.h"
 #include "emulator/bench.h"
 #include "emulator/in_process.h"
 #include "emulator/parts/board.h"
@@ -58,7 +59,7 @@ void FullWrite(benchmark::State& state, const char* serial) {
 
         status.ResetGaps();
         double start = ThreadCpuSeconds();
-        uint8_t result = usb.USB_FLASH_PROGRAM(false, 0, true, true, true);
+        uint8_t result = ProgramFpgaImage(usb, 0, false, true, true, true);
         bool finished = usb.USB_FLASH_PROGRAM_FINISH();
         double total = ThreadCpuSeconds() - start;
         if (result != TUSB::PROGRAM_DONE || !finished) state.SkipWithError("the write failed");

@@ -398,7 +398,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             for (uint32_t i = 0; i < n; ++i) {
                 if (!form_.session->DevInfo[i].UpdateRequired) continue;
                 step(i, DEVICE_CODE_TABLE[form_.session->DevInfo[i].UpdateUnitNum].has_mcu ? "programming the MCU" : "");
-                if (usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, i) == TUSB::PROGRAM_FAILED) {
+                if (ProgramMcuImage(usb, i, ProgramFromBuildOutputs) == TUSB::PROGRAM_FAILED) {
                     failed(i, "the MCU");
                     if (!StepQuestion("PROGRAMMING OF MCU ", i)) return;
                 }
@@ -418,7 +418,7 @@ void TDeviceCommands::MM_UpdateAllDevicesClick() {
             for (uint32_t i = 0; i < n; ++i) {
                 if (!form_.session->DevInfo[i].UpdateRequired) continue;
                 step(i, "programming");
-                if (usb.USB_FLASH_PROGRAM(ProgramFromBuildOutputs, i, false, true, VerifyAfterProgram()) ==
+                if (ProgramFpgaImage(usb, i, ProgramFromBuildOutputs, false, true, VerifyAfterProgram()) ==
                     TUSB::PROGRAM_DONE) {
                     programmed[i] = true;
                     if (!UpdateROM(i, form_.session->DevInfo[i].UpdateUnitNum)) {
@@ -502,7 +502,7 @@ void TDeviceCommands::UpdateMCUButtonClick() {
         uint32_t unit_num = 0;
         usb.FPGA_FIND_VERSION(index, major, minor, unit_num);  // for the catalogue row only
         if (DEVICE_CODE_TABLE[unit_num].has_mcu &&
-            usb.USB_AVR_PROGRAM(ProgramFromBuildOutputs, index) == TUSB::PROGRAM_FAILED) {
+            ProgramMcuImage(usb, index, ProgramFromBuildOutputs) == TUSB::PROGRAM_FAILED) {
             Error("PROGRAMMING OF MCU FAILED!");
         } else {
             ClearStatus();

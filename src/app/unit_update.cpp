@@ -1,7 +1,11 @@
 #include "app/unit_update.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
+#include "firmware/unit_images.h"
 #include "link/tusb.h"
 #include "panels/extended/yra_rom.h"
 #include "panels/multiviewer/sya_layout_flash.h"
@@ -16,6 +20,33 @@ std::optional<FirmwareVersionNumber> RunningFirmware(TUSB& usb, uint32_t index, 
     if (row) *row = unit_num;
     if (a != VERSION_LATEST && a != VERSION_DIFFERS) return std::nullopt;
     return FirmwareVersionNumber{major, minor};
+}
+
+namespace {
+
+std::string_view SerialOf(const TUSB& usb, uint32_t index) {
+    const char* serial = usb.Units().DevInfo[index].Serial;
+    return {serial, strnlen(serial, sizeof usb.Units().DevInfo[index].Serial)};
+}
+
+uint8_t ProgramResult(ImageRead read) {
+    return read == ImageRead::NotApplicable ? TUSB::PROGRAM_NOT_APPLICABLE : TUSB::PROGRAM_FAILED;
+}
+
+}  // namespace
+
+uint8_t ProgramFpgaImage(TUSB& usb, uint32_t index, bool from_build_outputs, bool erase, bool wait, bool verify) {
+    FirmwareImage image;
+    const ImageRead read = ReadFpgaImage(usb.Images.get(), SerialOf(usb, index), from_build_outputs, usb.status(), image);
+    if (read != ImageRead::Read) return ProgramResult(read);
+    return usb.USB_FLASH_PROGRAM(index, image, erase, wait, verify);
+}
+
+uint8_t ProgramMcuImage(TUSB& usb, uint32_t index, bool from_build_outputs) {
+    FirmwareImage image;
+    const ImageRead read = ReadMcuImage(usb.Images.get(), SerialOf(usb, index), from_build_outputs, usb.status(), image);
+    if (read != ImageRead::Read) return ProgramResult(read);
+    return usb.USB_AVR_PROGRAM(index, image);
 }
 
 bool WriteRomImages(TUSB& usb, uint32_t index, uint32_t unit_num, RomDefaults defaults, MessageSink& messages) {
@@ -42,13 +73,13 @@ UnitUpdateResult UpdateUnitFirmware(TUSB& usb, uint32_t index, uint32_t unit_num
         if (failed) failed(step);
     };
     if (unit_num < DEVICE_CODE_TABLE.size() && DEVICE_CODE_TABLE[unit_num].has_mcu &&
-        usb.USB_AVR_PROGRAM(options.from_build_outputs, index) == TUSB::PROGRAM_FAILED) {
+        ProgramMcuImage(usb, index, options.from_build_outputs) == TUSB::PROGRAM_FAILED) {
         fail(UpdateStep::Mcu);
         return result;
     }
     // Only a completed write leaves the unit open for the ROM images and the release; a unit the
     // catalogue has no image for was never opened, and its flash is untouched.
-    if (usb.USB_FLASH_PROGRAM(options.from_build_outputs, index, true, true, options.verify) != TUSB::PROGRAM_DONE) {
+    if (ProgramFpgaImage(usb, index, options.from_build_outputs, true, true, options.verify) != TUSB::PROGRAM_DONE) {
         fail(UpdateStep::Flash);
         return result;
     }

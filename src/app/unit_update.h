@@ -22,6 +22,14 @@ class MessageSink;
 std::optional<FirmwareVersionNumber> RunningFirmware(TUSB& usb, uint32_t index, uint8_t* answer = nullptr,
                                                      uint32_t* row = nullptr);
 
+// Unit `index`'s FPGA image, read through the link's image source before the unit is opened, then
+// written by the link (see TUSB::USB_FLASH_PROGRAM for `erase`, `wait` and `verify`). TUSB's
+// PROGRAM_DONE or PROGRAM_FAILED; PROGRAM_NOT_APPLICABLE when the code is not in the catalogue. An image
+// that cannot be read leaves the unit untouched: neither opened nor cycled.
+uint8_t ProgramFpgaImage(TUSB& usb, uint32_t index, bool from_build_outputs, bool erase, bool wait, bool verify);
+// The MCU program the same way; PROGRAM_NOT_APPLICABLE also for a unit without an MCU.
+uint8_t ProgramMcuImage(TUSB& usb, uint32_t index, bool from_build_outputs);
+
 // The steps of an update that can fail, in their order.
 enum class UpdateStep { Mcu, Flash, Rom, Release, Start };
 

@@ -120,8 +120,10 @@ public:
     // Page programming of unit `index`, already open from USB_FLASH_PROGRAM, in the mode its FPGA image
     // went in: QPI on a four-line unit (its flash is in QPI on those pins), single-line otherwise.
     bool ProgramOpenUnitPages(uint32_t index, uint32_t address, const uint8_t* buff, uint32_t num_bytes) override;
-    // PROGRAM_FAILED, PROGRAM_DONE, or PROGRAM_NOT_APPLICABLE when the device code is not in the catalogue.
-    uint8_t USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool erase_program, bool wait_for_erase,
+    // Writes `image` (read before, firmware/unit_images.h: the link reads no firmware) into the flash of
+    // unit `index`: chip erase (started here when `erase_program`, waited for when `wait_for_erase`),
+    // programming and, with `verify_program`, a read-back. PROGRAM_FAILED or PROGRAM_DONE.
+    uint8_t USB_FLASH_PROGRAM(uint32_t index, const FirmwareImage& image, bool erase_program, bool wait_for_erase,
                               bool verify_program);
     bool USB_FLASH_PROGRAM_FINISH();
 
@@ -138,15 +140,16 @@ public:
     // Stores the nine bytes of SerialNumber in the MCU's EEPROM of the unit opened by DeviceSerialNumber:
     // PROGRAM_FAILED, PROGRAM_DONE (stored and read back), PROGRAM_NOT_APPLICABLE (no MCU).
     uint8_t USB_AVR_PROGRAM_SERIAL(const char* DeviceSerialNumber, const uint8_t* SerialNumber);
-    // PROGRAM_FAILED, PROGRAM_DONE, PROGRAM_NOT_APPLICABLE (code not in the catalogue, or no MCU).
-    uint8_t USB_AVR_PROGRAM(bool program_from_hex, uint32_t index);
+    // Programs `image` (read before, like the FPGA image) into the MCU of unit `index`: PROGRAM_FAILED or
+    // PROGRAM_DONE.
+    uint8_t USB_AVR_PROGRAM(uint32_t index, const FirmwareImage& image);
 
     enum : uint8_t { PROGRAM_FAILED = 0, PROGRAM_DONE = 1, PROGRAM_NOT_APPLICABLE = 2 };
 
-    // Where the firmware facts and images come from (the program gives the
-    // link one that reads the firmware container).
-    // Without one the link knows no unit's firmware: FPGA_FIND_VERSION expects version 0.0 and the
-    // firmware writes fail with a status message.
+    // Where the firmware facts and images come from (the program gives the link one that reads the
+    // firmware container). The link asks it for a unit type's facts only (FPGA_FIND_VERSION; without
+    // one it expects version 0.0); the images are read by the program before it opens the unit
+    // (firmware/unit_images.h) and handed down as bytes.
     std::shared_ptr<ImageSource> Images;
     // (end flash/MCU public)
 
@@ -196,8 +199,6 @@ private:
     // The firmware facts of unit `index` from Images; nothing when its code is unknown or there is no
     // image source.
     std::optional<UnitFirmware> FirmwareOfUnit(uint32_t index) const;
-    // A firmware write on a link that was given no image source: says so on the status line and fails.
-    uint8_t NoImageSource();
 
     // The first `num_bytes` of the register block, the unit's serial checked; a driver error counts as
     // a failed read (the version check and the load wait try again).

@@ -27,13 +27,8 @@ bool TUSB::AVR_FLASH_PAGE_WRITE(const uint8_t* page, uint8_t a7_0, uint8_t b7) {
     return WithUnitAbandonedOnError([&] { return mcu_.WritePage(page, a7_0, b7); });
 }
 
-uint8_t TUSB::USB_AVR_PROGRAM(bool program_from_hex, uint32_t index) {
+uint8_t TUSB::USB_AVR_PROGRAM(uint32_t index, const FirmwareImage& image) {
     return WithUnitAbandonedOnError([&]() -> uint8_t {
-        if (!Images) return NoImageSource();
-        std::optional<UnitFirmware> unit = FirmwareOfUnit(index);
-        if (!unit || !unit->has_mcu) return PROGRAM_NOT_APPLICABLE;
-        FirmwareImage image;
-        if (!Images->McuImage(*unit, program_from_hex, image, status_)) return PROGRAM_FAILED;
         DeviceVersion = static_cast<uint8_t>(units_.DevInfo[index].Version);
         QPI_PRESENT = units_.DevInfo[index].QPI_PRESENT;
         return mcu_.Program(units_.DevInfo[index].Serial, QPI_PRESENT, image.bytes, SerialText(units_.DevInfo[index].Serial))

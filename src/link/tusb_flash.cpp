@@ -48,11 +48,6 @@ std::optional<UnitFirmware> TUSB::FirmwareOfUnit(uint32_t index) const {
     return Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof units_.DevInfo[index].Serial)));
 }
 
-uint8_t TUSB::NoImageSource() {
-    StatusMessage("No firmware images: the link was given no image source", true);
-    return PROGRAM_FAILED;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Page programming on the open unit
 
@@ -165,19 +160,11 @@ bool TUSB::FPGA_FAST_PROGRAM(uint32_t index, bool ResetFPGA, bool erase_data, ui
     });
 }
 
-uint8_t TUSB::USB_FLASH_PROGRAM(bool program_from_hex, uint32_t index, bool erase_program,
+uint8_t TUSB::USB_FLASH_PROGRAM(uint32_t index, const FirmwareImage& image, bool erase_program,
                                 bool wait_for_erase, bool verify_program) {
     return WithUnitAbandonedOnError([&]() -> uint8_t {
-        if (!Images) return NoImageSource();
-        std::optional<UnitFirmware> unit = FirmwareOfUnit(index);
-        if (!unit) return PROGRAM_NOT_APPLICABLE;
         const std::string serial = SerialText(units_.DevInfo[index].Serial);
-
-        // The image is read before the unit is opened: one that cannot be read leaves the unit as it
-        // was, neither opened nor cycled.
-        FirmwareImage image;
-        if (!Images->FpgaImage(*unit, program_from_hex, image, status_)) return PROGRAM_FAILED;
-        const uint32_t size = image.size;
+        const uint32_t size = std::min<uint32_t>(image.size, uint32_t(image.bytes.size()));
 
         if (!OpenForFlash(index)) return PROGRAM_FAILED;
 

@@ -3,6 +3,7 @@
 // before anything on the unit is erased.
 #include <fstream>
 
+#include "app/unit_update.h"
 #include "commands_test_base.h"
 
 namespace vantrel::testing_support {
@@ -47,8 +48,8 @@ TEST_F(CommandsTest, BuildOutputWithoutDataOrBeyondTheFlashIsRefusedBeforeErasin
         UnitSession& session = *form->session;
         session.Dev_Changing = true;
         session.BUS_ACCESS();
-        const uint8_t result = c.target == Target::Fpga ? usb.USB_FLASH_PROGRAM(true, 0, true, true, false)
-                                                        : usb.USB_AVR_PROGRAM(true, 0);
+        const uint8_t result = c.target == Target::Fpga ? ProgramFpgaImage(usb, 0, true, true, true, false)
+                                                        : ProgramMcuImage(usb, 0, true);
         session.BUS_ACCESS_DONE();
         session.Dev_Changing = false;
 
@@ -87,7 +88,7 @@ TEST_F(CommandsTest, BuildOutputWithDataIsProgrammed) {
     UnitSession& session = *form->session;
     session.Dev_Changing = true;
     session.BUS_ACCESS();
-    EXPECT_EQ(usb.USB_FLASH_PROGRAM(true, 0, true, true, false), TUSB::PROGRAM_DONE);
+    EXPECT_EQ(ProgramFpgaImage(usb, 0, true, true, true, false), TUSB::PROGRAM_DONE);
     EXPECT_TRUE(usb.USB_FLASH_PROGRAM_FINISH());
     session.BUS_ACCESS_DONE();
     session.Dev_Changing = false;

@@ -1,6 +1,8 @@
 // The link's MCU programming on the bench: fuse check, program upload, serial number in the EEPROM.
 #include <gtest/gtest.h>
 
+#include "app/unit_update.h"
+
 #include "firmware/synthetic_image.h"
 #include "flash_fixture.h"
 
@@ -38,7 +40,7 @@ TEST_F(AvrLinkTest, RightFusesAreLeftAloneAndTheContainerImageGoesIn) {
     AddUnit("UJA10001");
     StartLink();
     UseFirmwareIn(SharedContainer::Dir(), &messages);
-    ASSERT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramMcuImage(*usb, 0, false), TUSB::PROGRAM_DONE);
     emu::AvrMcu& mcu = McuOf("UJA10001");
     std::vector<uint8_t> image = ContainerImage();
     EXPECT_EQ(mcu.Flash(), image);
@@ -61,7 +63,7 @@ TEST_F(AvrLinkTest, WrongFusesAreCorrectedInASecondPass) {
     AddUnit("UJA10001", emu::AvrMcuConfig{});  // factory fuses E1h, 99h
     StartLink();
     UseFirmwareIn(SharedContainer::Dir(), &messages);
-    ASSERT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramMcuImage(*usb, 0, false), TUSB::PROGRAM_DONE);
     emu::AvrMcu& mcu = McuOf("UJA10001");
     EXPECT_EQ(mcu.LowFuse(), 0xAF);
     EXPECT_EQ(mcu.HighFuse(), 0x11);
@@ -88,7 +90,7 @@ TEST_F(AvrLinkTest, FailuresBeforeTheUploadEraseNothing) {
         c.fault(McuOf(serial));
         StartLink();
         UseFirmwareIn(SharedContainer::Dir(), &messages);
-        EXPECT_EQ(usb->USB_AVR_PROGRAM(false, IndexOf(serial)), TUSB::PROGRAM_FAILED);
+        EXPECT_EQ(ProgramMcuImage(*usb, IndexOf(serial), false), TUSB::PROGRAM_FAILED);
         EXPECT_EQ(McuOf(serial).ResetPulses(), c.reset_pulses);
         EXPECT_EQ(McuOf(serial).ChipErases(), 0u);
         EXPECT_EQ(McuOf(serial).Flash()[0], 1);
@@ -102,7 +104,7 @@ TEST_F(AvrLinkTest, ProgrammingEnableIsRetriedWithResetPulses) {
     McuOf("UJA10001").MissProgrammingEnable(5);
     StartLink();
     UseFirmwareIn(SharedContainer::Dir(), &messages);
-    ASSERT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramMcuImage(*usb, 0, false), TUSB::PROGRAM_DONE);
     EXPECT_EQ(McuOf("UJA10001").ResetPulses(), 6u) << "the sixth attempt answers";
 }
 
@@ -119,7 +121,7 @@ TEST_F(AvrLinkTest, BlankPagesAreSkippedButCounted) {
     }
     hex += ":00000001FF\r\n";
     scratch.Write(FirmwareOfRow(*FindDeviceCode("UKA")).avr_path, hex);
-    ASSERT_EQ(usb->USB_AVR_PROGRAM(true, 0), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramMcuImage(*usb, 0, true), TUSB::PROGRAM_DONE);
     EXPECT_EQ(McuOf("UKA10001").PageWrites(), 4u);
     EXPECT_EQ(McuOf("UKA10001").Flash(), image);
     EXPECT_EQ(status.peak, 512);
@@ -131,7 +133,7 @@ TEST_F(AvrLinkTest, APageThatDoesNotGoInFailsTheProgramming) {
     AddUnit("UJA10001", config);
     StartLink();
     UseFirmwareIn(SharedContainer::Dir(), &messages);
-    EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_FAILED);
+    EXPECT_EQ(ProgramMcuImage(*usb, 0, false), TUSB::PROGRAM_FAILED);
     EXPECT_EQ(McuOf("UJA10001").PageWrites(), 1u);
     EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);
     EXPECT_FALSE(status.visible);
@@ -140,7 +142,7 @@ TEST_F(AvrLinkTest, APageThatDoesNotGoInFailsTheProgramming) {
 TEST_F(AvrLinkTest, ContainerMissingShowsItsMessage) {
     AddUnit("UJA10001");
     StartLink();
-    EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_FAILED);
+    EXPECT_EQ(ProgramMcuImage(*usb, 0, false), TUSB::PROGRAM_FAILED);
     EXPECT_EQ(messages.errors, (std::vector<std::string>{"Opening " + scratch.Dir() + "QDX.DAT"}));
     EXPECT_EQ(bench.At(0).Stats().opens, 0u);
 }
@@ -177,7 +179,7 @@ TEST_F(AvrLinkTest, OnlyUnitsWithAnMcuAreOpened) {
     StartLink();
     const uint8_t serial[9] = {};
     EXPECT_EQ(usb->USB_AVR_PROGRAM_SERIAL("ZNA10234", serial), TUSB::PROGRAM_NOT_APPLICABLE);
-    EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_NOT_APPLICABLE);
+    EXPECT_EQ(ProgramMcuImage(*usb, 0, false), TUSB::PROGRAM_NOT_APPLICABLE);
     EXPECT_EQ(bench.At(0).Stats().opens, 0u);
 }
 

@@ -2,6 +2,8 @@
 // raises the library error to its caller and never leaves the unit open behind it.
 #include <gtest/gtest.h>
 
+#include "app/unit_update.h"
+
 #include <functional>
 #include <string>
 
@@ -30,8 +32,8 @@ const Operation kOperations[] = {
     {"FPGA_FAST_PROGRAM",
      [](TUSB& u) { u.FPGA_FAST_PROGRAM(0, true, true, 0xD7, block, 0x100000, 16, 4096); }, true},
     {"FPGA_ERASE", [](TUSB& u) { u.FPGA_ERASE(0, true); }, true},
-    {"USB_FLASH_PROGRAM", [](TUSB& u) { u.USB_FLASH_PROGRAM(false, 0, true, true, false); }, true},
-    {"USB_AVR_PROGRAM", [](TUSB& u) { u.USB_AVR_PROGRAM(false, 0); }, true},
+    {"USB_FLASH_PROGRAM", [](TUSB& u) { ProgramFpgaImage(u, 0, false, true, true, false); }, true},
+    {"USB_AVR_PROGRAM", [](TUSB& u) { ProgramMcuImage(u, 0, false); }, true},
     {"FPGA_FIND_VERSION",
      [](TUSB& u) {
          uint16_t major = 0, minor = 0;

@@ -2,6 +2,8 @@
 // boots from what the link wrote into its flash and reports the catalogue's version.
 #include <gtest/gtest.h>
 
+#include "app/unit_update.h"
+
 #include "flash_fixture.h"
 
 namespace vantrel {
@@ -27,7 +29,7 @@ TEST_F(EndToEndTest, OldUnitIsUpdatedFromTheContainerAndBootsTheNewVersion) {
     EXPECT_EQ(minor, 0);
 
     status.ResetGaps();
-    ASSERT_EQ(usb->USB_FLASH_PROGRAM(false, 0, true, true, true), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramFpgaImage(*usb, 0, false, true, true, true), TUSB::PROGRAM_DONE);
     ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
     EXPECT_TRUE(usb->FPGA_LOAD_WAIT(0));
     // The link lets the window run often enough to stay responsive throughout (checked without the

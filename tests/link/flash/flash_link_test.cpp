@@ -1,6 +1,8 @@
 // The link's serial-flash operations on the bench, on SPI-only (two-wire) and QPI (four-line) units.
 #include <gtest/gtest.h>
 
+#include "app/unit_update.h"
+
 #include <functional>
 
 #include "flash_fixture.h"
@@ -61,7 +63,7 @@ TEST_P(FlashLinkTest, EraseProgramVerifyRoundTripEndsOnAPartialPage) {
     AddBoard(k.serial, {.flash_timing = QuickErase()});
     StartLink();
     std::vector<uint8_t> data = WriteHexImage(3 * 256 + 100);
-    ASSERT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramFpgaImage(*usb, 0, true, true, true, true), TUSB::PROGRAM_DONE);
     EXPECT_TRUE(bench.At(0).IsOpen()) << "left open for the ROM images";
     ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
     EXPECT_FALSE(bench.At(0).IsOpen());
@@ -100,7 +102,7 @@ TEST_P(FlashLinkTest, EraseStartedWithoutWaitIsWaitedForByTheProgram) {
     EXPECT_TRUE(Texted(std::string("Erasing ") + k.serial));
 
     FlashOf(k.serial).ClearLog();
-    ASSERT_EQ(usb->USB_FLASH_PROGRAM(true, 0, false, true, true), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramFpgaImage(*usb, 0, true, false, true, true), TUSB::PROGRAM_DONE);
     ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
     EXPECT_TRUE(Commands(0xC7).empty()) << "no second erase";
     auto seq = CommandSequence(FlashOf(k.serial).Log());
@@ -120,7 +122,7 @@ TEST_P(FlashLinkTest, AVerifyDifferenceFailsAtOnceAndCyclesThePort) {
     data[0] = 0x00;
     WriteBuildOutput(k.code, IntelHex(0, data));
     FlashOf(k.serial).StickBits(0, 0x01);
-    EXPECT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_FAILED);
+    EXPECT_EQ(ProgramFpgaImage(*usb, 0, true, true, true, true), TUSB::PROGRAM_FAILED);
     EXPECT_FALSE(bench.At(0).IsOpen());
     EXPECT_EQ(bench.At(0).Stats().port_cycles, 1u);
     EXPECT_EQ(Commands(k.qpi ? 0x0B : 0x03).size(), 1u) << "the first chunk's difference ends the verify";
@@ -135,7 +137,7 @@ TEST_P(FlashLinkTest, ABuildOutputWithoutDataWritesNothingAndIsRefused) {
     StartLink();
     const std::string path = WriteBuildOutput(k.code, IntelHex(0, {}));
     std::vector<uint8_t> before = FlashOf(k.serial).Memory();
-    EXPECT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_FAILED);
+    EXPECT_EQ(ProgramFpgaImage(*usb, 0, true, true, true, true), TUSB::PROGRAM_FAILED);
     EXPECT_EQ(messages.errors, std::vector<std::string>{"File " + path + " holds no image data!"});
     EXPECT_FALSE(bench.At(0).IsOpen());
     EXPECT_TRUE(FlashOf(k.serial).Log().empty());
@@ -273,7 +275,7 @@ TEST_P(FlashLinkTest, EveryFailureAfterTheOpenCyclesThePortAndCloses) {
         {"erase", [&] { return usb->FPGA_ERASE(0, true); }, true},
         {"program",
          [&] {
-             if (usb->USB_FLASH_PROGRAM(true, 0, true, true, true) != TUSB::PROGRAM_DONE) return false;
+             if (ProgramFpgaImage(*usb, 0, true, true, true, true) != TUSB::PROGRAM_DONE) return false;
              return usb->USB_FLASH_PROGRAM_FINISH();
          },
          true},
@@ -381,10 +383,10 @@ TEST_F(FirmwareSourceTest, WithoutAnImageSourceFirmwareWritesFailAndSaySo) {
     AddBoard("UJA10001");
     StartLink();
     usb->Images.reset();
-    EXPECT_EQ(usb->USB_FLASH_PROGRAM(false, 0, true, true, true), TUSB::PROGRAM_FAILED);
+    EXPECT_EQ(ProgramFpgaImage(*usb, 0, false, true, true, true), TUSB::PROGRAM_FAILED);
     EXPECT_EQ(status.text, "No firmware images: the link was given no image source");
     status.text.clear();
-    EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_FAILED);
+    EXPECT_EQ(ProgramMcuImage(*usb, 0, false), TUSB::PROGRAM_FAILED);
     EXPECT_EQ(status.text, "No firmware images: the link was given no image source");
     EXPECT_EQ(bench.At(0).Stats().opens, 0u);
     uint16_t major = 9, minor = 9;
@@ -421,8 +423,8 @@ TEST_F(FirmwareSourceTest, TheLinkProgramsWhatItsSourceHandsOver) {
     StartLink();
     auto source = std::make_shared<OneImage>();
     usb->Images = source;
-    EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_NOT_APPLICABLE) << "the source says: no MCU";
-    ASSERT_EQ(usb->USB_FLASH_PROGRAM(false, 0, true, true, true), TUSB::PROGRAM_DONE);
+    EXPECT_EQ(ProgramMcuImage(*usb, 0, false), TUSB::PROGRAM_NOT_APPLICABLE) << "the source says: no MCU";
+    ASSERT_EQ(ProgramFpgaImage(*usb, 0, false, true, true, true), TUSB::PROGRAM_DONE);
     EXPECT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
     const auto& m = FlashOf("ZNA10234").Memory();
     for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(m[i], uint8_t(i * 7)) << i;
@@ -430,13 +432,37 @@ TEST_F(FirmwareSourceTest, TheLinkProgramsWhatItsSourceHandsOver) {
     EXPECT_EQ(source->asked, (std::vector<std::string>{"ZNA10234", "ZNA10234"}));
 }
 
+// The link writes the bytes it is handed and reads no firmware itself: with no image source at all, an
+// image given to it goes into the flash, and one given to the MCU into the MCU.
+TEST_F(FirmwareSourceTest, HandedBytesNeedNoImageSource) {
+    AddBoard("UJA10001", {.blank_flash = true});  // a unit with an MCU
+    StartLink();
+    usb->Images.reset();
+    FirmwareImage fpga;
+    fpga.bytes.assign(4096, 0xFF);
+    for (uint32_t i = 0; i < 600; ++i) fpga.bytes[i] = uint8_t(i ^ 0x5A);
+    fpga.size = 600;
+    ASSERT_EQ(usb->USB_FLASH_PROGRAM(0, fpga, true, true, true), TUSB::PROGRAM_DONE);
+    EXPECT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
+    const auto& m = FlashOf("UJA10001").Memory();
+    EXPECT_TRUE(std::equal(fpga.bytes.begin(), fpga.bytes.begin() + 600, m.begin()));
+    EXPECT_EQ(m[600], 0xFF) << "only `size` bytes are programmed";
+
+    FirmwareImage mcu;
+    mcu.bytes.assign(McuOf("UJA10001").Flash().size(), 0xFF);
+    for (uint32_t i = 0; i < 300; ++i) mcu.bytes[i] = uint8_t(i * 3);
+    mcu.size = uint32_t(mcu.bytes.size());
+    ASSERT_EQ(usb->USB_AVR_PROGRAM(0, mcu), TUSB::PROGRAM_DONE);
+    EXPECT_EQ(McuOf("UJA10001").Flash(), mcu.bytes);
+}
+
 class FlashOperationTest : public FlashTest {};
 
 TEST_F(FlashOperationTest, UnknownCodesGetTwoWithoutOpening) {
     Add("XYZ12345");
     StartLink();
-    EXPECT_EQ(usb->USB_FLASH_PROGRAM(false, 0, true, true, true), TUSB::PROGRAM_NOT_APPLICABLE);
-    EXPECT_EQ(usb->USB_AVR_PROGRAM(false, 0), TUSB::PROGRAM_NOT_APPLICABLE);
+    EXPECT_EQ(ProgramFpgaImage(*usb, 0, false, true, true, true), TUSB::PROGRAM_NOT_APPLICABLE);
+    EXPECT_EQ(ProgramMcuImage(*usb, 0, false), TUSB::PROGRAM_NOT_APPLICABLE);
     EXPECT_EQ(bench.At(0).Stats().opens, 0u);
 }
 
@@ -466,7 +492,7 @@ TEST_F(FlashOperationTest, ImageReaderFailuresShowTheirMessageAndLeaveTheUnitUno
         LetPortComeBack();
         emu::Device& d = *bench.Find(c.serial);
         d.ResetStats();
-        EXPECT_EQ(usb->USB_FLASH_PROGRAM(c.from_file, IndexOf(c.serial), true, true, false),
+        EXPECT_EQ(ProgramFpgaImage(*usb, IndexOf(c.serial), c.from_file, true, true, false),
                   TUSB::PROGRAM_FAILED);
         EXPECT_FALSE(d.IsOpen());
         EXPECT_EQ(d.Stats().opens, 0u);
@@ -481,7 +507,7 @@ TEST_F(FlashOperationTest, RomImagesGoIntoTheErasedFlashBeforeTheRelease) {
     StartLink();
     std::vector<uint8_t> image = Pattern(10000, 11);
     WriteBuildOutput("YRA", std::string(image.begin(), image.end()));
-    ASSERT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramFpgaImage(*usb, 0, true, true, true, true), TUSB::PROGRAM_DONE);
     std::vector<uint8_t> rom = Pattern(3072, 12);
     ASSERT_TRUE(usb->SF_SPI_FAST_PROGRAM(0xA10000, rom.data(), uint32_t(rom.size())));
     ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());

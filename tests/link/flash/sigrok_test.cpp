@@ -2,6 +2,8 @@
 // and an MCU upload, decoded by sigrok's own SPI flash and AVR programming decoders.
 #include <gtest/gtest.h>
 
+#include "app/unit_update.h"
+
 #include <sstream>
 
 #include "../../common/sigrok_decode.h"
@@ -34,7 +36,7 @@ TEST_F(SigrokTest, SpiFlashUpdateDecodesAsEraseStatusPollsAscendingPagesAndReads
     std::vector<uint8_t> data = Pattern(3 * 256 + 100, 21);
     WriteBuildOutput("ZNA", IntelHex(0, data));
     probe->Clear();
-    ASSERT_EQ(usb->USB_FLASH_PROGRAM(true, 0, true, true, true), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramFpgaImage(*usb, 0, true, true, true, true), TUSB::PROGRAM_DONE);
     ASSERT_TRUE(usb->USB_FLASH_PROGRAM_FINISH());
 
     std::vector<std::string> lines = SigrokDecode(probe->Samples(), scratch.Dir() + "spi.bin",
@@ -58,7 +60,7 @@ TEST_F(SigrokTest, McuUploadDecodesAsProgrammingEnableFuseReadsAndChipErase) {
     std::string hex = IntelHex(0x200, page);
     scratch.Write(FirmwareOfRow(*FindDeviceCode("UKA")).avr_path, hex);
     probe->Clear();
-    ASSERT_EQ(usb->USB_AVR_PROGRAM(true, 0), TUSB::PROGRAM_DONE);
+    ASSERT_EQ(ProgramMcuImage(*usb, 0, true), TUSB::PROGRAM_DONE);
 
     std::vector<std::string> lines =
         SigrokDecode(probe->Samples(), scratch.Dir() + "avr.bin", "spi:clk=1:mosi=4:miso=0,avr_isp", "avr_isp");
