@@ -1,12 +1,17 @@
 // "Update All Devices" over the whole demo bench, built from the demo's own bench file as its driver
 // library builds it, in virtual time: every unit ends on the catalogue's version, the flash each unit
 // saves holds the container's image bytes (and a multiviewer's factory layouts), and the two-wire flash
-// traffic decodes in sigrok as the expected command sequence.
+// traffic decodes in sigrok as the expected command sequence; and the window's thread keeps handling its
+// events all through (its longest gap is printed: ctest -R UpdateAllOnTheDemoBench -V).
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "../common/demo_bench.h"
 #include "../common/sigrok_decode.h"
+#include "../common/ui_gaps.h"
 #include "commands_test_base.h"
 #include "emulator/parts/logic_probe.h"
 #include "panels/multiviewer/sya_layout_rom.h"
@@ -47,8 +52,34 @@ TEST_F(CommandsTest, UpdateAllOnTheDemoBenchBringsEveryUnitToTheCatalogue) {
     probe->Clear();
     // Yes to the first question and to the one on the multiviewers' layouts.
     dialogs.answers = {Button::Yes, Button::Yes};
+    // The window's thread keeps handling its events all through: the longest stretch between two passes
+    // of its event loop, in that thread's processor time (what the window itself spent) and in wall time.
+    ProgressStatus gaps;
+    auto wall_last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration wall_longest{};
+    QTimer pass;
+    pass.setInterval(0);
+    QObject::connect(&pass, &QTimer::timeout, [&] {
+        gaps.Yielded();
+        const auto now = std::chrono::steady_clock::now();
+        wall_longest = std::max(wall_longest, now - wall_last);
+        wall_last = now;
+    });
+    pass.start();
+    gaps.ResetGaps();
+    wall_last = std::chrono::steady_clock::now();
 
     Commands().MM_UpdateAllDevicesClick();
+    gaps.Yielded();
+    pass.stop();
+
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf("Update All, 8 demo units: the window thread's longest gap %.1f ms of its processor time, %.1f ms wall\n",
+                ms(gaps.longest_gap), ms(wall_longest));
+    RecordProperty("longest_gap_cpu_us", std::to_string(gaps.longest_gap.count() / 1000));
+    RecordProperty("longest_gap_wall_us",
+                   std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(wall_longest).count()));
+    EXPECT_LT(gaps.longest_gap, std::chrono::milliseconds(33));
 
     EXPECT_EQ(ShownSteps(), QStringList{kUpdateAllText});
     ExpectReleased();
