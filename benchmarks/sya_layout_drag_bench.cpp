@@ -31,11 +31,8 @@ namespace {
 class Host : public PanelHost {
   public:
     DialogService& Dialogs() override { return dialogs; }
-    bool AppBusy() const override { return busy; }
-    void SetAppBusy(bool b) override { busy = b; }
     void ShowStatus(const QString&) override {}
     ScriptedDialogService dialogs;
-    bool busy = false;
 };
 
 void Move(QWidget* preview, QPointF at, Qt::MouseButtons buttons, QEvent::Type type = QEvent::MouseMove,
@@ -70,7 +67,7 @@ void BM_DragStep16Windows(benchmark::State& state) {
     h.model = [] { return TSYA_LayoutEditor::Model{16, false, false, false, false}; };
     h.dev_loading = [] { return false; };
     h.tab_enabled = [] { return true; };
-    h.panel_enable = [&](bool e) { host.busy = !e; };
+    h.panel_enable = [](bool) {};
     h.select = [](uint32_t, uint32_t, uint32_t) {};
     QWidget page;
     page.resize(720, 420);

@@ -28,11 +28,8 @@ namespace {
 class Host : public PanelHost {
   public:
     DialogService& Dialogs() override { return dialogs; }
-    bool AppBusy() const override { return busy; }
-    void SetAppBusy(bool b) override { busy = b; }
     void ShowStatus(const QString&) override {}  // a refresh notes nothing
     ScriptedDialogService dialogs;
-    bool busy = false;
 };
 
 // Two blocks that differ in every setting of the panel: statuses, lists, check boxes, meter fields,

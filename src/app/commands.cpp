@@ -45,19 +45,21 @@ bool Missing(uint8_t version_result) {
 
 bool TDeviceCommands::MayRun(bool needDevice) const {
     const UnitSession& units = *form_.session;
-    // BUS_Accessing: another handler (the device list's change) is taking the link right now and
-    // processes events while it waits; a command started then would hand the link back under it.
-    if (form_.App_Busy || units.Dev_Changing || units.BUS_Accessing) return false;
+    // Not while another command runs or a handler holds the units; nor while the device list's change is
+    // taking the link right now (it processes events while it waits): a command started then would hand
+    // the link back under it.
+    if (!units.Busy().UnitsFree()) return false;
     return !needDevice || units.NumDevices != 0;
 }
 
 class TDeviceCommands::Hold {
   public:
-    Hold(TMainForm& form, bool setBusy)
-        : list_{form, form.DevicesComboBox->isEnabled()}, busy_{form.App_Busy}, link_(*form.session) {
+    // `unit`: the unit a command works on (BusyState::kEveryUnit: all of them).
+    Hold(TMainForm& form, bool setBusy, uint32_t unit) : list_{form, form.DevicesComboBox->isEnabled()} {
         // The unit being worked on stays the selected one: the list cannot be switched meanwhile.
         form.DevicesComboBox->setEnabled(false);
-        if (setBusy) form.App_Busy = true;
+        if (setBusy) command_.emplace(form.session->Busy(), Activity::Command, unit);
+        link_.emplace(*form.session);
     }
 
   private:
@@ -71,12 +73,9 @@ class TDeviceCommands::Hold {
             form.UpdateCommandStates();
         }
     } list_;
-    // Declared before the link hold, so destroyed after it: App_Busy is cleared after the link.
-    struct ClearOnExit {
-        bool& flag;
-        ~ClearOnExit() { flag = false; }
-    } busy_;
-    const LinkHold link_;
+    // Declared before the link hold, so left after it: the link is given back, then the command ends.
+    std::optional<BusyState::Scope> command_;
+    std::optional<LinkHold> link_;
 };
 
 void TDeviceCommands::ClearStatus() {
@@ -99,7 +98,7 @@ void TDeviceCommands::Guarded(Work&& work) {
 template <typename Work>
 void TDeviceCommands::OnSelectedUnit(bool setBusy, Work&& work) {
     if (!MayRun(false)) return;
-    const Hold hold(form_, setBusy);
+    const Hold hold(form_, setBusy, Selected());
     TUSB& usb = *form_.usb;
     if (form_.session->NumDevices == 0) return;
     const uint32_t index = Selected();
@@ -304,7 +303,7 @@ void TDeviceCommands::UpdateDeviceButtonClick() {
 
 void TDeviceCommands::MM_UpdateAllDevicesClick() {
     if (!MayRun(true)) return;
-    const Hold hold(form_, true);
+    const Hold hold(form_, true, BusyState::kEveryUnit);
     TUSB& usb = *form_.usb;
     // Clean-up of every way out but two: the "is missing?" end and a No after a failed FPGA write, which
     // leave the status line as it is.
@@ -534,7 +533,7 @@ void TDeviceCommands::LoadDefaultsButtonClick() {
 
 void TDeviceCommands::MM_LoadDefaultsForAllDevicesClick() {
     if (!MayRun(true)) return;
-    const Hold hold(form_, false);
+    const Hold hold(form_, false, BusyState::kEveryUnit);
     TUSB& usb = *form_.usb;
     form_.RunOperation([&] {
         Guarded([&] {

@@ -2,12 +2,12 @@
 // "&Update All Devices", the hidden "Update MCU" and "RST", "Load Defaults" and "&Reset All Devices to
 // their Defaults", and UpdateROM, which hands a unit's ROM images to the panel that writes them.
 //
-// Every command runs on the user-interface thread and follows the window's pattern: nothing happens
-// while App_Busy or the link's Dev_Changing is set; otherwise Dev_Changing is set, the link is taken
-// from the polling worker (BUS_ACCESS) and, for the update commands and "Load Defaults", App_Busy is
-// set; at the end BUS_ACCESS_DONE, Dev_Changing := false, App_Busy := false, in that order. The link's
-// long operations let the window process its events (through its clock and status reports), so the
-// window stays responsive while the flags keep every other command, the device list and the F-keys out.
+// Every command starts on the window's thread and follows the window's pattern: nothing happens unless
+// the session's busy state leaves the units free; otherwise, for the update commands and "Load
+// Defaults", a command runs on the unit (BusyState, Activity::Command), and the link is taken from the
+// polling worker with the unit marked (LinkHold); at the end the link is given back, then the command
+// ends. The unit's work runs on an operation thread while the window goes on painting and answering;
+// the busy state keeps every other command, the device list and the F-keys out meanwhile.
 #pragma once
 
 #include <QString>
@@ -71,13 +71,13 @@ class TDeviceCommands {
         UpdateAllProgress;
 
   private:
-    // The guard: false while App_Busy, the link's Dev_Changing or a take-over of the link
-    // (BUS_Accessing) is on, and with needDevice when no unit is listed.
+    // The guard: false unless the busy state leaves the units free (no command, no hold, no refresh,
+    // no take-over of the link), and with needDevice when no unit is listed.
     bool MayRun(bool needDevice) const;
-    // A running command's hold: the link taken with the unit marked (Dev_Changing, BUS_ACCESS) and,
-    // with setBusy, App_Busy set; the device list cannot be changed meanwhile. Given back when it goes
-    // out of scope, however the command ends: BUS_ACCESS_DONE, Dev_Changing := false, App_Busy := false,
-    // the device list as it was, the window's commands enabled by the selection again.
+    // A running command's hold: with setBusy a command running on the unit, and the link taken with the
+    // unit marked; the device list cannot be changed meanwhile. Given back when it goes out of scope,
+    // however the command ends: the link, then the command, then the device list as it was and the
+    // window's commands enabled by the selection again.
     class Hold;
     // Before anything of unit `index` is programmed: whether the images its update needs are all there.
     // False after the message naming the missing file and where it was looked for.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,12 @@ template <typename Work>
 void RunLayoutCommand(LayoutCommandHost& h, Direction direction, Work&& work) {
     UnitSession& session = h.session;
     DialogService& dialogs = h.host.Dialogs();
-    if (h.host.AppBusy()) return;
+    if (session.Busy().CommandRunning()) return;
     if ((h.dev_loading && h.dev_loading()) || session.NumDevices == 0) {
         dialogs.Error("NO DEVICES PRESENT!");
         return;
     }
-    if (session.Dev_Changing) return;
+    if (session.Busy().UnitHeld()) return;
     const uint32_t index = h.selected ? h.selected() : 0;
     if (index >= session.NumDevices) {
         dialogs.Error("NO DEVICES PRESENT!");
@@ -53,16 +54,16 @@ void RunLayoutCommand(LayoutCommandHost& h, Direction direction, Work&& work) {
         return;
     }
 
-    session.Dev_Changing = true;
-    session.BUS_ACCESS();
+    // The link held and the command running until `finish` (which the work may call early), or until the
+    // scope is left however it is left.
+    std::optional<LinkHold> hold(std::in_place, session);
+    std::optional<BusyState::Scope> command(std::in_place, session.Busy(), Activity::Command, index);
     if (h.panel_enable) h.panel_enable(false);
-    bool held = true;
     auto finish = [&] {
-        if (!held) return;
-        held = false;
+        if (!hold) return;
         if (h.panel_enable) h.panel_enable(true);
-        session.BUS_ACCESS_DONE();
-        session.Dev_Changing = false;
+        command.reset();
+        hold.reset();
     };
     try {
         FileDialogRequest request;
@@ -188,10 +189,7 @@ LayoutCommandHost LayoutCommandsOf(TMainForm& f) {
             f,
             [p] { return p->SelectedDevice(); },
             [p] { return p->dev_loading; },
-            [&f, p](bool enable) {
-                p->MainTabControl->setEnabled(enable);
-                f.App_Busy = !enable;
-            },
+            [p](bool enable) { p->MainTabControl->setEnabled(enable); },
             [p] { return p->LayoutEditor->DefaultSD43(); },
             [p] { p->LayoutEditor->LoadLayout(true); }};
 }

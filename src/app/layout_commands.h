@@ -2,9 +2,9 @@
 // unit (every output mode, window count and layout number) to a layout file (".mvl"), "L&oad Layouts"
 // writes the layouts of such a file into the unit's flash, keeping the layouts the file does not name.
 //
-// Both follow the window's pattern for device commands: nothing while App_Busy or the link's
-// Dev_Changing is set; otherwise Dev_Changing, BUS_ACCESS and the multiviewer panel switched off
-// (Panel_Enable false: tab control disabled, App_Busy set) for the duration, then all given back. A
+// Both follow the window's pattern for device commands: nothing while a command runs or the unit is
+// held (the session's busy state); otherwise the link held, a command running on the unit and the
+// multiviewer panel's tab control disabled for the duration, then all given back. A
 // file is refused with its message before anything reaches the unit; a unit that is not a multiviewer
 // is refused before the link is taken. The file dialog, the file, the questions and the messages belong
 // to the window's thread; the read or rewrite of the unit's layout area runs as the host's operation
@@ -28,10 +28,10 @@ namespace vantrel {
 struct LayoutCommandHost {
     UnitSession& session;
     TUSB& usb;
-    PanelHost& host;                         // dialogs, App_Busy and the operation runner
+    PanelHost& host;                         // dialogs and the operation runner
     std::function<uint32_t()> selected;      // the selected unit's index (0 when none is selected)
     std::function<bool()> dev_loading;       // the multiviewer panel is refreshing itself
-    std::function<void(bool)> panel_enable;  // Panel_Enable of the multiviewer panel
+    std::function<void(bool)> panel_enable;  // the multiviewer panel's tab control enabled or not
     std::function<bool()> sd43;              // "4:3" is the editor's default SD output aspect
     // Reads the layout the editor selects again and shows it; runs with the link held. May be empty.
     std::function<void()> reload_editor;
@@ -43,7 +43,7 @@ void SaveLayouts(LayoutCommandHost& h);
 void OpenLayouts(LayoutCommandHost& h);
 
 class TMainForm;
-// The main window's menu handlers: the commands on the window's link, its dialogs and App_Busy, the
+// The main window's menu handlers: the commands on the window's link, session and dialogs, the
 // multiviewer panel's device selection, its switch and its editor.
 void MM_SYA_LoadLayoutsClick(TMainForm& form);
 void MM_SYA_SaveLayoutsClick(TMainForm& form);

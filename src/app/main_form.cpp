@@ -354,8 +354,6 @@ void TMainForm::LayoutStatusBar() {
 // Start and close
 
 void TMainForm::FormCreate() {
-    App_Busy = false;
-    Filling_Devices = false;
     for (QWidget* w : std::initializer_list<QWidget*>{
              NewDeviceSerialCheckBox, NewDeviceSerialComboBox, NewDeviceSerialEdit, NewDeviceNameEdit,
              ReSerialAllButton, SerialCurrentButton, UpdateMCUButton, ResetFPGAButton}) {
@@ -661,11 +659,11 @@ void TMainForm::TakeWorkerLabel() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // A command or handler that holds the link is still on the stack (it processes events while it
     // waits): the window cannot go under it.
-    if (!closed_ && usb && (session->Dev_Changing || session->BUS_Accessing || App_Busy || closing_)) {
+    if (!closed_ && usb && (session->Busy().UnitHeld() || session->Busy().LinkTaken() || CommandRunning() || closing_)) {
         event->ignore();
         // A long command (an update, a numbering, a layout write) asks, once; a handler that only holds
         // the link for a moment is waited for.
-        if (!close_when_done_ && (App_Busy || session->Dev_Changing)) {
+        if (!close_when_done_ && (CommandRunning() || session->Busy().UnitHeld())) {
             if (!dialogs_->AskYesNo(kCloseWhenDoneQuestion, DialogKind::Confirmation)) return;
             close_when_done_ = true;
             const QString note = "The window closes when the running command has finished";
@@ -685,12 +683,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::MM_Exit1Click() {
-    if (App_Busy) return;
+    if (CommandRunning()) return;
     close();
 }
 
 void TMainForm::MM_VerifyProgramClick() {
-    if (App_Busy) return;
+    if (CommandRunning()) return;
     MM_VerifyProgram->setChecked(!MM_VerifyProgram->isChecked());
     SaveChoices();
 }
@@ -750,7 +748,7 @@ void TMainForm::UpdateCommandStates() {
         if (row) family = row->family;
     }
     for (const auto& [control, needs] : command_rules_) {
-        bool can = !App_Busy;
+        bool can = !CommandRunning();
         switch (needs) {
             case Needs::Free:
                 break;
@@ -775,7 +773,7 @@ void TMainForm::UpdateCommandStates() {
 void TMainForm::FillQuickLoadMenu() {
     const int item = DevicesComboBox->currentIndex();
     const uint32_t index = item > 0 ? static_cast<uint32_t>(item) : 0u;
-    const bool unit = usb && !App_Busy && session->NumDevices > 0 && index < session->NumDevices &&
+    const bool unit = usb && !CommandRunning() && session->NumDevices > 0 && index < session->NumDevices &&
                       SettingsHeaderForSerial(session->DevInfo[index].Serial).has_value();
     const QString code = unit ? QString::fromLatin1(session->DevInfo[index].Serial, 3) : QString();
     const QList<QAction*> keys = MM_QuickLoad->actions();
@@ -809,7 +807,7 @@ void TMainForm::MM_UnitsClick() {
 }
 
 void TMainForm::MM_SaveDiagnosticLogClick() {
-    if (App_Busy || closed_) return;
+    if (CommandRunning() || closed_) return;
     if (!options_.log_file) {
         dialogs_->Error("THIS RUN KEEPS NO DIAGNOSTIC LOG!");
         return;
@@ -857,18 +855,19 @@ void TMainForm::FormResize() {
 void TMainForm::Timer1Timer() {
     if (!usb || closed_) return;
     RunWorkerCall();  // a worker's call the pipe could not announce
-    if (session->Checking || session->Flags.Pause_Req || session->Flags.Pause_Ack) return;
-    session->Checking = true;
-    if (!session->Read_Now) {
-        if (ScanStep()) session->Read_Now = true;
-    } else if (ReadStep()) {
-        session->Read_Now = false;
-        ++cycles_;
-        session->Checking = false;
-        emit CycleCompleted(cycles_);
-        return;
+    if (session->Busy().Polling() || session->Flags.Pause_Req || session->Flags.Pause_Ack) return;
+    bool completed = false;
+    {
+        const BusyState::Scope polling(session->Busy(), Activity::Polling);
+        if (!session->Read_Now) {
+            if (ScanStep()) session->Read_Now = true;
+        } else if (ReadStep()) {
+            session->Read_Now = false;
+            ++cycles_;
+            completed = true;
+        }
     }
-    session->Checking = false;
+    if (completed) emit CycleCompleted(cycles_);
 }
 
 bool TMainForm::ScanStep() {
@@ -964,7 +963,7 @@ void TMainForm::FillDeviceList(uint32_t select) {
     if (same) changed = false;
     if (changed || DevicesComboBox->count() < 1 || list_emptied_) {
         DevicesComboBox->setEnabled(false);
-        Filling_Devices = true;
+        const BusyState::Scope filling(session->Busy(), Activity::Refreshing);
         DevicesComboBox->clear();
         if (session->NumDevices > 0) {
             DevicesComboBox->addItems(items);
@@ -977,7 +976,6 @@ void TMainForm::FillDeviceList(uint32_t select) {
         list_emptied_ = false;
         DevicesComboBox->setEnabled(true);
         DevicesComboBox->update();
-        Filling_Devices = false;
     }
     DevicesGroupBox->setTitle(QString("Available Devices = %1 ").arg(session->NumDevices));
     UpdateCommandStates();
@@ -1006,10 +1004,11 @@ bool TMainForm::ReadStep() {
 }
 
 void TMainForm::DevicesComboBoxChange() {
-    if (App_Busy || Filling_Devices || closed_ || !usb) return;
-    // A command holding the link processes events while it waits; jumping to a read now would give the
-    // link back to the worker under its feet. The next cycle reads the new selection anyway.
-    if (session->BUS_Accessing) return;
+    if (closed_ || !usb) return;
+    // A command, or the list being filled; or a command holding the link, which processes events while
+    // it waits: jumping to a read now would give the link back to the worker under its feet. The next
+    // cycle reads the new selection anyway.
+    if (!session->Busy().UnitsFree()) return;
     const LinkHold hold(*session, LinkHold::LinkOnly);  // pauses the worker and clears the scan/read flags
     const int item = DevicesComboBox->currentIndex();
     if (session->NumDevices > 0 && item >= 0) {
@@ -1026,12 +1025,11 @@ void TMainForm::DevicesOff(bool noDevice) {
     }
     if (noDevice) {
         session->NumDevices = 0;
-        Filling_Devices = true;
+        const BusyState::Scope filling(session->Busy(), Activity::Refreshing);
         DevicesComboBox->clear();
         DevicesComboBox->addItem("None");
         DevicesComboBox->setCurrentIndex(0);
         DevicesComboBox->update();
-        Filling_Devices = false;
         list_emptied_ = true;
         UpdateDeviceButton->setEnabled(false);
     } else {
@@ -1045,7 +1043,8 @@ void TMainForm::DevicesOff(bool noDevice) {
 }
 
 void TMainForm::ShowDevicePanel() {
-    session->Dev_Changing = true;
+    // The panels are handed the unit's block: their handlers see the unit held and write nothing.
+    BusyState::Scope refreshing(session->Busy(), Activity::Refreshing);
     const uint8_t result = session->Flags.Read_Result;
     if (result != READ_DONE && result != READ_NO_SIGNATURE) {
         DevicesOff(true);
@@ -1081,7 +1080,6 @@ void TMainForm::ShowDevicePanel() {
         UpdateDeviceButton->setEnabled(row != nullptr);
         LoadDefaultsButton->setEnabled(row != nullptr);
     }
-    session->Dev_Changing = false;
     UpdateCommandStates();
 }
 

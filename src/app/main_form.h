@@ -5,7 +5,8 @@
 //
 // Everything of the window lives on a 720 x 526 design surface (MFScaledLayout) that scales uniformly
 // with the window and stays centred under the menu. The window is the link's status reporter
-// (LinkStatus), the panels' host (dialogs, App_Busy) and the firmware readers' message sink.
+// (LinkStatus), the panels' host (dialogs, status notes, operations) and the firmware readers' message
+// sink. It owns the session with its units (session/unit_session.h), whose busy state its rules read.
 #pragma once
 
 #include <QAction>
@@ -101,8 +102,8 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     ~TMainForm() override;
 
     // --- program-wide state ---
-    bool App_Busy = false;
-    bool Filling_Devices = false;
+    // A long command runs (the session's busy state says so; see session/busy_state.h).
+    bool CommandRunning() const { return session && session->Busy().CommandRunning(); }
 
     // --- polling ---
     void Timer1Timer();
@@ -174,8 +175,6 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
 
     // --- PanelHost ---
     DialogService& Dialogs() override { return *dialogs_; }
-    bool AppBusy() const override { return App_Busy; }
-    void SetAppBusy(bool busy) override { App_Busy = busy; }
     void ShowStatus(const QString& text) override { SetStatusText(text, false); }
 
     // The folder firmware updates keep their backups in.

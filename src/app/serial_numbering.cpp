@@ -26,18 +26,6 @@ int DigitValue(char c, int radix) {
     return at == std::string_view::npos ? -1 : static_cast<int>(at);
 }
 
-// Sets a flag for as long as the scope lasts and puts its previous value back.
-class FlagScope {
-  public:
-    FlagScope(bool& flag, bool value) : flag_(flag), before_(flag) { flag_ = value; }
-    ~FlagScope() { flag_ = before_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-  private:
-    bool& flag_;
-    bool before_;
-};
 
 }  // namespace
 
@@ -65,7 +53,7 @@ std::string NextSerialDigits(std::string_view digits, int radix) {
 // Controls
 
 void TSerialNumbering::NewDeviceSerialComboBoxChange() {
-    if (form_.App_Busy) return;
+    if (form_.session->Busy().CommandRunning()) return;
     const int row = form_.NewDeviceSerialComboBox->currentIndex();
     if (row < 0 || static_cast<size_t>(row) >= DEVICE_CODE_TABLE.size()) return;
     form_.NewDeviceNameEdit->setText(DEVICE_CODE_TABLE[static_cast<size_t>(row)].model_name);
@@ -81,7 +69,7 @@ void TSerialNumbering::TakeRadixOfSelectedCode() {
 }
 
 void TSerialNumbering::NewDeviceSerialEditChange() {
-    if (form_.App_Busy) return;
+    if (form_.session->Busy().CommandRunning()) return;
     Identity id;
     if (TakeIdentity(id)) form_.NewDeviceNameEdit->setText(QString::fromStdString(id.model_name));
 }
@@ -116,9 +104,10 @@ void TSerialNumbering::SetDigits(const std::string& digits) {
 
 void TSerialNumbering::SerialCurrentButtonClick() {
     TUSB* usb = form_.usb;
-    if (form_.App_Busy || !usb || form_.session->Dev_Changing || form_.session->NumDevices == 0) return;
+    if (form_.session->Busy().CommandRunning() || !usb || form_.session->Busy().UnitHeld() || form_.session->NumDevices == 0) return;
+    const int selected = form_.DevicesComboBox->currentIndex();
+    const BusyState::Scope command(form_.session->Busy(), Activity::Command, selected > 0 ? uint32_t(selected) : 0u);
     LinkHold hold(*form_.session);
-    FlagScope busy(form_.App_Busy, true);
     try {
         const int item = form_.DevicesComboBox->currentIndex();
         const uint32_t index = item > 0 ? static_cast<uint32_t>(item) : 0u;
@@ -157,9 +146,9 @@ void TSerialNumbering::SerialCurrentButtonClick() {
 
 void TSerialNumbering::ReSerialAllButtonClick() {
     TUSB* usb = form_.usb;
-    if (form_.App_Busy || !usb || form_.session->Dev_Changing || form_.session->NumDevices == 0) return;
+    if (form_.session->Busy().CommandRunning() || !usb || form_.session->Busy().UnitHeld() || form_.session->NumDevices == 0) return;
+    const BusyState::Scope command(form_.session->Busy(), Activity::Command);
     LinkHold hold(*form_.session);
-    FlagScope busy(form_.App_Busy, true);
     Identity id;
     if (!TakeIdentity(id)) return;
     const uint32_t count = form_.session->NumDevices;
@@ -244,8 +233,7 @@ void TSerialNumbering::NumberFreshChip(const FT_DEVICE_LIST_INFO_NODE& node) {
     TUSB* usb = form_.usb;
     if (!usb || form_.Closed()) return;
     // The scan holds the link; every command and panel handler stays out until the chip is done.
-    FlagScope busy(form_.App_Busy, true);
-    FlagScope changing(form_.session->Dev_Changing, true);
+    const BusyState::Scope command(form_.session->Busy(), Activity::Command);
     char present[17] = {};
     std::memcpy(present, node.SerialNumber, strnlen(node.SerialNumber, 16));
     Identity id;

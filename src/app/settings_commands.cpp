@@ -24,14 +24,13 @@ namespace {
 const char* const kFilter = "Settings (*.kds)|*.kds";
 
 // The link for one command: nothing happens while a long operation, another command or the device
-// list's change holds it; otherwise Dev_Changing is set and the link is taken from the polling worker
-// (BUS_ACCESS) for `work`, and given back afterwards (BUS_ACCESS_DONE, Dev_Changing cleared), also
-// when `work` ends by an error.
+// list's change holds it; otherwise the link is taken from the polling worker with the unit marked
+// (LinkHold) for `work`, and given back afterwards, also when `work` ends by an error.
 template <typename Work>
 void WithLink(TMainForm& form, Work&& work) {
     if (form.usb == nullptr) return;  // the window has closed
     TUSB& usb = *form.usb;
-    if (form.App_Busy || form.session->Dev_Changing || form.session->BUS_Accessing) return;
+    if (form.session->Busy().CommandRunning() || form.session->Busy().UnitHeld() || form.session->Busy().LinkTaken()) return;
     LinkHold hold(*form.session);
     work(usb);
 }

@@ -7,7 +7,7 @@
 //    the program and then in the user's data folder for the program.
 //
 // Each command runs on the user-interface thread with the link taken from the polling worker; nothing
-// happens while App_Busy or the link's Dev_Changing is set. The unit's reads and writes (and the quick
+// happens while a command runs or the unit is held (the session's busy state). The unit's reads and writes (and the quick
 // load's pause) run as operations off that thread, which meanwhile goes on painting and answering; the
 // dialogs, the files and the register mirror stay on it. Failures of the menu commands are shown in
 // error boxes while the link is still held; the quick load stays silent on every path.

@@ -70,7 +70,7 @@ void TUnitsWindow::RowSelected() {
     const int row = picked.front()->row();
     // While a command holds the device list (an update among them), the list keeps its unit; the table
     // goes back to it.
-    if (form_.App_Busy || !form_.DevicesComboBox->isEnabled() || row >= form_.DevicesComboBox->count() ||
+    if (form_.session->Busy().CommandRunning() || !form_.DevicesComboBox->isEnabled() || row >= form_.DevicesComboBox->count() ||
         uint32_t(row) >= form_.session->NumDevices) {
         Refresh();
         return;

@@ -1,16 +1,16 @@
 // LinkHold: the window's hold on the link, for as long as the object lives.
 //
-// Taking the link: mark the selected unit as held (Dev_Changing), then take the link from the polling
-// worker (BUS_ACCESS: pause the worker, wait until it has, clear the scan and read flags). Giving it
-// back, in the destructor: BUS_ACCESS_DONE, then Dev_Changing cleared. The destructor runs however the
-// scope is left, a return or any exception (std::exception or not), so the link is never left held.
+// Taking the link: enter the hold's activity (Holding, the selected unit marked; or ListChange, for
+// the device list's change, which marks no unit), then take the link from the polling worker
+// (BUS_ACCESS: pause the worker, wait until it has, clear the scan and read flags). Giving it back, in
+// the destructor: BUS_ACCESS_DONE, then the activity left. The destructor runs however the scope is
+// left, a return or any exception (std::exception or not), so the link is never left held.
 //
-//     if (dev_loading || session.Dev_Changing) return;
+//     if (dev_loading || session.Busy().UnitHeld()) return;
 //     LinkHold hold(session);
 //     ... talk to the unit ...
 //
-// The device list's change handler takes the link without marking the unit (LinkHold::LinkOnly); its
-// Dev_Changing is then left as it was. User-interface thread only.
+// Window thread only.
 #pragma once
 
 #include "session/unit_session.h"
@@ -21,8 +21,9 @@ class LinkHold {
 public:
     enum Marking { MarkUnit, LinkOnly };
 
-    explicit LinkHold(UnitSession& session, Marking marking = MarkUnit) : session_(session), marks_(marking == MarkUnit) {
-        if (marks_) session_.Dev_Changing = true;
+    explicit LinkHold(UnitSession& session, Marking marking = MarkUnit)
+        : session_(session), activity_(marking == MarkUnit ? Activity::Holding : Activity::ListChange) {
+        session_.Busy().Enter(activity_);
         try {
             session_.BUS_ACCESS();
         } catch (...) {
@@ -40,11 +41,11 @@ public:
 private:
     void Release() noexcept {
         session_.BUS_ACCESS_DONE();
-        if (marks_) session_.Dev_Changing = false;
+        session_.Busy().Leave(activity_);
     }
 
     UnitSession& session_;
-    const bool marks_;
+    const Activity activity_;
 };
 
 }  // namespace vantrel

@@ -3,7 +3,6 @@
 namespace vantrel {
 
 void UnitSession::BUS_ACCESS() {
-    BUS_Accessing = true;
     Flags.Pause_Req = true;
     while (!Flags.Pause_Ack) {
         if (pause_wait_) pause_wait_();
@@ -17,7 +16,6 @@ void UnitSession::BUS_ACCESS() {
 }
 
 void UnitSession::BUS_ACCESS_DONE() {
-    BUS_Accessing = false;
     Flags.Pause_Req = false;
 }
 

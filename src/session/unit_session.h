@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "link/clock.h"
+#include "session/busy_state.h"
 #include "link/unit_list.h"
 
 namespace vantrel {
@@ -96,14 +97,11 @@ public:
     // A custom name was written: the next scan reads every unit's name again.
     void NoteCustomNameWritten() { scan_.custom_name_written = true; }
 
-    // --- holding the link (window thread) ---
-    // The selected unit is being changed by a handler or command; panels leave it alone meanwhile.
-    bool Dev_Changing = false;
-    // The link is taken from the worker (between BUS_ACCESS and BUS_ACCESS_DONE).
-    std::atomic<bool> BUS_Accessing{false};
-    // The polling cycle's next step is a block read (after a scan), and the cycle is running.
+    // --- what the window is doing with the units (window thread) ---
+    BusyState& Busy() { return busy_; }
+    const BusyState& Busy() const { return busy_; }
+    // The polling cycle's next step is a block read (after a scan).
     bool Read_Now = false;
-    bool Checking = false;
 
     // Takes the link from the worker: asks it to pause and waits until it has (running the wait step
     // once a millisecond meanwhile), then clears the scan and read flags so that the cycle starts again
@@ -117,6 +115,7 @@ public:
 
 private:
     Clock& clock_;
+    BusyState busy_;
     ScanResult scan_;
     RegisterBlock block_{};
     std::function<void()> pause_wait_;

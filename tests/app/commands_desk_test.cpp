@@ -70,7 +70,7 @@ TEST_F(CommandsTest, DefaultsCommandsAskFirstAndNoChangesNothing) {
         form->session->rx_reg[0] = 0;
         dialogs.answers = {c.answer};
         bool heldDuringQuestion = false;
-        dialogs.onShow = [&](const QString&) { heldDuringQuestion = form->session->Dev_Changing; };
+        dialogs.onShow = [&](const QString&) { heldDuringQuestion = form->session->Busy().UnitHeld(); };
 
         if (c.command == Command::LoadDefaults)
             Commands().LoadDefaultsButtonClick();

@@ -46,12 +46,12 @@ TEST_F(CommandsTest, BuildOutputWithoutDataOrBeyondTheFlashIsRefusedBeforeErasin
         // Taken as every command takes the link.
         TUSB& usb = *form->usb;
         UnitSession& session = *form->session;
-        session.Dev_Changing = true;
+        session.Busy().Enter(Activity::Holding);
         session.BUS_ACCESS();
         const uint8_t result = c.target == Target::Fpga ? ProgramFpgaImage(usb, 0, true, true, true, false)
                                                         : ProgramMcuImage(usb, 0, true);
         session.BUS_ACCESS_DONE();
-        session.Dev_Changing = false;
+        session.Busy().Leave(Activity::Holding);
 
         EXPECT_EQ(result, TUSB::PROGRAM_FAILED);
         if (c.refusedWithBox) {
@@ -86,12 +86,12 @@ TEST_F(CommandsTest, BuildOutputWithDataIsProgrammed) {
 
     TUSB& usb = *form->usb;
     UnitSession& session = *form->session;
-    session.Dev_Changing = true;
+    session.Busy().Enter(Activity::Holding);
     session.BUS_ACCESS();
     EXPECT_EQ(ProgramFpgaImage(usb, 0, true, true, true, false), TUSB::PROGRAM_DONE);
     EXPECT_TRUE(usb.USB_FLASH_PROGRAM_FINISH());
     session.BUS_ACCESS_DONE();
-    session.Dev_Changing = false;
+    session.Busy().Leave(Activity::Holding);
 
     EXPECT_TRUE(dialogs.shown.empty()) << Shown().join(" | ").toStdString();
     EXPECT_TRUE(Programmed(kjb));

@@ -162,12 +162,9 @@ TEST_F(GeneratorCommandTest, BusyWindowOrHeldLinkKeepsTheCommandOut) {
     Configure();
     Unit("KJB20001");
     Start();
-    for (int held = 0; held < 2; ++held) {
-        form->App_Busy = held == 0;
-        form->session->Dev_Changing = held == 1;
+    for (const Activity busy : {Activity::Command, Activity::Holding}) {
+        const BusyState::Scope held(form->session->Busy(), busy);
         form->MM_GenerateIncDat->trigger();
-        form->App_Busy = false;
-        form->session->Dev_Changing = false;
     }
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_FALSE(fs::exists(factory.generator->include_file));

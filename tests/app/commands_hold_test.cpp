@@ -1,5 +1,5 @@
 // Whatever is thrown while a command or a panel's write holds the link, the link is given back: the
-// worker resumes, Dev_Changing and App_Busy are clear, and the next polling cycle runs.
+// worker resumes, the busy state is idle again, and the next polling cycle runs.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,7 +45,7 @@ TEST_F(CommandsTest, ExceptionInsideACommandGivesTheLinkBack) {
         bool heldWhenAsked = false;
         dialogs.onShow = [&](const QString&) {
             if (!std::exchange(armed, false)) return;
-            heldWhenAsked = form->App_Busy && form->session->Dev_Changing && form->session->Flags.Pause_Ack;
+            heldWhenAsked = form->CommandRunning() && form->session->Busy().UnitHeld() && form->session->Flags.Pause_Ack;
             c.raise();
         };
 
@@ -77,7 +77,7 @@ TEST_F(CommandsTest, ExceptionInsideAPanelWriteGivesTheLinkBack) {
         bool propagated = false;
         try {
             probe->WriteProcedure([&](uint32_t) {
-                held = form->session->Dev_Changing && form->session->BUS_Accessing && form->session->Flags.Pause_Ack;
+                held = form->session->Busy().UnitHeld() && form->session->Busy().LinkTaken() && form->session->Flags.Pause_Ack;
                 c.raise();
             });
         } catch (int) {

@@ -191,10 +191,10 @@ class CommandsTest : public ::testing::Test {
         while (session.Flags.Read_Req && !session.Flags.Read_Ack && !session.Flags.Pause_Req &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
-        EXPECT_FALSE(form->App_Busy);
-        EXPECT_FALSE(form->session->Dev_Changing);
+        EXPECT_FALSE(form->CommandRunning());
+        EXPECT_FALSE(form->session->Busy().UnitHeld());
         EXPECT_FALSE(form->session->Flags.Pause_Req);
-        EXPECT_FALSE(form->session->BUS_Accessing);
+        EXPECT_FALSE(form->session->Busy().LinkTaken());
         for (size_t i = 0; i < bench().Size(); ++i) EXPECT_FALSE(bench().At(i).IsOpen()) << bench().At(i).Serial();
     }
     // The version the unit's FPGA runs now, or nothing when it does not answer.

@@ -62,7 +62,7 @@ TEST_F(CommandsTest, UnitWithTheLatestFirmwareAsksFirst) {
         FlashOf(kja).ClearLog();
         std::vector<bool> heldDuringQuestion;
         dialogs.onShow = [&](const QString&) {
-            heldDuringQuestion = {form->App_Busy, form->session->Dev_Changing, form->session->Flags.Pause_Req.load()};
+            heldDuringQuestion = {form->CommandRunning(), form->session->Busy().UnitHeld(), form->session->Flags.Pause_Req.load()};
         };
 
         Commands().UpdateDeviceButtonClick();
@@ -363,28 +363,25 @@ TEST_F(CommandsTest, BusyOrHeldLinkKeepsEveryCommandOut) {
         {"LoadDefaultsButtonClick", &TDeviceCommands::LoadDefaultsButtonClick},
         {"MM_LoadDefaultsForAllDevicesClick", &TDeviceCommands::MM_LoadDefaultsForAllDevicesClick},
     };
-    // App_Busy, Dev_Changing, or the link being taken by another handler.
-    const std::array<bool, 3> holds[] = {{true, false, false}, {false, true, false}, {false, false, true}};
-    for (const auto& [appBusy, devChanging, accessing] : holds) {
+    // Another command running, the unit being shown its block, or the link being taken by the device
+    // list's change.
+    for (const Activity busy : {Activity::Command, Activity::Refreshing, Activity::ListChange}) {
         for (const auto& [name, handler] : handlers) {
-            SCOPED_TRACE(std::string(name) + " held " + std::to_string(appBusy) +
-                         std::to_string(devChanging) + std::to_string(accessing));
+            SCOPED_TRACE(std::string(name) + " during activity " + std::to_string(int(busy)));
             kjb.ResetStats();
-            form->App_Busy = appBusy;
-            form->session->Dev_Changing = devChanging;
-            form->session->BUS_Accessing = accessing;
+            const BusyState::Scope held(form->session->Busy(), busy);
+            const bool running = form->CommandRunning(), unit = form->session->Busy().UnitHeld(),
+                       link = form->session->Busy().LinkTaken();
             (Commands().*handler)();
             EXPECT_TRUE(dialogs.shown.empty());
             EXPECT_EQ(kjb.Stats().opens, 0u);
             EXPECT_FALSE(form->session->Flags.Pause_Req);
-            EXPECT_EQ(form->App_Busy, appBusy);
-            EXPECT_EQ(form->session->Dev_Changing, devChanging);
-            EXPECT_EQ(form->session->BUS_Accessing, accessing);
+            EXPECT_EQ(form->CommandRunning(), running);
+            EXPECT_EQ(form->session->Busy().UnitHeld(), unit);
+            EXPECT_EQ(form->session->Busy().LinkTaken(), link);
         }
     }
-    form->App_Busy = false;
-    form->session->Dev_Changing = false;
-    form->session->BUS_Accessing = false;
+    EXPECT_TRUE(form->session->Busy().Idle());
 
     // While a command holds the link and asks its question, the others stay out too.
     QStringList inner;
@@ -395,8 +392,8 @@ TEST_F(CommandsTest, BusyOrHeldLinkKeepsEveryCommandOut) {
         const size_t before = dialogs.shown.size();
         for (const auto& [name, handler] : handlers) (Commands().*handler)();
         for (size_t i = before; i < dialogs.shown.size(); ++i) inner << dialogs.shown[i].text;
-        EXPECT_TRUE(form->App_Busy);
-        EXPECT_TRUE(form->session->Dev_Changing);
+        EXPECT_TRUE(form->CommandRunning());
+        EXPECT_TRUE(form->session->Busy().UnitHeld());
     };
     dialogs.answers = {Button::Cancel};
     Commands().MM_UpdateAllDevicesClick();
@@ -710,7 +707,7 @@ TEST_F(CommandsTest, ResetAllWritesEveryUnitAndAsksAfterAFailure) {
         b.FailCalls("FT_OpenEx");
         dialogs.answers = {Button::Yes, c.answer};  // asked first
         bool busyDuringQuestion = true;
-        dialogs.onShow = [&](const QString&) { busyDuringQuestion = form->App_Busy; };
+        dialogs.onShow = [&](const QString&) { busyDuringQuestion = form->CommandRunning(); };
 
         Commands().MM_LoadDefaultsForAllDevicesClick();
         dialogs.onShow = nullptr;
@@ -719,7 +716,7 @@ TEST_F(CommandsTest, ResetAllWritesEveryUnitAndAsksAfterAFailure) {
                                         "PROGRAMMING OF DEVICE KJB20002 FAILED!" + kNext}));
         EXPECT_EQ(dialogs.shown[1].buttons, (std::vector<Button>{Button::Yes, Button::No}));
         EXPECT_EQ(dialogs.shown[1].defaultButton, Button::No);
-        EXPECT_FALSE(busyDuringQuestion);  // Reset All leaves App_Busy clear
+        EXPECT_FALSE(busyDuringQuestion);  // Reset All runs without the command state
         EXPECT_EQ(a.DefaultLoads(), 1u);
         EXPECT_EQ(b.DefaultLoads(), 0u);
         EXPECT_EQ(z.DefaultLoads(), c.thirdWritten ? 1u : 0u);

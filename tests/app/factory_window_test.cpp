@@ -186,7 +186,7 @@ TEST_F(FactoryWindowTest, GenerateWithoutSettingsFileSaysWhatItNeeds) {
     EXPECT_EQ(dialogs.shown[0].text,
               "GENERATE INC+DAT NEEDS A FACTORY SETTINGS FILE: START THE PROGRAM WITH --factory=FILE!");
     EXPECT_EQ(dialogs.shown[0].kind, DialogKind::Error);
-    EXPECT_FALSE(form->session->Dev_Changing);
+    EXPECT_FALSE(form->session->Busy().UnitHeld());
     EXPECT_FALSE(form->session->Flags.Pause_Req.load());
 }
 

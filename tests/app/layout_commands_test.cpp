@@ -9,6 +9,7 @@
 #include <QFile>
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
 #include "../common/panel_test_host.h"
@@ -44,11 +45,11 @@ class LayoutCommandsTest : public FlashTest {
                 [this] { return loading; },
                 [this](bool enable) {
                     enables.push_back(enable);
-                    host.busy = !enable;
+                    EXPECT_TRUE(session->Busy().CommandRunning()) << "the panel is switched while the command runs";
                 },
                 [] { return true; },
                 [this] {
-                    EXPECT_TRUE(session->Dev_Changing) << "the editor is read again with the link held";
+                    EXPECT_TRUE(session->Busy().UnitHeld()) << "the editor is read again with the link held";
                     ++reloads;
                 }};
     }
@@ -62,8 +63,7 @@ class LayoutCommandsTest : public FlashTest {
         return {std::istreambuf_iterator<char>(in), {}};
     }
     void ExpectLinkGivenBack() {
-        EXPECT_FALSE(session->Dev_Changing);
-        EXPECT_FALSE(host.busy);
+        EXPECT_TRUE(session->Busy().Idle());
         for (size_t unit : {0, 1}) EXPECT_EQ(Register(unit, kSyaFlashHandshakeByte) & 1, 0);
     }
     uint8_t Register(size_t unit, uint32_t a) {
@@ -79,6 +79,7 @@ class LayoutCommandsTest : public FlashTest {
     test_common::TestHost host;
     uint32_t selected = 0;
     std::unique_ptr<UnitSession> session = std::make_unique<UnitSession>(clock);
+    std::optional<BusyState::Scope> busy;  // an activity a case leaves open
     bool loading = false;
     std::vector<bool> enables;
     int reloads = 0;
@@ -198,8 +199,8 @@ TEST_F(LayoutCommandsTest, GuardsAndRefusals) {
         size_t dialogs;  // file dialogs shown
     };
     const Case cases[] = {
-        {"busy window: nothing", [this] { host.busy = true; }, {}, 0},
-        {"link held: nothing", [this] { session->Dev_Changing = true; }, {}, 0},
+        {"busy window: nothing", [this] { busy.emplace(session->Busy(), Activity::Command); }, {}, 0},
+        {"link held: nothing", [this] { busy.emplace(session->Busy(), Activity::Holding); }, {}, 0},
         {"panel refreshing itself", [this] { loading = true; }, {"NO DEVICES PRESENT!"}, 0},
         {"no units", [this] { session->NumDevices = 0; }, {"NO DEVICES PRESENT!"}, 0},
         {"a converter",
@@ -212,13 +213,12 @@ TEST_F(LayoutCommandsTest, GuardsAndRefusals) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (save ? " (save)" : " (load)"));
             host.dialogs = ScriptedDialogService{};
-            host.busy = false;
+            busy.reset();
             loading = false;
             session->NumDevices = scan.count;
             selected = IndexOf(kFirst);
-            session->Dev_Changing = false;
             c.arrange();
-            const bool held = session->Dev_Changing, busy = host.busy;
+            const bool held = session->Busy().UnitHeld(), running = session->Busy().CommandRunning();
             const size_t writes = FlashWrites(kFirst);
             LayoutCommandHost h = Host();
             save ? SaveLayouts(h) : OpenLayouts(h);
@@ -226,11 +226,12 @@ TEST_F(LayoutCommandsTest, GuardsAndRefusals) {
             for (const auto& s : host.dialogs.shown) shown.push_back(s.text.toStdString());
             EXPECT_EQ(shown, c.messages);
             EXPECT_EQ(host.dialogs.fileRequests.size(), c.dialogs);
-            EXPECT_EQ(session->Dev_Changing, held);
-            EXPECT_EQ(host.busy, busy);
+            EXPECT_EQ(session->Busy().UnitHeld(), held);
+            EXPECT_EQ(session->Busy().CommandRunning(), running);
             EXPECT_EQ(FlashWrites(kFirst), writes);
         }
     }
+    busy.reset();
     session->NumDevices = scan.count;
 }
 

@@ -373,9 +373,9 @@ TEST_F(LayoutDemoTest, TheRefreshReadsALayoutChosenWhileTheLinkWasHeld) {
     ASSERT_NO_FATAL_FAILURE(ResetAll());
     const Numbers first = Shown();
     // Chosen while a command holds the link: the list's own read stands back.
-    form->session->Dev_Changing = true;
+    form->session->Busy().Enter(Activity::Holding);
     layouts->setCurrentIndex(1);
-    form->session->Dev_Changing = false;
+    form->session->Busy().Leave(Activity::Holding);
     EXPECT_TRUE(editor.LastRead().Is(kMode, kWindows, 0));
     EXPECT_TRUE(editor.PreviewElements().empty()) << "the lists no longer select what the editor holds";
     EXPECT_EQ(ReadsOf(1), 0u);

@@ -36,14 +36,14 @@ TEST_F(LayoutMenuTest, ItemsAreDisabledWithoutAMultiviewerAndTheCommandsRefuse) 
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text, "THE SELECTED DEVICE HAS NO LAYOUTS!");
         EXPECT_TRUE(dialogs.fileRequests.empty());
-        EXPECT_FALSE(form->session->Dev_Changing);
-        EXPECT_FALSE(form->App_Busy);
+        EXPECT_FALSE(form->session->Busy().UnitHeld());
+        EXPECT_FALSE(form->CommandRunning());
         // Nothing at all while a long operation holds the window.
         dialogs.shown.clear();
-        form->App_Busy = true;
+        form->session->Busy().Enter(Activity::Command);
         handler(*form);
         EXPECT_TRUE(dialogs.shown.empty());
-        form->App_Busy = false;
+        form->session->Busy().Leave(Activity::Command);
     }
 }
 

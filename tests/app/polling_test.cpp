@@ -224,14 +224,14 @@ TEST_F(PollingTest, SelectionChangeWhileACommandHoldsTheLinkLeavesItHeld) {
     Add("SYA20117");
     Start();
     Cycles(1);
-    form->session->Dev_Changing = true;  // a command holds the unit and processes events meanwhile
+    form->session->Busy().Enter(Activity::Holding);  // a command holds the unit and processes events meanwhile
     form->session->BUS_ACCESS();
     form->DevicesComboBox->setCurrentIndex(1);
     EXPECT_TRUE(form->session->Flags.Pause_Req);  // not given back under the command's feet
-    EXPECT_TRUE(form->session->BUS_Accessing);
+    EXPECT_TRUE(form->session->Busy().LinkTaken());
     EXPECT_FALSE(form->session->Flags.Read_Req);
     form->session->BUS_ACCESS_DONE();
-    form->session->Dev_Changing = false;
+    form->session->Busy().Leave(Activity::Holding);
     Cycles(2);  // the next cycle reads the new selection
     EXPECT_EQ(ShownPanel(), "TSYA_Panel");
 }
@@ -240,7 +240,7 @@ TEST_F(PollingTest, CloseDuringACommandThatHoldsTheLinkAsksAndWaitsForIt) {
     Add("ZNA10234");
     Start();
     Cycles(1);
-    form->session->Dev_Changing = true;
+    form->session->Busy().Enter(Activity::Holding);
     // No: the window stays, also once the command has finished.
     dialogs.answers = {DialogButton::No};
     form->close();
@@ -249,11 +249,11 @@ TEST_F(PollingTest, CloseDuringACommandThatHoldsTheLinkAsksAndWaitsForIt) {
                                      "when it has finished\r\n - Click No to keep the window open");
     EXPECT_EQ(dialogs.shown[0].defaultButton, DialogButton::No);
     EXPECT_FALSE(form->Closed());
-    form->session->Dev_Changing = false;
+    form->session->Busy().Leave(Activity::Holding);
     Cycles(2);
     EXPECT_FALSE(form->Closed());
     // Yes: it closes when the command has finished, and not before.
-    form->session->Dev_Changing = true;
+    form->session->Busy().Enter(Activity::Holding);
     dialogs.answers = {DialogButton::Yes};
     form->close();
     form->close();  // asked once
@@ -262,7 +262,7 @@ TEST_F(PollingTest, CloseDuringACommandThatHoldsTheLinkAsksAndWaitsForIt) {
     EXPECT_EQ(form->MFStatusLabel->text(), "The window closes when the running command has finished");
     EXPECT_FALSE(form->Closed());
     EXPECT_NE(form->usb, nullptr);
-    form->session->Dev_Changing = false;
+    form->session->Busy().Leave(Activity::Holding);
     ASSERT_TRUE(TickUntil([&] { return form->Closed(); }));
     EXPECT_EQ(form->usb, nullptr);
 }
@@ -319,9 +319,9 @@ TEST_F(PollingTest, CustomNameEditSurvivesPollingAndIsStoredOnLeaving) {
     form->ZNA_Panel->dev_loading = true;
     form->ZNA_Panel->Status_CustomNameEditKeyUp(13);
     form->ZNA_Panel->dev_loading = false;
-    form->session->Dev_Changing = true;
+    form->session->Busy().Enter(Activity::Holding);
     form->ZNA_Panel->Status_CustomNameEditKeyUp(13);
-    form->session->Dev_Changing = false;
+    form->session->Busy().Leave(Activity::Holding);
     EXPECT_EQ(unit.CustomName(), "Studio A");
 
     Focus(edit, QEvent::FocusOut);

@@ -141,12 +141,12 @@ TEST_F(WindowTest, MenuItemsAndActions) {
     EXPECT_FALSE(form->MM_VerifyProgram->isChecked());
     form->MM_VerifyProgram->trigger();
     EXPECT_TRUE(form->MM_VerifyProgram->isChecked());
-    form->App_Busy = true;
+    form->session->Busy().Enter(Activity::Command);
     form->MM_VerifyProgram->trigger();
     EXPECT_TRUE(form->MM_VerifyProgram->isChecked());
     form->MM_Exit1->trigger();  // "Exit" does nothing while busy
     EXPECT_FALSE(form->Closed());
-    form->App_Busy = false;
+    form->session->Busy().Leave(Activity::Command);
 
     // Outside the factory configuration (no generator folders) the generator is disabled: its menu item
     // does nothing.
@@ -176,9 +176,9 @@ TEST_F(WindowTest, DeviceCommandsAreWiredToTheirButtons) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, TDeviceCommands::LoadDefaultsQuestion("RV-TWINE (ZNA10234)"));
     EXPECT_EQ(unit.DefaultLoads(), 1u);
-    EXPECT_FALSE(form->session->Dev_Changing);
+    EXPECT_FALSE(form->session->Busy().UnitHeld());
     EXPECT_FALSE(form->session->Flags.Pause_Req);
-    EXPECT_FALSE(form->App_Busy);
+    EXPECT_FALSE(form->CommandRunning());
     Cycles(1);  // polling goes on afterwards
 }
 
@@ -229,7 +229,7 @@ TEST_F(WindowTest, CommandsThatCannotActAreDisabled) {
             ASSERT_EQ(form->session->NumDevices, 0u);
         }
         if (c.busy) {
-            form->App_Busy = true;
+            form->session->Busy().Enter(Activity::Command);
             emit form->MM_File->aboutToShow();
         }
         QStringList enabled;
@@ -248,7 +248,7 @@ TEST_F(WindowTest, CommandsThatCannotActAreDisabled) {
         }
         EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.size();
         EXPECT_TRUE(dialogs.fileRequests.empty());
-        form->App_Busy = false;
+        if (c.busy) form->session->Busy().Leave(Activity::Command);
     }
 }
 

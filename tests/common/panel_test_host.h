@@ -1,5 +1,5 @@
 // What a panel asks of the main window, for panels tested without one: scripted message boxes and the
-// application's busy flag.
+// status notes.
 #pragma once
 
 #include <QStringList>
@@ -12,11 +12,8 @@ namespace vantrel::test_common {
 class TestHost : public PanelHost {
   public:
     DialogService& Dialogs() override { return dialogs; }
-    bool AppBusy() const override { return busy; }
-    void SetAppBusy(bool b) override { busy = b; }
     void ShowStatus(const QString& text) override { statuses << text; }
     ScriptedDialogService dialogs;
-    bool busy = false;
     QStringList statuses;  // every status note, in order
 };
 

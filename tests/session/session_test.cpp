@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -55,14 +56,14 @@ class LinkHoldTest : public ::testing::Test {
         try {
             const LinkHold hold(*session, marking);
             EXPECT_TRUE(session->Flags.Pause_Req);
-            EXPECT_TRUE(session->BUS_Accessing);
+            EXPECT_TRUE(session->Busy().LinkTaken());
             // Taken from the worker: the cycle starts again with a scan afterwards.
             EXPECT_FALSE(session->Flags.Scan_Req);
             EXPECT_FALSE(session->Flags.Scan_Ack);
             EXPECT_FALSE(session->Flags.Read_Req);
             EXPECT_FALSE(session->Flags.Read_Ack);
             EXPECT_FALSE(session->Read_Now);
-            devChangingInside = session->Dev_Changing;
+            devChangingInside = session->Busy().UnitHeld();
             way.leave();
         } catch (...) {
         }
@@ -77,8 +78,8 @@ TEST_F(LinkHoldTest, MarkedHoldIsGivenBackHoweverItsScopeIsLeft) {
         RunHeld(LinkHold::MarkUnit, way, inside);
         EXPECT_TRUE(inside);
         EXPECT_FALSE(session->Flags.Pause_Req);
-        EXPECT_FALSE(session->BUS_Accessing);
-        EXPECT_FALSE(session->Dev_Changing);
+        EXPECT_FALSE(session->Busy().LinkTaken());
+        EXPECT_FALSE(session->Busy().UnitHeld());
     }
 }
 
@@ -86,13 +87,17 @@ TEST_F(LinkHoldTest, LinkOnlyHoldLeavesTheUnitMarkAlone) {
     for (const bool marked : {false, true}) {
         for (const Leaving& way : kWaysOut) {
             SCOPED_TRACE(std::string(way.what) + (marked ? ", unit marked before" : ""));
-            session->Dev_Changing = marked;
+            // A unit marked before: a panel being shown its block.
+            std::optional<BusyState::Scope> shown;
+            if (marked) shown.emplace(session->Busy(), Activity::Refreshing);
             bool inside = !marked;
             RunHeld(LinkHold::LinkOnly, way, inside);
             EXPECT_EQ(inside, marked);
             EXPECT_FALSE(session->Flags.Pause_Req);
-            EXPECT_FALSE(session->BUS_Accessing);
-            EXPECT_EQ(session->Dev_Changing, marked);
+            EXPECT_FALSE(session->Busy().LinkTaken());
+            EXPECT_EQ(session->Busy().UnitHeld(), marked);
+            shown.reset();
+            EXPECT_TRUE(session->Busy().Idle());
         }
     }
 }
@@ -103,8 +108,8 @@ TEST_F(LinkHoldTest, ThrowWhileWaitingForTheWorkerGivesTheLinkBack) {
     session->SetPauseWait([] { throw 42; });
     EXPECT_THROW(LinkHold hold(*session), int);
     EXPECT_FALSE(session->Flags.Pause_Req);
-    EXPECT_FALSE(session->BUS_Accessing);
-    EXPECT_FALSE(session->Dev_Changing);
+    EXPECT_FALSE(session->Busy().LinkTaken());
+    EXPECT_FALSE(session->Busy().UnitHeld());
 }
 
 // The hold waits for a worker on another thread, running the window's wait step meanwhile (the window
@@ -202,6 +207,64 @@ TEST(WakeSignalTest, WaitsThroughEitherClock) {
         raiser.join();
         EXPECT_EQ(virtualClock.NowUs(), virtualBefore);
     }
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// What each activity tells the window's rules, and that scopes nest and unwind.
+TEST(BusyStateTest, EachActivityAnswersTheRulesAndScopesNest) {
+    struct Case {
+        Activity activity;
+        bool command, unit_held, link_taken, polling, units_free;
+    } const cases[] = {
+        {Activity::Polling, false, false, false, true, true},
+        {Activity::Refreshing, false, true, false, false, false},
+        {Activity::ListChange, false, false, true, false, false},
+        {Activity::Holding, false, true, true, false, false},
+        {Activity::Command, true, true, false, false, false},
+    };
+    BusyState busy;
+    EXPECT_TRUE(busy.Idle());
+    EXPECT_TRUE(busy.UnitsFree());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.activity));
+        {
+            const BusyState::Scope scope(busy, c.activity, 3);
+            EXPECT_FALSE(busy.Idle());
+            EXPECT_EQ(busy.CommandRunning(), c.command);
+            EXPECT_EQ(busy.UnitHeld(), c.unit_held);
+            EXPECT_EQ(busy.LinkTaken(), c.link_taken);
+            EXPECT_EQ(busy.Polling(), c.polling);
+            EXPECT_EQ(busy.UnitsFree(), c.units_free);
+            EXPECT_EQ(busy.CommandUnit(), c.command ? 3u : BusyState::kEveryUnit);
+        }
+        EXPECT_TRUE(busy.Idle());
+    }
+    // A command holding the link, with a handler's hold inside it (a question's events): leaving the
+    // inner one keeps the outer.
+    {
+        const BusyState::Scope command(busy, Activity::Command, 2);
+        {
+            const BusyState::Scope hold(busy, Activity::Holding);
+            const BusyState::Scope again(busy, Activity::Holding);
+            EXPECT_TRUE(busy.LinkTaken());
+        }
+        EXPECT_FALSE(busy.LinkTaken());
+        EXPECT_TRUE(busy.CommandRunning());
+        EXPECT_EQ(busy.CommandUnit(), 2u);
+        try {
+            const BusyState::Scope list(busy, Activity::ListChange);
+            throw 1;
+        } catch (int) {
+        }
+        EXPECT_FALSE(busy.LinkTaken()) << "left however the scope is left";
+    }
+    EXPECT_TRUE(busy.Idle());
+    EXPECT_EQ(busy.CommandUnit(), BusyState::kEveryUnit);
 }
 
 }  // namespace

@@ -303,7 +303,7 @@ TEST_P(UsbUpdate, AFlashByteThatDoesNotTakeItsValueFailsVerify) {
         EXPECT_TRUE(std::equal(image.begin(), image.begin() + at, flash.begin()));
         EXPECT_NE(flash[at], image[at]);
     });
-    EXPECT_FALSE(form->App_Busy);
+    EXPECT_FALSE(form->CommandRunning());
 }
 
 // The unit unplugged in the middle of writing its flash: the update ends within seconds with its
@@ -332,8 +332,8 @@ TEST_P(UsbUpdate, AUnitUnpluggedInTheMiddleOfTheFlashWriteIsNamedAndFoundAgain) 
     EXPECT_EQ(dialogs.shown[1].kind, DialogKind::Error);
     EXPECT_TRUE(form->MFStatusLabel->text().startsWith(QString(u.serial) + " saved before the update: "))
         << form->MFStatusLabel->text().toStdString();
-    EXPECT_FALSE(form->App_Busy);
-    EXPECT_FALSE(form->session->Dev_Changing);
+    EXPECT_FALSE(form->CommandRunning());
+    EXPECT_FALSE(form->session->Busy().UnitHeld());
 
     chip.Replug();
     EXPECT_TRUE(test_common::TickWindowUntil(*form, [&] { return Listed(u); }))

@@ -354,7 +354,7 @@ void TPanelBase::Status_CustomNameEditEnter() {
 }
 
 void TPanelBase::Status_CustomNameEditKeyUp(int key) {
-    if (dev_loading || session.Dev_Changing) return;
+    if (dev_loading || session.Busy().UnitHeld()) return;
     try {
         const LinkHold hold(session);
         const uint32_t index = SelectedDevice();

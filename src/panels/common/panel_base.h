@@ -199,16 +199,15 @@ class TPanelBase : public QObject {
                         QWidget* control, float x = RowGeometry::kLabelX, float w = RowGeometry::kLabelW);
 
     // --- the write procedure ---
-    // Does nothing while dev_loading or the session's Dev_Changing is set; otherwise holds the link
-    // (Dev_Changing, BUS_ACCESS), runs body(device) when a device is listed, and gives the link back
-    // (BUS_ACCESS_DONE, Dev_Changing cleared) whatever happens. A driver error raised inside is shown
-    // as an error box. Returns false when a guard stopped it.
+    // Does nothing while dev_loading is set or the session's busy state holds the unit; otherwise holds
+    // the link with the unit marked (LinkHold), runs body(device) when a device is listed, and gives the
+    // link back whatever happens. A driver error raised inside is shown as an error box. Returns false
+    // when a guard stopped it.
     template <class Body>
     bool WriteProcedure(Body&& body);
     // The link hold alone (for reads the panel makes while it arranges itself, when dev_loading is
-    // set): nothing while the session's Dev_Changing is set; otherwise Dev_Changing, BUS_ACCESS, body(device)
-    // when a device is listed, BUS_ACCESS_DONE and Dev_Changing cleared whatever happens. False when the
-    // link was held elsewhere.
+    // set): nothing while the session's busy state holds the unit; otherwise LinkHold, body(device) when
+    // a device is listed, the link given back whatever happens. False when the unit was held elsewhere.
     template <class Body>
     bool HoldLink(Body&& body);
     // Writes `count` bytes at `address` when they differ from the mirror on the bits of `compare`
@@ -294,7 +293,7 @@ bool TPanelBase::WriteProcedure(Body&& body) {
 
 template <class Body>
 bool TPanelBase::HoldLink(Body&& body) {
-    if (session.Dev_Changing) return false;
+    if (session.Busy().UnitHeld()) return false;
     try {
         const LinkHold hold(session);
         if (session.NumDevices != 0) body(SelectedDevice());

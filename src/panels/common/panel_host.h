@@ -19,8 +19,6 @@ class PanelHost {
   public:
     virtual ~PanelHost() = default;
     virtual DialogService& Dialogs() = 0;
-    virtual bool AppBusy() const = 0;
-    virtual void SetAppBusy(bool busy) = 0;
     // A one-line note in the window's status bar (a typed value the panel had to adjust).
     virtual void ShowStatus(const QString& text) = 0;
     // Where the firmware and ROM readers send their error messages: by default the host's error box.

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "panels/common/design_geometry.h"
 #include "panels/multiviewer/sya_preview_drag.h"
+#include "session/link_hold.h"
 
 namespace vantrel {
 
@@ -381,21 +383,24 @@ bool TSYA_LayoutEditor::SelectsLastRead() const {
 
 template <typename Work>
 bool TSYA_LayoutEditor::Held(bool with_panel_switch, Work&& work) {
-    session_.Dev_Changing = true;
-    session_.BUS_ACCESS();
-    if (with_panel_switch) host_.panel_enable(false);
-    try {
-        work(host_.selected_device());
-    } catch (const std::exception& e) {
+    std::optional<QString> failure;
+    {
+        const LinkHold hold(session_);
+        // A write or reset runs as a command on the unit, its panel switched off meanwhile.
+        std::optional<BusyState::Scope> command;
+        if (with_panel_switch) {
+            command.emplace(session_.Busy(), Activity::Command, host_.selected_device());
+            host_.panel_enable(false);
+        }
+        try {
+            work(host_.selected_device());
+        } catch (const std::exception& e) {
+            failure = QString::fromStdString(e.what());
+        }
         if (with_panel_switch) host_.panel_enable(true);
-        session_.BUS_ACCESS_DONE();
-        session_.Dev_Changing = false;
-        panel_host_.Dialogs().Error(QString::fromStdString(e.what()));
-        return true;
     }
-    if (with_panel_switch) host_.panel_enable(true);
-    session_.BUS_ACCESS_DONE();
-    session_.Dev_Changing = false;
+    // Shown once the link is given back.
+    if (failure) panel_host_.Dialogs().Error(*failure);
     return true;
 }
 
@@ -451,7 +456,7 @@ bool TSYA_LayoutEditor::LeaveEdits() {
 }
 
 void TSYA_LayoutEditor::Layouts_Change() {
-    if (asking_ || !host_.tab_enabled() || host_.dev_loading() || session_.Dev_Changing) return;
+    if (asking_ || !host_.tab_enabled() || host_.dev_loading() || session_.Busy().UnitHeld()) return;
     if (!LeaveEdits()) return;
     Held(false, [&](uint32_t) {
         if (session_.NumDevices != 0) LoadLayout(true);
@@ -459,7 +464,7 @@ void TSYA_LayoutEditor::Layouts_Change() {
 }
 
 void TSYA_LayoutEditor::ReadLayout(bool status_update) {
-    if (session_.Dev_Changing) return;
+    if (session_.Busy().UnitHeld()) return;
     Held(false, [&](uint32_t) {
         if (session_.NumDevices != 0) LoadLayout(status_update);
     });
@@ -623,7 +628,7 @@ void TSYA_LayoutEditor::ShowFailure(bool ok) {
 }
 
 void TSYA_LayoutEditor::Layouts_WriteButtonClick() {
-    if (host_.dev_loading() || session_.Dev_Changing) return;
+    if (host_.dev_loading() || session_.Busy().UnitHeld()) return;
     // A layout whose windows or texts overlap is never stored (the button is disabled meanwhile).
     if (SYA_overlap_detect || SYA_TEXT_overlap_detect || blank_ || !SelectsLastRead()) return;
     Held(true, [&](uint32_t index) {
@@ -663,7 +668,7 @@ void TSYA_LayoutEditor::Layouts_DefaultButtonClick() {
 }
 
 void TSYA_LayoutEditor::Layouts_ResetAllButtonClick() {
-    if (host_.dev_loading() || session_.Dev_Changing) return;
+    if (host_.dev_loading() || session_.Busy().UnitHeld()) return;
     Held(true, [&](uint32_t index) {
         if (!panel_host_.Dialogs().AskYesNo("Are you sure you want to reset all layouts to factory defaults?",
                                             DialogKind::Warning))

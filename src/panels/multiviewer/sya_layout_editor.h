@@ -58,7 +58,7 @@ class TSYA_LayoutEditor : public QWidget {
         std::function<Model()> model;
         std::function<bool()> dev_loading;       // the panel is setting its own controls
         std::function<bool()> tab_enabled;       // the panel's tab control is enabled
-        std::function<void(bool)> panel_enable;  // Panel_Enable: tab control and App_Busy
+        std::function<void(bool)> panel_enable;  // Panel_Enable: the tab control
         // Sets the three lists to (mode, windows, layout) without reading (the user kept unwritten edits).
         std::function<void(uint32_t, uint32_t, uint32_t)> select;
     };

@@ -29,11 +29,11 @@ QStringList List(const Strings& items) {
 }
 
 // Panel_On and the refresh run while the window hands the panel a freshly read block, inside the
-// window's own Dev_Changing. The editor's own read takes that flag for another holder and would skip the
-// read, so the bus is taken here around the read; nothing while another operation holds the bus.
+// window's own refresh (the unit held). The editor's own read takes that for another holder and would
+// skip the read, so the link is taken here around the read; nothing while another holder has it.
 template <class Report>
 void ReadEditorLayout(UnitSession& session, TSYA_LayoutEditor& editor, bool status_update, Report&& report) {
-    if (session.BUS_Accessing) return;
+    if (session.Busy().LinkTaken()) return;
     try {
         const LinkHold hold(session, LinkHold::LinkOnly);
         if (session.NumDevices != 0) editor.LoadLayout(status_update);
@@ -94,7 +94,6 @@ void TSYA_Panel::Panel_Off() {
 
 void TSYA_Panel::Panel_Enable(bool enable) {
     MainTabControl->setEnabled(enable);
-    host.SetAppBusy(!enable);
 }
 
 QString TSYA_Panel::CalcFormatString(uint8_t a, uint8_t b) const {

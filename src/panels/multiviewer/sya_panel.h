@@ -71,7 +71,7 @@ class TSYA_Panel : public TPanelBase {
 
     // Also selects mode 1920x1080, all windows and the first layout in the layout editor's lists.
     void Panel_Off() override;
-    // Enables or disables the tab control and sets the program's busy flag to the opposite.
+    // Enables or disables the tab control (a layout command or write runs as a command meanwhile).
     void Panel_Enable(bool enable);
 
     // The text of one input's status pair (a: format byte, b: standard byte).

@@ -41,21 +41,21 @@ void TSYA_Panel::WriteAllWindows(uint16_t first, bool on) {
 }
 
 void TSYA_Panel::UMDs_All_On_Off_ButtonClick(int tag) {
-    if (dev_loading || session.Dev_Changing) return;
+    if (dev_loading || session.Busy().UnitHeld()) return;
     const bool on = tag == 0;
     WriteAllWindows(sya::kUmdEnableAddress, on);
     CheckWindows("UMDs_EnableCheckBox", on);
 }
 
 void TSYA_Panel::Flip_All_On_Off_ButtonClick(int tag) {
-    if (dev_loading || session.Dev_Changing) return;
+    if (dev_loading || session.Busy().UnitHeld()) return;
     const sya::FlipSwitch f = sya::FlipAllTag(tag);
     CheckWindows(f.address == sya::kFlipVerticalAddress ? "Flip_VF_CheckBox" : "Flip_HF_CheckBox", f.on);
     WriteAllWindows(f.address, f.on);
 }
 
 void TSYA_Panel::Graticules_All_On_Off_ButtonClick(int tag) {
-    if (dev_loading || session.Dev_Changing) return;
+    if (dev_loading || session.Busy().UnitHeld()) return;
     const sya::GroupSwitch g = sya::GraticuleAllTag(tag);
     CheckWindows(kGraticuleOnBoxes[g.group], g.on);
     WriteAllWindows(sya::kGraticuleOnAddress[size_t(g.group)], g.on);
@@ -71,7 +71,7 @@ void TSYA_Panel::UMDs_TSL_TX_ButtonClick(int tag) {
 // --- audio meters ---
 
 void TSYA_Panel::AudioMeters_All_ButtonClick(int tag) {
-    if (dev_loading || session.Dev_Changing) return;
+    if (dev_loading || session.Busy().UnitHeld()) return;
     const sya::MeterTag t = sya::MeterAllTag(tag);
     const uint8_t windows = Num_Windows;
     if (sya::MeterBlockSize(windows) == 0) return;
@@ -125,7 +125,7 @@ void TSYA_Panel::BeforeFieldRefresh(size_t row) {
 }
 
 void TSYA_Panel::GraticuleBarChange(size_t row) {
-    if (dev_loading || session.Dev_Changing) return;
+    if (dev_loading || session.Busy().UnitHeld()) return;
     const BoundField& f = Fields()[row];
     const int tag = bar_tag_of_row_[row];
     const int n = sya::GraticuleTagWindow(tag), k = sya::GraticuleTagField(tag);

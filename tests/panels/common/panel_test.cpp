@@ -184,10 +184,10 @@ TEST_F(PanelTest, GuardsStopEveryWrite) {
     panel->dev_loading = true;  // the panel is setting its own controls
     panel->Colour->setCurrentIndex(3);
     panel->dev_loading = false;
-    session->Dev_Changing = true;  // another operation holds the unit
+    session->Busy().Enter(Activity::Holding);  // another operation holds the unit
     panel->Colour->setCurrentIndex(4);
     panel->Enable->setChecked(true);
-    session->Dev_Changing = false;
+    session->Busy().Leave(Activity::Holding);
     EXPECT_EQ(Transfers(), transfers);
     EXPECT_EQ(acker->Pauses(), pauses);  // the worker was not even paused
     EXPECT_EQ(session->rx_reg[70], 0x1F);
@@ -198,7 +198,7 @@ TEST_F(PanelTest, GuardsStopEveryWrite) {
     EXPECT_EQ(Transfers(), transfers);
     EXPECT_EQ(acker->Pauses(), pauses + 1);
     EXPECT_FALSE(session->Flags.Pause_Req);
-    EXPECT_FALSE(session->Dev_Changing);
+    EXPECT_FALSE(session->Busy().UnitHeld());
 }
 
 TEST_F(PanelTest, DriverErrorInsideWriteIsShownAndTheLinkGivenBack) {
@@ -217,8 +217,8 @@ TEST_F(PanelTest, DriverErrorInsideWriteIsShownAndTheLinkGivenBack) {
     EXPECT_EQ(host.dialogs.shown[0].text, "USB LIBRARY ERROR (Write)");
     EXPECT_EQ(host.dialogs.shown[0].kind, DialogKind::Error);
     EXPECT_FALSE(session->Flags.Pause_Req);
-    EXPECT_FALSE(session->BUS_Accessing);
-    EXPECT_FALSE(session->Dev_Changing);
+    EXPECT_FALSE(session->Busy().LinkTaken());
+    EXPECT_FALSE(session->Busy().UnitHeld());
 }
 
 TEST_F(PanelTest, TextFieldWritesOnEnterAndIsNotRefreshedWhileEdited) {
@@ -409,10 +409,10 @@ TEST_F(PanelTest, CustomNameWritesNothingWhileTheLinkIsHeldOrUnchanged) {
     panel->Update(0);
     const uint64_t opens = Dev().Stats().opens;
     panel->Status_CustomNameEditKeyUp(13);  // same name: nothing to store
-    session->Dev_Changing = true;
+    session->Busy().Enter(Activity::Holding);
     panel->Status_CustomNameEdit->setText("Other");
     panel->Status_CustomNameEditKeyUp(13);
-    session->Dev_Changing = false;
+    session->Busy().Leave(Activity::Holding);
     panel->dev_loading = true;
     panel->Status_CustomNameEditKeyUp(13);
     panel->dev_loading = false;

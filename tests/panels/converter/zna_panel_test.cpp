@@ -735,7 +735,7 @@ TEST(ZnaPanelControlToRegister, BytesWrittenAndBitsKept) {
             EXPECT_EQ(b.Unit().Block(), expected);  // nothing else changed
             EXPECT_TRUE(std::equal(c.after.begin(), c.after.end(), b.session->rx_reg.begin() + c.address));
             EXPECT_EQ(Shown(b, c.control), c.shown);
-            EXPECT_FALSE(b.session->Dev_Changing);
+            EXPECT_FALSE(b.session->Busy().UnitHeld());
             EXPECT_FALSE(b.session->Flags.Pause_Req);
             b.Poll();
             EXPECT_EQ(Shown(b, c.control), c.shown) << "after the next refresh";
@@ -787,14 +787,18 @@ TEST(ZnaPanelControlToRegister, OnlyTheComparedBitsDecideWhetherToWrite) {
 TEST(ZnaPanelControlToRegister, NothingIsWrittenWhileRefreshingOrWhileTheLinkIsHeld) {
     enum Guard { kLoading, kLinkHeld };
     for (Guard g : {kLoading, kLinkHeld}) {
-        SCOPED_TRACE(g == kLoading ? "dev_loading" : "Dev_Changing");
+        SCOPED_TRACE(g == kLoading ? "panel refreshing itself" : "unit held");
         ZnaBench b({Unit("ZNA10001")});
         b.Unit().SetRegisters(48, {2});
         b.Unit().SetRegisters(58, {0x12});
         b.Unit().SetRegisters(101, {40});
         ASSERT_TRUE(b.Poll());
         b.Watch();
-        (g == kLoading ? b.panel->dev_loading : b.session->Dev_Changing) = true;
+        std::optional<BusyState::Scope> held;
+        if (g == kLoading)
+            b.panel->dev_loading = true;
+        else
+            held.emplace(b.session->Busy(), Activity::Holding);
         Act(b, "Control_HO_Type_ComboBox", 5);
         Act(b, "Audio_SDI_Pair2_ComboBox", 8);
         Act(b, "Control_SO_Source_RadioButtons", 2);
@@ -807,7 +811,8 @@ TEST(ZnaPanelControlToRegister, NothingIsWrittenWhileRefreshingOrWhileTheLinkIsH
         EXPECT_FALSE(b.session->Flags.Pause_Req);
         // the controls keep the user's choice until the next refresh puts the unit's values back
         EXPECT_EQ(Shown(b, "Control_HO_Type_ComboBox"), 5);
-        (g == kLoading ? b.panel->dev_loading : b.session->Dev_Changing) = false;
+        b.panel->dev_loading = false;
+        held.reset();
         b.Poll();
         EXPECT_EQ(Shown(b, "Control_HO_Type_ComboBox"), 2);
         EXPECT_EQ(Shown(b, "Audio_SDI_Pair2_ComboBox"), 1);
@@ -829,7 +834,7 @@ TEST(ZnaPanelControlToRegister, WithNoUnitListedNothingIsWrittenButTheGraticuleB
     Act(b, "AudioMeters_Yellow_ComboTrackBar", 12.34);
     Act(b, "Graticules_ST_XS_ComboTrackBar", 33.3);
     b.ExpectNoWrite();
-    EXPECT_FALSE(b.session->Dev_Changing);
+    EXPECT_FALSE(b.session->Busy().UnitHeld());
     // the graticule bar shows what the unit would hold and moves its partner's limit
     EXPECT_EQ(Shown(b, "Graticules_ST_XS_ComboTrackBar"), 33);
     EXPECT_EQ(b.Find<TComboTrackBar>("Graticules_ST_XE_ComboTrackBar")->Min(), 43);

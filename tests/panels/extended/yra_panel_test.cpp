@@ -237,10 +237,10 @@ TEST(YraPanelRegisters, NothingIsWrittenWhileRefreshingHeldOrUnchanged) {
     Choose(b, "Control_DUC_Genlock_Enable_RadioButtons", 1);
     Choose(b, "Aspect_IA_ComboBox", 2);
     p.dev_loading = false;
-    b.session->Dev_Changing = true;
+    b.session->Busy().Enter(Activity::Holding);
     Choose(b, "Control_DUC_Genlock_Enable_RadioButtons", 2);
     Choose(b, "Aspect_OA_ComboBox", 1);
-    b.session->Dev_Changing = false;
+    b.session->Busy().Leave(Activity::Holding);
     b.ExpectNoWrite();
     EXPECT_EQ(b.session->rx_reg[51], 0);
     EXPECT_EQ(b.session->rx_reg[37], 0);

@@ -38,7 +38,7 @@ class LayoutEditorFixture : public FlashTest {
         h.tab_enabled = [] { return true; };
         h.panel_enable = [this](bool e) {
             enables.push_back(e);
-            host.busy = !e;
+            EXPECT_TRUE(session.Busy().CommandRunning()) << "the panel is switched while the write runs as a command";
         };
         h.select = [this](uint32_t m, uint32_t w, uint32_t l) { mode = m, windows = w, layout = l; };
         editor = new TSYA_LayoutEditor(&page, {session, *usb}, host, h, QRectF(0, 0, 700, 360));

@@ -39,7 +39,7 @@ TEST_F(LayoutEditorTest, ReadsTheSelectedLayoutFromTheFlashAndShowsIt) {
     editor->Layouts_Change();
     EXPECT_TRUE(editor->LastRead().Is(3, 4, 0));
     ExpectFirst(editor->SYA_layout, Defaults(), 4);
-    EXPECT_FALSE(session.Dev_Changing);
+    EXPECT_FALSE(session.Busy().UnitHeld());
     // Layout 1 with four windows in mode 3: 960 x 540 windows, UMDs of size 32 at x + 224, tally size 32.
     EXPECT_EQ(editor->Layouts_Windows_X_ComboTrackBar[1]->Value(), 960);
     EXPECT_EQ(editor->Layouts_Windows_W_ComboTrackBar[1]->Max(), 960);
@@ -60,13 +60,13 @@ TEST_F(LayoutEditorTest, ReadsTheSelectedLayoutFromTheFlashAndShowsIt) {
     EXPECT_TRUE(editor->LastRead().Is(3, 4, 1));
     ExpectFirst(editor->SYA_layout, Defaults(), 4);
     // While someone else holds the link neither reads.
-    session.Dev_Changing = true;
+    session.Busy().Enter(Activity::Holding);
     layout = 2;
     editor->RefreshLayout();
     editor->ReadLayout(false);
     editor->Layouts_Change();
     EXPECT_TRUE(editor->LastRead().Is(3, 4, 1));
-    session.Dev_Changing = false;
+    session.Busy().Leave(Activity::Holding);
     editor->ReadLayout(false);
     EXPECT_TRUE(editor->LastRead().Is(3, 4, 2));
 }
@@ -157,7 +157,7 @@ TEST_F(LayoutEditorTest, WriteStoresExactlyThePackedRecords) {
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + at, before.begin()));
     EXPECT_TRUE(std::equal(after.begin() + at + 512, after.end(), before.begin() + at + 512));
     EXPECT_EQ(enables, (std::vector<bool>{false, true}));
-    EXPECT_FALSE(session.Dev_Changing);
+    EXPECT_FALSE(session.Busy().UnitHeld());
     EXPECT_TRUE(host.dialogs.shown.empty());
 }
 
@@ -311,8 +311,8 @@ TEST_F(LayoutEditorTest, ResetAllAsksAndRewritesEveryFactoryDefault) {
     EXPECT_TRUE(Area() == SYA_BuildDefaultLayoutArea(kNumWindows, true, 9));
     ExpectFirst(editor->SYA_layout, Defaults(true, 9), 4);
     EXPECT_EQ(editor->Layouts_Windows_BW_ComboTrackBar[0]->Value(), 0);
-    EXPECT_FALSE(session.Dev_Changing);
-    EXPECT_FALSE(host.busy);
+    EXPECT_FALSE(session.Busy().UnitHeld());
+    EXPECT_TRUE(session.Busy().Idle());
 }
 
 TEST_F(LayoutEditorTest, PreviewSizeModelArrangementAndDrawing) {

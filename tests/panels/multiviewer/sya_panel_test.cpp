@@ -162,28 +162,28 @@ TEST(SyaPanel, PanelOnReadsTheEditorsLayoutFromTheFlashHoldingTheLink) {
     EXPECT_TRUE(b.panel->LayoutEditor->LastRead().Is(3, 16, 0));
     EXPECT_EQ(b.panel->Layouts_ModeComboBox->currentIndex(), 3);
     EXPECT_EQ(b.panel->Layouts_WindowsComboBox->currentIndex(), 15);
-    EXPECT_FALSE(b.session->Dev_Changing);
+    EXPECT_FALSE(b.session->Busy().UnitHeld());
     EXPECT_FALSE(b.Unit().FlashGranted());
     // while another operation holds the link, Panel_On reads nothing (and still arranges the panel)
     SyaBench held({{.serial = "HNA00015"}});
-    held.session->Dev_Changing = true;
-    held.session->BUS_Accessing = true;
-    ASSERT_TRUE(held.Poll());
-    EXPECT_FALSE(held.panel->LayoutEditor->LastRead().Is(3, 16, 0));
-    EXPECT_TRUE(held.session->Dev_Changing);
-    held.session->BUS_Accessing = false;
+    {
+        const BusyState::Scope holding(held.session->Busy(), Activity::Holding);
+        ASSERT_TRUE(held.Poll());
+        EXPECT_FALSE(held.panel->LayoutEditor->LastRead().Is(3, 16, 0));
+        EXPECT_TRUE(held.session->Busy().UnitHeld());
+    }
     EXPECT_EQ(held.panel->Routing_WindowSourceComboBox[15]->count(), 16);
 }
 
-TEST(SyaPanel, PanelEnableSetsTheProgramBusyTheOtherWay) {
+// Panel_Enable switches the tab control only; the command around it is the session's busy state.
+TEST(SyaPanel, PanelEnableSwitchesTheTabControlOnly) {
     SyaBench b({{.serial = "SYA20001"}});
     ASSERT_TRUE(b.Poll());
     b.panel->Panel_Enable(false);
     EXPECT_FALSE(b.panel->MainTabControl->isEnabled());
-    EXPECT_TRUE(b.host.AppBusy());
+    EXPECT_TRUE(b.session->Busy().Idle());
     b.panel->Panel_Enable(true);
     EXPECT_TRUE(b.panel->MainTabControl->isEnabled());
-    EXPECT_FALSE(b.host.AppBusy());
 }
 
 TEST(SyaPanel, OldFirmwareLeavesThePanelDisabledWithTheWarning) {
@@ -515,10 +515,10 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         HeldCase{"WhileTheLinkIsHeld", "SYA20001", {},
                  [](SyaBench& b) {
-                     b.session->Dev_Changing = true;
+                     b.session->Busy().Enter(Activity::Holding);
                      b.Find<QComboBox>("Colours_BackgroundComboBox")->setCurrentIndex(5);
                      b.panel->Flip_All_Buttons[0]->click();
-                     b.session->Dev_Changing = false;
+                     b.session->Busy().Leave(Activity::Holding);
                  }},
         HeldCase{"RoutingSameInput", "SYA20001", {{56, {0x21}}},
                  [](SyaBench& b) {
