@@ -57,8 +57,11 @@ TEST_F(CommandsTest, UpdateAllOnTheDemoBenchBringsEveryUnitToTheCatalogue) {
     ProgressStatus gaps;
     auto wall_last = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration wall_longest{};
+    // A pass every millisecond at most: a zero-interval timer would spin the window's thread for the
+    // whole update and slow it and every test beside it, for no finer measure against 33 ms.
     QTimer pass;
-    pass.setInterval(0);
+    pass.setTimerType(Qt::PreciseTimer);
+    pass.setInterval(1);
     QObject::connect(&pass, &QTimer::timeout, [&] {
         gaps.Yielded();
         const auto now = std::chrono::steady_clock::now();
