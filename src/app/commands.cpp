@@ -131,10 +131,8 @@ bool TDeviceCommands::AskContinue(const QString& text) {
 
 bool TDeviceCommands::ImagesPresent(uint32_t index) {
     TUSB& usb = *form_.usb;
-    if (!usb.Images) return true;  // the link says so itself when asked for an image
-    const char* serial = form_.session->DevInfo[index].Serial;
-    const std::optional<UnitFirmware> unit =
-        usb.Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof form_.session->DevInfo[index].Serial)));
+    if (!usb.Images) return true;  // the reader says so itself when asked for an image
+    const std::optional<UnitFirmware> unit = usb.FirmwareOfUnit(index);
     if (!unit) return true;  // no catalogue type: the link refuses the write without touching the flash
     const std::optional<std::string> missing = usb.Images->MissingImages(*unit, ProgramFromBuildOutputs);
     if (!missing) return true;
@@ -152,13 +150,7 @@ QString TDeviceCommands::RunningVersion(uint32_t index) {
 }
 
 FirmwareVersionNumber TDeviceCommands::ContainerVersion(uint32_t index, uint32_t unit_num) const {
-    const TUSB& usb = *form_.usb;
-    if (usb.Images) {
-        const char* serial = form_.session->DevInfo[index].Serial;
-        if (const std::optional<UnitFirmware> unit =
-                usb.Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof form_.session->DevInfo[index].Serial))))
-            return {unit->major, unit->minor};
-    }
+    if (const std::optional<UnitFirmware> unit = form_.usb->FirmwareOfUnit(index)) return {unit->major, unit->minor};
     const FIRMWARE_TYPE& fw = FirmwareOfRow(unit_num);
     return {uint16_t(fw.fw_major), uint16_t(fw.fw_minor)};
 }

@@ -24,7 +24,7 @@ class LinkProgress : public GeneratorProgress {
 }  // namespace
 
 void MM_GenerateIncDatClick(TMainForm& form) {
-    if (!form.usb || form.session->Busy().UnitHeld() || form.session->Busy().CommandRunning()) return;
+    if (!form.usb || form.session->Busy().UnitHeld()) return;  // a command or a hold has the unit
     const FactoryConfig& factory = form.Factory();
     if (!factory.generator) {
         form.Error("GENERATE INC+DAT NEEDS A FACTORY SETTINGS FILE: START THE PROGRAM WITH --factory=FILE!");

@@ -659,11 +659,11 @@ void TMainForm::TakeWorkerLabel() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // A command or handler that holds the link is still on the stack (it processes events while it
     // waits): the window cannot go under it.
-    if (!closed_ && usb && (session->Busy().UnitHeld() || session->Busy().LinkTaken() || CommandRunning() || closing_)) {
+    if (!closed_ && usb && (!session->Busy().UnitsFree() || closing_)) {
         event->ignore();
         // A long command (an update, a numbering, a layout write) asks, once; a handler that only holds
         // the link for a moment is waited for.
-        if (!close_when_done_ && (CommandRunning() || session->Busy().UnitHeld())) {
+        if (!close_when_done_ && session->Busy().UnitHeld()) {
             if (!dialogs_->AskYesNo(kCloseWhenDoneQuestion, DialogKind::Confirmation)) return;
             close_when_done_ = true;
             const QString note = "The window closes when the running command has finished";
@@ -989,7 +989,7 @@ bool TMainForm::ReadStep() {
         const UnitSession::BlockRead read = session->TakeBlock();
         if (read.index < session->NumDevices && read.index < session->DevInfo.size())
             Units->BlockRead(session->DevInfo[read.index], session->rx_reg, read.result);
-        ShowDevicePanel();
+        ShowDevicePanel(read);
         f.Read_Req = false;
         return true;
     }
@@ -1042,14 +1042,13 @@ void TMainForm::DevicesOff(bool noDevice) {
     UpdateCommandStates();
 }
 
-void TMainForm::ShowDevicePanel() {
+void TMainForm::ShowDevicePanel(const UnitSession::BlockRead& read) {
     // The panels are handed the unit's block: their handlers see the unit held and write nothing.
     BusyState::Scope refreshing(session->Busy(), Activity::Refreshing);
-    const uint8_t result = session->Flags.Read_Result;
-    if (result != READ_DONE && result != READ_NO_SIGNATURE) {
+    if (read.result != READ_DONE && read.result != READ_NO_SIGNATURE) {
         DevicesOff(true);
     } else {
-        const uint32_t index = session->Flags.Read_Index;
+        const uint32_t index = read.index;
         const DeviceRow* row = index < session->DevInfo.size()
                                    ? FindDevice(std::string_view(session->DevInfo[index].Serial,
                                                                  strnlen(session->DevInfo[index].Serial, 3)))

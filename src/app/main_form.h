@@ -112,7 +112,8 @@ class TMainForm : public QMainWindow, public LinkStatus, public PanelHost, publi
     void FillDeviceList(uint32_t select);
     void DevicesComboBoxChange();
     void DevicesOff(bool noDevice);
-    void ShowDevicePanel();
+    // Hands the block just read (the mirror) to the panel of the unit it came from.
+    void ShowDevicePanel(const UnitSession::BlockRead& read);
     // Stops the timer, pauses the worker (processing events until it acknowledges), ends it, and
     // frees the link and the panels. Idempotent.
     void FormClose();

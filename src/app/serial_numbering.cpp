@@ -104,7 +104,7 @@ void TSerialNumbering::SetDigits(const std::string& digits) {
 
 void TSerialNumbering::SerialCurrentButtonClick() {
     TUSB* usb = form_.usb;
-    if (form_.session->Busy().CommandRunning() || !usb || form_.session->Busy().UnitHeld() || form_.session->NumDevices == 0) return;
+    if (!usb || form_.session->Busy().UnitHeld() || form_.session->NumDevices == 0) return;
     const int selected = form_.DevicesComboBox->currentIndex();
     const BusyState::Scope command(form_.session->Busy(), Activity::Command, selected > 0 ? uint32_t(selected) : 0u);
     LinkHold hold(*form_.session);
@@ -146,7 +146,7 @@ void TSerialNumbering::SerialCurrentButtonClick() {
 
 void TSerialNumbering::ReSerialAllButtonClick() {
     TUSB* usb = form_.usb;
-    if (form_.session->Busy().CommandRunning() || !usb || form_.session->Busy().UnitHeld() || form_.session->NumDevices == 0) return;
+    if (!usb || form_.session->Busy().UnitHeld() || form_.session->NumDevices == 0) return;
     const BusyState::Scope command(form_.session->Busy(), Activity::Command);
     LinkHold hold(*form_.session);
     Identity id;

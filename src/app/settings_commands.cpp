@@ -30,7 +30,7 @@ template <typename Work>
 void WithLink(TMainForm& form, Work&& work) {
     if (form.usb == nullptr) return;  // the window has closed
     TUSB& usb = *form.usb;
-    if (form.session->Busy().CommandRunning() || form.session->Busy().UnitHeld() || form.session->Busy().LinkTaken()) return;
+    if (!form.session->Busy().UnitsFree()) return;
     LinkHold hold(*form.session);
     work(usb);
 }

@@ -1,8 +1,5 @@
 #include "app/unit_update.h"
 
-#include <cstring>
-#include <string_view>
-
 #include "firmware/catalogue.h"
 #include "firmware/device_table.h"
 #include "firmware/unit_images.h"
@@ -24,11 +21,6 @@ std::optional<FirmwareVersionNumber> RunningFirmware(TUSB& usb, uint32_t index, 
 
 namespace {
 
-std::string_view SerialOf(const TUSB& usb, uint32_t index) {
-    const char* serial = usb.Units().DevInfo[index].Serial;
-    return {serial, strnlen(serial, sizeof usb.Units().DevInfo[index].Serial)};
-}
-
 uint8_t ProgramResult(ImageRead read) {
     return read == ImageRead::NotApplicable ? TUSB::PROGRAM_NOT_APPLICABLE : TUSB::PROGRAM_FAILED;
 }
@@ -37,14 +29,14 @@ uint8_t ProgramResult(ImageRead read) {
 
 uint8_t ProgramFpgaImage(TUSB& usb, uint32_t index, bool from_build_outputs, bool erase, bool wait, bool verify) {
     FirmwareImage image;
-    const ImageRead read = ReadFpgaImage(usb.Images.get(), SerialOf(usb, index), from_build_outputs, usb.status(), image);
+    const ImageRead read = ReadFpgaImage(usb.Images.get(), SerialView(usb.Units().DevInfo[index]), from_build_outputs, usb.status(), image);
     if (read != ImageRead::Read) return ProgramResult(read);
     return usb.USB_FLASH_PROGRAM(index, image, erase, wait, verify);
 }
 
 uint8_t ProgramMcuImage(TUSB& usb, uint32_t index, bool from_build_outputs) {
     FirmwareImage image;
-    const ImageRead read = ReadMcuImage(usb.Images.get(), SerialOf(usb, index), from_build_outputs, usb.status(), image);
+    const ImageRead read = ReadMcuImage(usb.Images.get(), SerialView(usb.Units().DevInfo[index]), from_build_outputs, usb.status(), image);
     if (read != ImageRead::Read) return ProgramResult(read);
     return usb.USB_AVR_PROGRAM(index, image);
 }

@@ -40,14 +40,15 @@ struct CloseOnExit {
 
 TUSB::TUSB(LinkStatus& status, Clock& clock, UnitList& units, std::shared_ptr<d2xx::SymbolSource> library)
     : status_(status), clock_(clock), units_(units) {
-    if (library)
-        lib_.Attach(std::move(library));
-    else
-        lib_.Load();
+    UseLibrary(std::move(library));
 }
 
 TUSB::TUSB(LinkStatus& status, Clock& clock, std::shared_ptr<d2xx::SymbolSource> library)
     : status_(status), clock_(clock), own_units_(std::make_unique<UnitList>()), units_(*own_units_) {
+    UseLibrary(std::move(library));
+}
+
+void TUSB::UseLibrary(std::shared_ptr<d2xx::SymbolSource> library) {
     if (library)
         lib_.Attach(std::move(library));
     else

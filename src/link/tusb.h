@@ -151,6 +151,9 @@ public:
     // one it expects version 0.0); the images are read by the program before it opens the unit
     // (firmware/unit_images.h) and handed down as bytes.
     std::shared_ptr<ImageSource> Images;
+    // The firmware facts of unit `index` from Images; nothing when its code is unknown or there is no
+    // image source.
+    std::optional<UnitFirmware> FirmwareOfUnit(uint32_t index) const;
     // (end flash/MCU public)
 
     // --- public fields ---
@@ -196,9 +199,8 @@ public:
 private:
     // The status line's name for a unit: its serial, at most nine characters.
     std::string SerialText(const char* serial) const;
-    // The firmware facts of unit `index` from Images; nothing when its code is unknown or there is no
-    // image source.
-    std::optional<UnitFirmware> FirmwareOfUnit(uint32_t index) const;
+    // Loads the driver library, or takes `library` when given.
+    void UseLibrary(std::shared_ptr<d2xx::SymbolSource> library);
 
     // The first `num_bytes` of the register block, the unit's serial checked; a driver error counts as
     // a failed read (the version check and the load wait try again).

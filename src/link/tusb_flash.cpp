@@ -44,8 +44,7 @@ std::string TUSB::SerialText(const char* serial) const {
 
 std::optional<UnitFirmware> TUSB::FirmwareOfUnit(uint32_t index) const {
     if (!Images) return std::nullopt;
-    const char* serial = units_.DevInfo[index].Serial;
-    return Images->FirmwareOf(std::string_view(serial, strnlen(serial, sizeof units_.DevInfo[index].Serial)));
+    return Images->FirmwareOf(SerialView(units_.DevInfo[index]));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -28,6 +30,11 @@ struct USB_DEVICE_LIST_TYPE {
     bool UpdateRequired = false;
     uint32_t UpdateUnitNum = 0;
 };
+
+// A unit's serial as text: up to its first zero, at most the 9 characters the slot holds.
+inline std::string_view SerialView(const USB_DEVICE_LIST_TYPE& unit) {
+    return {unit.Serial, strnlen(unit.Serial, sizeof unit.Serial)};
+}
 
 // The units an operation's `index` names: slot `index` of DevInfo, of which the first NumDevices are
 // listed.

@@ -165,10 +165,8 @@ TEST_F(PollingTest, UnknownCodeIsListedButShowsNoPanel) {
     // A listed unit whose code no panel knows, as a read hands it over.
     form->session->BUS_ACCESS();
     std::memcpy(form->session->DevInfo[0].Serial, "QQQ10234", 9);
-    form->session->Flags.Read_Index = 0;
-    form->session->Flags.Read_Result = READ_DONE;
     form->session->BUS_ACCESS_DONE();
-    form->ShowDevicePanel();
+    form->ShowDevicePanel({0, READ_DONE});
     EXPECT_EQ(Items().size(), 1);
     EXPECT_EQ(ShownPanel(), "");
     EXPECT_FALSE(form->UpdateDeviceButton->isEnabled());

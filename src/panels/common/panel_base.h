@@ -25,10 +25,8 @@
 #include <vector>
 
 #include "firmware/catalogue.h"
-#include "link/unit_io.h"
 #include "session/link_hold.h"
 #include "session/register_writer.h"
-#include "session/unit_session.h"
 #include "panels/common/combo_track_bar.h"
 #include "panels/common/cutils.h"
 #include "panels/common/panel_host.h"
